@@ -1,0 +1,64 @@
+# Helpers that module, test and benchmark fragments call.
+#
+#   zq_module(NAME decimal SOURCES decimal.cpp DEPS zq_error PkgConfig::GMP)
+#     A static library `zq_<NAME>` from sources relative to the calling fragment.
+#     Every module sees core/src on its include path, so includes read "invoice/xml/nav.h".
+#   zq_test(NAME decimal_test SOURCES decimal_test.cpp DEPS zq_decimal)
+#     A GoogleTest executable from sources relative to tests/, registered with CTest.
+#   zq_c_test(NAME frame_c_test SOURCES frame_c_test.c)
+#     A C program linked against the shared library through the public header only;
+#     registered with CTest, passes when it exits 0.
+#   zq_bench(NAME decimal_bench SOURCES decimal_bench.cpp DEPS zq_decimal)
+
+set(ZQ_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
+
+function(zq_module)
+  cmake_parse_arguments(M "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(srcs)
+  foreach(s ${M_SOURCES})
+    list(APPEND srcs ${CMAKE_CURRENT_LIST_DIR}/${s})
+  endforeach()
+  add_library(zq_${M_NAME} STATIC ${srcs})
+  target_include_directories(zq_${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/core/src)
+  target_link_libraries(zq_${M_NAME} PUBLIC ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY ZQ_MODULES zq_${M_NAME})
+endfunction()
+
+function(zq_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(srcs)
+  foreach(s ${T_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/${s})
+  endforeach()
+  add_executable(${T_NAME} ${srcs})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/core/src)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ZQ_FIXTURES_DIR=${ZQ_FIXTURES_DIR}")
+endfunction()
+
+function(zq_c_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(srcs)
+  foreach(s ${T_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/${s})
+  endforeach()
+  add_executable(${T_NAME} ${srcs})
+  target_link_libraries(${T_NAME} PRIVATE zerqana ${T_DEPS})
+  target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+endfunction()
+
+function(zq_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(srcs)
+  foreach(s ${B_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/bench/${s})
+  endforeach()
+  add_executable(${B_NAME} ${srcs})
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/core/src)
+  target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${B_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ZQ_BENCHES ${B_NAME})
+endfunction()

@@ -1,0 +1,2 @@
+// Placeholder translation unit until the C interface frame lands.
+namespace zerqana::ffi {}

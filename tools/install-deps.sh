@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building and testing zerqana needs.
+# Runs apt-get only when something is missing, so repeated builds stay quick.
+set -eu
+PKGS="build-essential cmake ninja-build pkg-config
+ libexpat1-dev libxerces-c-dev libsecp256k1-dev libssl-dev openssl
+ libcurl4-openssl-dev nlohmann-json3-dev libgmp-dev libpcre2-dev libicu-dev
+ libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev libxml2-utils
+ iso-codes"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" != 0 ]; then
+  echo "missing packages:$missing (run as root to install them)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends $missing
