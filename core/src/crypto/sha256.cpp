@@ -1,0 +1,66 @@
+// SHA-256 through OpenSSL's EVP interface; see sha256.h.
+#include "crypto/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <new>
+
+namespace zerqana::crypto {
+
+struct Sha256::Ctx {
+  EVP_MD_CTX* md = nullptr;
+  ~Ctx() { EVP_MD_CTX_free(md); }
+};
+
+namespace {
+void check(int ok) {
+  if (ok != 1) throw std::bad_alloc();
+}
+}  // namespace
+
+Sha256::Sha256() : ctx_(std::make_unique<Ctx>()) {
+  ctx_->md = EVP_MD_CTX_new();
+  if (ctx_->md == nullptr) throw std::bad_alloc();
+  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::span<const std::uint8_t> bytes) {
+  check(EVP_DigestUpdate(ctx_->md, bytes.data(), bytes.size()));
+}
+void Sha256::update(std::string_view bytes) {
+  check(EVP_DigestUpdate(ctx_->md, bytes.data(), bytes.size()));
+}
+
+Sha256Digest Sha256::finish() {
+  Sha256Digest d{};
+  unsigned int n = 0;
+  check(EVP_DigestFinal_ex(ctx_->md, d.data(), &n));
+  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+  return d;
+}
+
+Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
+  Sha256Digest d{};
+  unsigned int n = 0;
+  check(EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, EVP_sha256(), nullptr));
+  return d;
+}
+Sha256Digest sha256(std::string_view bytes) {
+  return sha256(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size()));
+}
+
+std::string to_hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(bytes.size() * 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = kHex[bytes[i] >> 4];
+    out[2 * i + 1] = kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace zerqana::crypto
