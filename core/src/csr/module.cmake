@@ -1,0 +1,1 @@
+zq_module(NAME csr SOURCES properties.cpp DEPS zq_base)

@@ -1,0 +1,188 @@
+#include "csr/properties.h"
+
+#include <vector>
+
+namespace zerqana::csr {
+namespace {
+
+struct PhysicalLine {
+  std::string_view text;
+  std::uint32_t number;  // 1-based
+};
+
+// Split at LF, CR or CR LF.
+std::vector<PhysicalLine> split_lines(std::string_view text) {
+  std::vector<PhysicalLine> lines;
+  std::size_t start = 0;
+  std::uint32_t number = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\n' && c != '\r') continue;
+    lines.push_back({text.substr(start, i - start), number++});
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back({text.substr(start), number});
+  return lines;
+}
+
+// White space between and around keys and values.
+bool is_key_space(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+// White space for recognising blank and comment lines.
+bool is_line_space(char c) { return is_key_space(c) || c == '\r' || c == '\n'; }
+
+std::size_t skip(std::string_view s, std::size_t i, bool (*pred)(char)) {
+  while (i < s.size() && pred(s[i])) ++i;
+  return i;
+}
+
+bool continues(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[line.size() - 1 - n] == '\\') ++n;
+  return n % 2 == 1;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr std::string_view kNotHex = "Malformed \\uxxxx encoding: not hex.";
+constexpr std::string_view kNotEnoughDigits = "Malformed \\uxxxx encoding: not enough digits.";
+constexpr std::string_view kInvalidCharacter = "Malformed \\uxxxx encoding: invalid character.";
+
+// Reads the four hex digits after "\u" at position i (pointing at the first digit).
+Result<char32_t, std::string_view> read_u_escape(std::string_view s, std::size_t i) {
+  if (s.size() - i < 4) {
+    // Fewer than four characters left: report a non-hex one first if there is one.
+    for (std::size_t k = i; k < s.size(); ++k)
+      if (hex_value(s[k]) < 0) return Err(kNotHex);
+    return Err(kNotEnoughDigits);
+  }
+  char32_t v = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    int h = hex_value(s[k]);
+    if (h < 0) return Err(kNotHex);
+    v = v * 16 + static_cast<char32_t>(h);
+  }
+  return v;
+}
+
+// Unescapes [begin, end) of a logical line into out. A high surrogate escape directly followed
+// by a low surrogate escape forms one character; any other surrogate is no character.
+Result<void, std::string_view> unescape(std::string_view s, std::string& out) {
+  for (std::size_t i = 0; i < s.size();) {
+    char c = s[i];
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= s.size()) {  // a lone trailing backslash stands for nothing
+      ++i;
+      continue;
+    }
+    char e = s[i + 1];
+    i += 2;
+    switch (e) {
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 'f': out += '\f'; break;
+      case 'u': {
+        auto cp = read_u_escape(s, i);
+        if (!cp) return Err(cp.error());
+        i += 4;
+        char32_t v = *cp;
+        if (v >= 0xD800 && v <= 0xDBFF && i + 6 <= s.size() && s[i] == '\\' && s[i + 1] == 'u') {
+          auto low = read_u_escape(s, i + 2);
+          if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+            v = 0x10000 + ((v - 0xD800) << 10) + (*low - 0xDC00);
+            i += 6;
+          }
+        }
+        if (v >= 0xD800 && v <= 0xDFFF) return Err(kInvalidCharacter);
+        append_utf8(out, v);
+        break;
+      }
+      default: {
+        // The escaped character stands for itself; copy the whole UTF-8 sequence.
+        out += e;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) out += s[i++];
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Properties, PropertiesError> parse_properties(std::string_view text) {
+  Properties out;
+  std::vector<PhysicalLine> lines = split_lines(text);
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    std::string_view first = lines[li].text;
+    std::size_t lead = skip(first, 0, is_line_space);
+    if (lead == first.size()) continue;                      // blank
+    if (first[lead] == '#' || first[lead] == '!') continue;  // comment, never continues
+    std::uint32_t entry_line = lines[li].number;
+
+    // Join continuation lines into one logical line.
+    std::string logical(first.substr(lead));
+    while (continues(logical)) {
+      logical.pop_back();
+      if (li + 1 >= lines.size()) break;
+      std::string_view next = lines[++li].text;
+      logical.append(next.substr(skip(next, 0, is_key_space)));
+    }
+
+    // Key: up to the first unescaped separator or white space.
+    std::string_view line = logical;
+    std::size_t k = 0;
+    while (k < line.size()) {
+      char c = line[k];
+      if (c == '\\') {
+        k += 2;
+        continue;
+      }
+      if (c == '=' || c == ':' || is_key_space(c)) break;
+      ++k;
+    }
+    if (k > line.size()) k = line.size();
+    std::size_t v = skip(line, k, is_key_space);
+    if (v < line.size() && (line[v] == '=' || line[v] == ':')) v = skip(line, v + 1, is_key_space);
+
+    auto fail = [&](std::string_view what) {
+      return PropertiesError{std::string(what) + " (line_number = " + std::to_string(entry_line) + ")",
+                             entry_line};
+    };
+    std::string key, value;
+    if (auto r = unescape(line.substr(0, k), key); !r) return Err(fail(r.error()));
+    if (auto r = unescape(line.substr(v), value); !r) return Err(fail(r.error()));
+    out[std::move(key)] = std::move(value);
+  }
+  return out;
+}
+
+}  // namespace zerqana::csr
