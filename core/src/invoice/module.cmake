@@ -1,0 +1,5 @@
+# The invoice model: records, value types that check themselves, the builder with its
+# totals, and the date/time and Unicode helpers they share.
+zq_module(NAME invoice
+  SOURCES unicode_text.cpp datetime.cpp
+  DEPS zq_base zq_decimal PkgConfig::ICU)
