@@ -62,3 +62,19 @@ function(zq_bench)
   target_compile_definitions(${B_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
   set_property(GLOBAL APPEND PROPERTY ZQ_BENCHES ${B_NAME})
 endfunction()
+
+# `run_benchmarks` runs every program registered with zq_bench, one after the other.
+# Benchmarks register themselves while the fragments are read, so the target is made once
+# the whole project has been read (deferred to the end of the top-level directory).
+function(_zq_add_run_benchmarks)
+  get_property(benches GLOBAL PROPERTY ZQ_BENCHES)
+  set(commands)
+  foreach(b ${benches})
+    list(APPEND commands COMMAND ${b})
+  endforeach()
+  if(NOT commands)
+    set(commands COMMAND ${CMAKE_COMMAND} -E echo "no benchmarks registered (configure with -DZERQANA_BENCH=ON)")
+  endif()
+  add_custom_target(run_benchmarks ${commands} USES_TERMINAL VERBATIM)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zq_add_run_benchmarks)
