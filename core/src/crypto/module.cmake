@@ -1,4 +1,4 @@
 # Cryptographic primitives: base64, SHA-256, DER/X.509/PKCS#8/PEM, ECDSA on secp256k1.
 zq_module(NAME crypto
-  SOURCES base64.cpp sha256.cpp
-  DEPS zq_base PkgConfig::LIBCRYPTO)
+  SOURCES base64.cpp sha256.cpp secure.cpp der.cpp ecdsa_signature.cpp secp256k1.cpp
+  DEPS zq_base PkgConfig::LIBCRYPTO PkgConfig::SECP256K1)

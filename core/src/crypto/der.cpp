@@ -1,0 +1,250 @@
+// Strict DER reading and writing; see der.h.
+#include "crypto/der.h"
+
+#include <cstdio>
+
+namespace zerqana::crypto::der {
+namespace {
+
+const char* kind_name(DerError::Kind k) {
+  switch (k) {
+    case DerError::Kind::Truncated: return "Truncated";
+    case DerError::Kind::IndefiniteLength: return "IndefiniteLength";
+    case DerError::Kind::NonMinimalLength: return "NonMinimalLength";
+    case DerError::Kind::LengthTooLarge: return "LengthTooLarge";
+    case DerError::Kind::HighTagNumber: return "HighTagNumber";
+    case DerError::Kind::UnexpectedTag: return "UnexpectedTag";
+    case DerError::Kind::TrailingData: return "TrailingData";
+    case DerError::Kind::InvalidInteger: return "InvalidInteger";
+    case DerError::Kind::InvalidBoolean: return "InvalidBoolean";
+    case DerError::Kind::InvalidNull: return "InvalidNull";
+    case DerError::Kind::InvalidBitString: return "InvalidBitString";
+    case DerError::Kind::InvalidOid: return "InvalidOid";
+    case DerError::Kind::InvalidValue: return "InvalidValue";
+  }
+  return "Invalid";
+}
+
+const char* kind_text(DerError::Kind k) {
+  switch (k) {
+    case DerError::Kind::Truncated: return "truncated DER input";
+    case DerError::Kind::IndefiniteLength: return "indefinite length";
+    case DerError::Kind::NonMinimalLength: return "non-minimal length";
+    case DerError::Kind::LengthTooLarge: return "length too large";
+    case DerError::Kind::HighTagNumber: return "unsupported tag number";
+    case DerError::Kind::UnexpectedTag: return "unexpected tag";
+    case DerError::Kind::TrailingData: return "trailing data";
+    case DerError::Kind::InvalidInteger: return "invalid INTEGER";
+    case DerError::Kind::InvalidBoolean: return "invalid BOOLEAN";
+    case DerError::Kind::InvalidNull: return "invalid NULL";
+    case DerError::Kind::InvalidBitString: return "invalid BIT STRING";
+    case DerError::Kind::InvalidOid: return "invalid OBJECT IDENTIFIER";
+    case DerError::Kind::InvalidValue: return "invalid value";
+  }
+  return "invalid DER";
+}
+
+std::string hex_byte(std::uint8_t b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02x", b);
+  return buf;
+}
+
+DerError fail(DerError::Kind k, std::size_t offset) { return DerError{k, offset}; }
+
+}  // namespace
+
+std::string DerError::to_string() const {
+  std::string s = kind_text(kind);
+  if (kind == Kind::UnexpectedTag) {
+    s += " " + hex_byte(found_tag) + " (expected " + hex_byte(expected_tag) + ")";
+  }
+  s += " at offset " + std::to_string(offset);
+  return s;
+}
+
+std::string DerError::debug() const {
+  std::string s = "DerError { kind: ";
+  s += kind_name(kind);
+  s += ", offset: " + std::to_string(offset);
+  if (kind == Kind::UnexpectedTag) {
+    s += ", expected: " + hex_byte(expected_tag) + ", found: " + hex_byte(found_tag);
+  }
+  s += " }";
+  return s;
+}
+
+std::optional<std::uint8_t> Reader::peek_tag() const noexcept {
+  if (at_end()) return std::nullopt;
+  return data_[pos_];
+}
+
+Result<Tlv, DerError> Reader::read_any() {
+  const std::size_t start = pos_;
+  const std::size_t n = data_.size();
+  if (pos_ >= n) return Err(fail(DerError::Kind::Truncated, base_ + pos_));
+  const std::uint8_t t = data_[pos_];
+  if ((t & 0x1F) == 0x1F) return Err(fail(DerError::Kind::HighTagNumber, base_ + pos_));
+  std::size_t p = pos_ + 1;
+  if (p >= n) return Err(fail(DerError::Kind::Truncated, base_ + p));
+  const std::uint8_t first = data_[p++];
+  std::size_t len = 0;
+  if (first < 0x80) {
+    len = first;
+  } else if (first == 0x80) {
+    return Err(fail(DerError::Kind::IndefiniteLength, base_ + p - 1));
+  } else {
+    const std::size_t k = first & 0x7F;
+    if (k > 4) return Err(fail(DerError::Kind::LengthTooLarge, base_ + p - 1));
+    if (n - p < k) return Err(fail(DerError::Kind::Truncated, base_ + p));
+    if (data_[p] == 0) return Err(fail(DerError::Kind::NonMinimalLength, base_ + p - 1));
+    for (std::size_t i = 0; i < k; ++i) len = (len << 8) | data_[p + i];
+    if (len < 0x80) return Err(fail(DerError::Kind::NonMinimalLength, base_ + p - 1));
+    p += k;
+  }
+  if (len > kMaxLength) return Err(fail(DerError::Kind::LengthTooLarge, base_ + start + 1));
+  if (n - p < len) return Err(fail(DerError::Kind::Truncated, base_ + p));
+  Tlv out;
+  out.tag = t;
+  out.content = data_.subspan(p, len);
+  out.raw = data_.subspan(start, p + len - start);
+  out.offset = base_ + start;
+  pos_ = p + len;
+  return out;
+}
+
+Result<Tlv, DerError> Reader::read(std::uint8_t expected_tag) {
+  if (at_end()) return Err(fail(DerError::Kind::Truncated, base_ + pos_));
+  if (data_[pos_] != expected_tag) {
+    DerError e = fail(DerError::Kind::UnexpectedTag, base_ + pos_);
+    e.expected_tag = expected_tag;
+    e.found_tag = data_[pos_];
+    return Err(e);
+  }
+  return read_any();
+}
+
+Result<Reader, DerError> Reader::enter(std::uint8_t expected_tag) {
+  auto t = read(expected_tag);
+  if (!t) return Err(t.error());
+  const std::size_t content_offset = t->offset + (t->raw.size() - t->content.size());
+  return Reader(t->content, content_offset);
+}
+
+Result<void, DerError> Reader::finish() const {
+  if (!at_end()) return Err(fail(DerError::Kind::TrailingData, base_ + pos_));
+  return {};
+}
+
+bool is_minimal_integer(Bytes c) noexcept {
+  if (c.empty()) return false;
+  if (c.size() >= 2) {
+    if (c[0] == 0x00 && (c[1] & 0x80) == 0) return false;
+    if (c[0] == 0xFF && (c[1] & 0x80) != 0) return false;
+  }
+  return true;
+}
+
+Result<Bytes, DerError> Reader::read_integer() {
+  auto t = read(tag::kInteger);
+  if (!t) return Err(t.error());
+  if (!is_minimal_integer(t->content)) return Err(fail(DerError::Kind::InvalidInteger, t->offset));
+  return t->content;
+}
+
+Result<std::uint64_t, DerError> Reader::read_small_unsigned() {
+  auto c = read_integer();
+  if (!c) return Err(c.error());
+  const std::size_t at = offset();
+  Bytes v = *c;
+  if ((v[0] & 0x80) != 0) return Err(fail(DerError::Kind::InvalidInteger, at));
+  if (v[0] == 0 && v.size() > 1) v = v.subspan(1);
+  if (v.size() > 8) return Err(fail(DerError::Kind::InvalidInteger, at));
+  std::uint64_t out = 0;
+  for (std::uint8_t b : v) out = (out << 8) | b;
+  return out;
+}
+
+Result<bool, DerError> Reader::read_boolean() {
+  auto t = read(tag::kBoolean);
+  if (!t) return Err(t.error());
+  if (t->content.size() != 1 || (t->content[0] != 0x00 && t->content[0] != 0xFF)) {
+    return Err(fail(DerError::Kind::InvalidBoolean, t->offset));
+  }
+  return t->content[0] == 0xFF;
+}
+
+Result<void, DerError> Reader::read_null() {
+  auto t = read(tag::kNull);
+  if (!t) return Err(t.error());
+  if (!t->content.empty()) return Err(fail(DerError::Kind::InvalidNull, t->offset));
+  return {};
+}
+
+bool is_valid_oid(Bytes c) noexcept {
+  if (c.empty()) return false;
+  bool at_arc_start = true;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (at_arc_start && c[i] == 0x80) return false;  // non-minimal arc
+    at_arc_start = (c[i] & 0x80) == 0;
+  }
+  return at_arc_start;  // the last octet ends an arc
+}
+
+std::string oid_to_dotted(Bytes c) {
+  std::string out;
+  std::uint64_t v = 0;
+  bool first = true;
+  for (std::uint8_t b : c) {
+    if (v > (UINT64_MAX >> 7)) return "invalid";  // an arc beyond 64 bits: never a known type
+    v = (v << 7) | (b & 0x7F);
+    if ((b & 0x80) != 0) continue;
+    if (first) {
+      const std::uint64_t top = v < 40 ? 0 : (v < 80 ? 1 : 2);
+      out = std::to_string(top) + "." + std::to_string(v - 40 * top);
+      first = false;
+    } else {
+      out += "." + std::to_string(v);
+    }
+    v = 0;
+  }
+  return out;
+}
+
+Result<Bytes, DerError> Reader::read_oid() {
+  auto t = read(tag::kOid);
+  if (!t) return Err(t.error());
+  if (!is_valid_oid(t->content)) return Err(fail(DerError::Kind::InvalidOid, t->offset));
+  return t->content;
+}
+
+Result<BitString, DerError> Reader::read_bit_string() {
+  auto t = read(tag::kBitString);
+  if (!t) return Err(t.error());
+  const Bytes c = t->content;
+  if (c.empty()) return Err(fail(DerError::Kind::InvalidBitString, t->offset));
+  const std::uint8_t unused = c[0];
+  if (unused > 7 || (c.size() == 1 && unused != 0)) {
+    return Err(fail(DerError::Kind::InvalidBitString, t->offset));
+  }
+  // DER: the padding bits of the last octet are zero.
+  if (unused != 0 && (c[c.size() - 1] & ((1u << unused) - 1)) != 0) {
+    return Err(fail(DerError::Kind::InvalidBitString, t->offset));
+  }
+  return BitString{unused, c.subspan(1)};
+}
+
+Result<Bytes, DerError> Reader::read_octet_string() {
+  auto t = read(tag::kOctetString);
+  if (!t) return Err(t.error());
+  return t->content;
+}
+
+std::vector<std::uint8_t> tlv(std::uint8_t t, Bytes content) {
+  std::vector<std::uint8_t> out;
+  out.reserve(content.size() + 6);
+  append_tlv(out, t, content);
+  return out;
+}
+
+}  // namespace zerqana::crypto::der
