@@ -1,10 +1,16 @@
 /*
  * zerqana: Saudi e-invoicing (ZATCA) for point-of-sale, accounting and billing software.
  *
- * The umbrella header of the C interface. Each area has a header of its own under
- * zerqana/; include this one.
+ * The umbrella header of the C interface; include this one. Each area has a header of
+ * its own under zerqana/:
+ *   zerqana/common.h   errors, results, text in and out, write buffers, owned values,
+ *                      memory helpers: the conventions every other function follows.
+ *
+ * Valid C99 and C++. Link with the shared library (pkg-config --cflags --libs zerqana).
  */
 #ifndef ZERQANA_H
 #define ZERQANA_H
+
+#include "zerqana/common.h"
 
 #endif /* ZERQANA_H */

@@ -1,2 +1,0 @@
-// Placeholder translation unit until the C interface frame lands.
-namespace zerqana::ffi {}

@@ -1,0 +1,305 @@
+/*
+ * zerqana/common.h: the conventions shared by every function of the C interface.
+ *
+ * This header defines what every other header of zerqana builds on: the error object
+ * (zerqana_BindingError), the result records, text and optional-text arguments, the
+ * output buffer for text results (zerqana_WriteBuffer), the small owned-value classes
+ * zerqana_Text, zerqana_Bytes and zerqana_BytesList, and the support functions that
+ * belong to no area of their own.
+ *
+ * Conventions
+ * -----------
+ * Handles. Every class is an opaque object reached through a pointer. Functions are named
+ * zerqana_<Class>_<method>. Every class has zerqana_<Class>_destroy, which frees the
+ * object and everything it owns; destroy(NULL) does nothing. Every object a function
+ * returns is new and owned by the caller, also when it copies part of another object.
+ * Handles passed as arguments are borrowed for the duration of the call only. Passing
+ * NULL where a handle is expected fails with code 1 "handle must not be null".
+ *
+ * Results. A function that can fail returns a result record by value: the union `u`
+ * holds the value (`u.value`) on success or a new zerqana_BindingError (`u.error`) on
+ * failure, and `is_ok` tells which. A function without a value returns zerqana_Result,
+ * whose `u.error` is NULL on success. The caller owns the error and releases it with
+ * zerqana_BindingError_destroy. Functions that cannot fail return their value directly.
+ *
+ * Text arguments are (pointer, length) pairs of UTF-8 bytes; no terminating NUL is read
+ * and a NULL pointer stands for the empty text whatever the length. They are checked in
+ * parameter order before the function looks at its object: invalid UTF-8 fails with code
+ * 1 "text must be valid UTF-8", an embedded NUL byte with code 1 "text must not contain
+ * NUL". Optional text arguments are zerqana_OptionalText records (see there). Byte-string
+ * arguments are (pointer, length) pairs too, NULL being the empty byte string; they are
+ * not checked.
+ *
+ * Text results are written into a caller's zerqana_WriteBuffer, which the function
+ * flushes exactly once before it returns, on success and on failure (a NULL buffer is
+ * refused with code 1 "handle must not be null" and never touched). A result holding a
+ * NUL byte fails with code 1 "text must not contain NUL" and writes nothing; a result
+ * that does not fit into the buffer fails with code 9 "output write failed".
+ *
+ * No exception or other failure ever leaves a function of the library except through
+ * its result: an internal failure is reported as code 9 "internal operation panicked".
+ *
+ * Thread safety. The library keeps no global state in this layer and takes no locks.
+ * Every function may be called from any thread, but one handle or zerqana_WriteBuffer
+ * must not be used by two threads at the same time; distinct ones may be used in
+ * parallel.
+ *
+ * Error codes (zerqana_BindingError_code):
+ *   1 invalid argument or state           6 input/output failure
+ *   2 validation failed                   7 the HTTP exchange failed
+ *   3 parse or decode failure             8 the authority answered unauthorized (401)
+ *   4 XML failure                         9 internal failure, or an API request refused
+ *   5 cryptographic, certificate-request     before sending
+ *     or integrity failure               10 the authority refused or did not confirm
+ */
+#ifndef ZERQANA_COMMON_H
+#define ZERQANA_COMMON_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+/* Marks a function of the library's interface (the library is built with hidden
+ * visibility; only these functions are exported). */
+#if defined(__GNUC__)
+#define ZERQANA_EXPORT __attribute__((visibility("default")))
+#else
+#define ZERQANA_EXPORT
+#endif
+
+/* No function of the library throws; C++ callers see that in the declarations. */
+#if defined(__cplusplus)
+#define ZERQANA_NOEXCEPT noexcept
+#else
+#define ZERQANA_NOEXCEPT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------------- */
+/* Errors and results                                                                  */
+/* ---------------------------------------------------------------------------------- */
+
+/*
+ * zerqana_BindingError: the only error object a caller ever sees. It carries a code
+ * (1 to 10, table above), a human-readable message and a details text: a compact JSON
+ * object with a "type" key ({"type":"binding_error"} for errors of the C layer itself).
+ * Owned by the caller; release it with zerqana_BindingError_destroy.
+ */
+typedef struct zerqana_BindingError zerqana_BindingError;
+
+/*
+ * zerqana_Result: the result of a function without a value. `u.error` is NULL and
+ * `is_ok` is true on success; on failure `u.error` is a new error owned by the caller.
+ */
+typedef struct zerqana_Result {
+  union {
+    zerqana_BindingError *error;
+  } u;
+  bool is_ok;
+} zerqana_Result;
+
+/*
+ * ZERQANA_DEFINE_RESULT(NAME, TYPE) defines the result record NAME of a function whose
+ * value is TYPE: `u.value` on success, `u.error` on failure, `is_ok` telling which.
+ */
+#define ZERQANA_DEFINE_RESULT(NAME, TYPE) \
+  typedef struct NAME {                   \
+    union {                               \
+      TYPE value;                         \
+      zerqana_BindingError *error;        \
+    } u;                                  \
+    bool is_ok;                           \
+  } NAME
+
+/* ---------------------------------------------------------------------------------- */
+/* Text in and out                                                                     */
+/* ---------------------------------------------------------------------------------- */
+
+/*
+ * zerqana_OptionalText: an optional text argument, passed by value.
+ *   present false            the text is absent (ptr and len are ignored);
+ *   present true, ptr NULL   the empty text;
+ *   otherwise                the UTF-8 text of len bytes at ptr (checked like any text).
+ */
+typedef struct zerqana_OptionalText {
+  const char *ptr;
+  size_t len;
+  bool present;
+} zerqana_OptionalText;
+
+/*
+ * zerqana_WriteBuffer: where a function writes its text result. Any caller may fill one
+ * in (zerqana_write_buffer_create and zerqana_write_buffer_fixed make the usual two).
+ *
+ * A function appends its result at buf[len] and raises len. Text that does not fit into
+ * cap - len bytes makes it call grow(buffer, len + needed); grow must then make buf hold
+ * at least that many bytes and update buf and cap, or answer false. When grow answers
+ * false, answers true without making room, or len exceeds cap, the piece is dropped,
+ * grow_failed is set, every later piece is dropped too, and the function fails with code
+ * 9 "output write failed". The library never writes past buf + cap. Once grow_failed is
+ * set the text in the buffer is incomplete and must not be used; to reuse a buffer, set
+ * len to 0 and grow_failed to false. After writing, the function calls flush(buffer)
+ * exactly once. flush and grow may be NULL (nothing to flush; no growing).
+ */
+typedef struct zerqana_WriteBuffer zerqana_WriteBuffer;
+struct zerqana_WriteBuffer {
+  /* Free for the owner of the buffer; the library's own buffers set it to NULL and
+   * the library never reads it. */
+  void *context;
+  /* Start of the storage. */
+  char *buf;
+  /* Bytes written so far. */
+  size_t len;
+  /* Bytes that buf can hold before growing. */
+  size_t cap;
+  /* Set once a piece did not fit; the text in the buffer is then incomplete. */
+  bool grow_failed;
+  /* Called once when a function has finished writing. */
+  void (*flush)(zerqana_WriteBuffer *buffer);
+  /* Asked to make room for at least new_len bytes in total; false when it cannot. */
+  bool (*grow)(zerqana_WriteBuffer *buffer, size_t new_len);
+};
+
+/*
+ * Creates a growable buffer on the heap with room for `capacity` bytes: context NULL,
+ * len 0, grow_failed false, a flush that does nothing and a grow that enlarges the
+ * storage (at least doubling it). The text is not NUL-terminated; read it with
+ * zerqana_write_buffer_bytes and zerqana_write_buffer_len.
+ * Returns NULL when the memory cannot be had. Release with zerqana_write_buffer_destroy.
+ */
+ZERQANA_EXPORT zerqana_WriteBuffer *zerqana_write_buffer_create(size_t capacity) ZERQANA_NOEXCEPT;
+
+/* The text written so far, or NULL once grow_failed is set or when buffer is NULL. */
+ZERQANA_EXPORT const char *zerqana_write_buffer_bytes(const zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* The length of the text written so far, or 0 once grow_failed is set or when buffer
+ * is NULL. */
+ZERQANA_EXPORT size_t zerqana_write_buffer_len(const zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* Frees a buffer made by zerqana_write_buffer_create and its storage; NULL does nothing.
+ * Only for buffers from zerqana_write_buffer_create. */
+ZERQANA_EXPORT void zerqana_write_buffer_destroy(zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/*
+ * Returns by value a buffer over the caller's array of `size` bytes: context NULL,
+ * len 0, cap size - 1 (one byte is kept for the terminator), grow_failed false, a grow
+ * that always refuses and a flush that stores a NUL byte at buf[len], so that after a
+ * call the array holds a C string. With size 0 or a NULL array the buffer has buf NULL
+ * and cap 0: nothing is ever written and flush stores nothing. The array must outlive
+ * every use of the buffer; nothing needs to be released.
+ */
+ZERQANA_EXPORT zerqana_WriteBuffer zerqana_write_buffer_fixed(char *array, size_t size) ZERQANA_NOEXCEPT;
+
+/* True when the `len` bytes at `ptr` are valid UTF-8 (RFC 3629: no overlong forms, no
+ * surrogates, nothing above U+10FFFF, no truncated sequence). NULL is the empty text,
+ * which is valid. NUL bytes are valid UTF-8 (text arguments refuse them separately). */
+ZERQANA_EXPORT bool zerqana_is_utf8(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+
+/* ---------------------------------------------------------------------------------- */
+/* Memory                                                                              */
+/* ---------------------------------------------------------------------------------- */
+
+/*
+ * Allocates `size` bytes aligned to `alignment` for the caller; release with
+ * zerqana_free. Returns NULL when size is 0, alignment is not a power of two, size
+ * rounded up to the alignment does not stay below PTRDIFF_MAX, or memory runs out.
+ */
+ZERQANA_EXPORT void *zerqana_alloc(size_t size, size_t alignment) ZERQANA_NOEXCEPT;
+
+/* Releases memory from zerqana_alloc; size and alignment must be those given to it.
+ * NULL does nothing. */
+ZERQANA_EXPORT void zerqana_free(void *ptr, size_t size, size_t alignment) ZERQANA_NOEXCEPT;
+
+/* Releases a byte string handed out by the library as a (pointer, length) pair; does
+ * nothing when ptr is NULL or len is 0. */
+ZERQANA_EXPORT void zerqana_owned_bytes_destroy(uint8_t *ptr, size_t len) ZERQANA_NOEXCEPT;
+
+/* ---------------------------------------------------------------------------------- */
+/* zerqana_BindingError                                                                */
+/* ---------------------------------------------------------------------------------- */
+
+/* The error code, 1 to 10 (0 when error is NULL). */
+ZERQANA_EXPORT uint32_t zerqana_BindingError_code(const zerqana_BindingError *error) ZERQANA_NOEXCEPT;
+
+/*
+ * Writes the message into buffer, every NUL byte in it replaced by the two characters
+ * backslash and '0', then flushes the buffer. Cannot fail: a message that did not fit
+ * shows only as the buffer's grow_failed flag. A NULL error writes nothing (the buffer
+ * is still flushed); a NULL buffer is not touched.
+ */
+ZERQANA_EXPORT void zerqana_BindingError_message(const zerqana_BindingError *error,
+                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* Writes the details JSON text unchanged into buffer, then flushes it. Cannot fail, as
+ * zerqana_BindingError_message. */
+ZERQANA_EXPORT void zerqana_BindingError_details_json(const zerqana_BindingError *error,
+                                                      zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* Frees the error; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_BindingError_destroy(zerqana_BindingError *error) ZERQANA_NOEXCEPT;
+
+/* ---------------------------------------------------------------------------------- */
+/* zerqana_Text, zerqana_Bytes, zerqana_BytesList                                      */
+/* ---------------------------------------------------------------------------------- */
+
+/* zerqana_Text: one owned UTF-8 text handed out by the library. */
+typedef struct zerqana_Text zerqana_Text;
+
+/*
+ * Writes the text into buffer and flushes it. Errors: code 1 "handle must not be null";
+ * code 1 "text must not contain NUL" when the text holds a NUL byte (nothing is
+ * written); code 9 "output write failed" when it does not fit. The buffer is flushed in
+ * every case (unless it is NULL).
+ */
+ZERQANA_EXPORT zerqana_Result zerqana_Text_value(const zerqana_Text *text,
+                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* Frees the text; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_Text_destroy(zerqana_Text *text) ZERQANA_NOEXCEPT;
+
+/* zerqana_Bytes: one owned byte string handed out by the library. */
+typedef struct zerqana_Bytes zerqana_Bytes;
+
+/* A borrowed view of bytes: valid as long as the object that owns them. */
+typedef struct zerqana_ByteSlice {
+  const uint8_t *ptr;
+  size_t len;
+} zerqana_ByteSlice;
+
+/* The bytes of the object, valid until it is destroyed ({NULL, 0} for NULL). */
+ZERQANA_EXPORT zerqana_ByteSlice zerqana_Bytes_as_slice(const zerqana_Bytes *bytes) ZERQANA_NOEXCEPT;
+
+/* Frees the byte string; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes *bytes) ZERQANA_NOEXCEPT;
+
+/* zerqana_BytesResult: a new zerqana_Bytes, or an error. */
+ZERQANA_DEFINE_RESULT(zerqana_BytesResult, zerqana_Bytes *);
+
+/* zerqana_BytesList: an ordered list of owned byte strings. */
+typedef struct zerqana_BytesList zerqana_BytesList;
+
+/* The number of elements (0 for NULL). */
+ZERQANA_EXPORT size_t zerqana_BytesList_len(const zerqana_BytesList *list) ZERQANA_NOEXCEPT;
+
+/* True when the list has no element (also for NULL). */
+ZERQANA_EXPORT bool zerqana_BytesList_is_empty(const zerqana_BytesList *list) ZERQANA_NOEXCEPT;
+
+/*
+ * A new zerqana_Bytes holding a copy of element `index`, owned by the caller.
+ * Errors: code 1 "handle must not be null"; code 1 "byte list index out of bounds" when
+ * index is not below zerqana_BytesList_len.
+ */
+ZERQANA_EXPORT zerqana_BytesResult zerqana_BytesList_get(const zerqana_BytesList *list,
+                                                         size_t index) ZERQANA_NOEXCEPT;
+
+/* Frees every element and the list; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_BytesList_destroy(zerqana_BytesList *list) ZERQANA_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZERQANA_COMMON_H */
