@@ -1,0 +1,151 @@
+#include "invoice/validation/business_rules/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "invoice/validation/business_rules/decimal.h"
+#include "invoice/validation/business_rules/whitespace.h"
+
+namespace zerqana::rules::number_text {
+
+namespace {
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+constexpr bool all_digits(std::string_view s) noexcept {
+  for (char c : s) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+// Exponent magnitudes are saturated here: far beyond any double's range, small enough that
+// adding a digit count (at most a document's size) cannot overflow.
+constexpr std::int64_t kExponentSaturation = std::int64_t{1} << 50;
+
+// The value of an exponent's digits, saturated at kExponentSaturation.
+std::int64_t saturated_digits_value(std::string_view digits) noexcept {
+  std::int64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value >= kExponentSaturation) return kExponentSaturation;
+  }
+  return value;
+}
+
+// The largest text std::to_chars writes for a double in fixed notation: the smallest
+// subnormal needs "0." and 323 zeros before its digit, the largest double 309 digits.
+constexpr std::size_t kFixedBufferBytes = 512;
+
+}  // namespace
+
+std::optional<DecimalDigits> scan_decimal(std::string_view body) noexcept {
+  const std::size_t point = body.find('.');
+  if (point == std::string_view::npos) {
+    if (body.empty() || !all_digits(body)) return std::nullopt;
+    return DecimalDigits{body, {}};
+  }
+  DecimalDigits out{body.substr(0, point), body.substr(point + 1)};
+  if (out.integer.empty() && out.fraction.empty()) return std::nullopt;  // a lone point
+  // A second point is no digit, so this also refuses "1.2.3".
+  if (!all_digits(out.integer) || !all_digits(out.fraction)) return std::nullopt;
+  return out;
+}
+
+double nearest_double(bool negative, std::string_view significant, std::int64_t lead_exponent) {
+  const double inf = std::numeric_limits<double>::infinity();
+  if (lead_exponent > kOverflowExponent) return negative ? -inf : inf;
+  if (lead_exponent < kUnderflowExponent) return negative ? -0.0 : 0.0;
+
+  // Hand std::from_chars a clean scientific text "-d.ddde-12"; it rounds correctly for
+  // any number of digits.
+  std::string text;
+  text.reserve(significant.size() + 32);
+  if (negative) text += '-';
+  text += significant.front();
+  if (significant.size() > 1) {
+    text += '.';
+    text.append(significant.substr(1));
+  }
+  text += 'e';
+  text += std::to_string(lead_exponent);
+
+  double value = 0.0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars leaves `value` untouched here; the exponent says which side we fell off.
+    if (lead_exponent > 0) return negative ? -inf : inf;
+    return negative ? -0.0 : 0.0;
+  }
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    throw std::logic_error("number_text: a well-formed number text was refused");
+  }
+  return value;
+}
+
+std::string shortest_fixed(double x) {
+  char buffer[kFixedBufferBytes];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+  if (ec != std::errc()) throw std::logic_error("number_text: fixed double text does not fit");
+  return std::string(buffer, end);
+}
+
+}  // namespace zerqana::rules::number_text
+
+namespace zerqana::rules::decimal {
+
+namespace {
+constexpr std::string_view kPositiveInfinity = "INF";
+constexpr std::string_view kNegativeInfinity = "-INF";
+constexpr std::string_view kNotANumber = "NaN";
+}  // namespace
+
+RuleResult<double> parse_double(std::string_view text) {
+  using number_text::DecimalDigits;
+  const std::string_view trimmed = trim_xml_whitespace(text);
+  if (trimmed == kPositiveInfinity) return std::numeric_limits<double>::infinity();
+  if (trimmed == kNegativeInfinity) return -std::numeric_limits<double>::infinity();
+  if (trimmed == kNotANumber) return std::numeric_limits<double>::quiet_NaN();
+
+  std::string_view rest = trimmed;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+
+  const std::size_t e = rest.find_first_of("eE");
+  const std::string_view mantissa = rest.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view exp_text = rest.substr(e + 1);
+    bool exp_negative = false;
+    if (!exp_text.empty() && (exp_text.front() == '+' || exp_text.front() == '-')) {
+      exp_negative = exp_text.front() == '-';
+      exp_text.remove_prefix(1);
+    }
+    if (exp_text.empty() || !number_text::all_digits(exp_text)) return Err(FailureKind::InvalidDouble{});
+    exponent = number_text::saturated_digits_value(exp_text);
+    if (exp_negative) exponent = -exponent;
+  }
+
+  const std::optional<DecimalDigits> digits = number_text::scan_decimal(mantissa);
+  if (!digits) return Err(FailureKind::InvalidDouble{});
+
+  // Find the first significant digit across the integer and fraction parts.
+  std::string all(digits->integer);
+  all.append(digits->fraction);
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return negative ? -0.0 : 0.0;
+
+  // The power of ten of the first significant digit.
+  const auto integer_digits = static_cast<std::int64_t>(digits->integer.size());
+  const std::int64_t lead = integer_digits - 1 - static_cast<std::int64_t>(first) + exponent;
+  return number_text::nearest_double(negative, std::string_view(all).substr(first), lead);
+}
+
+}  // namespace zerqana::rules::decimal
