@@ -1,5 +1,6 @@
 # The invoice model: records, value types that check themselves, the builder with its
 # totals, and the date/time and Unicode helpers they share.
 zq_module(NAME invoice
-  SOURCES unicode_text.cpp datetime.cpp
+  SOURCES unicode_text.cpp datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
+          party.cpp flags.cpp builder.cpp
   DEPS zq_base zq_decimal PkgConfig::ICU)

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "invoice/country_code.h"
+#include "invoice/currency_code.h"
+#include "invoice/flags.h"
+#include "invoice/invoice_data.h"
+#include "invoice/party.h"
+#include "invoice/timestamp.h"
+#include "invoice/unicode_text.h"
+
+namespace zerqana::invoice {
+namespace {
+
+const char* const kNbsp = "\xC2\xA0";              // U+00A0 NO-BREAK SPACE
+const char* const kIdeographicSpace = "\xE3\x80\x80";  // U+3000
+const char* const kZeroWidthSpace = "\xE2\x80\x8B";    // U+200B, not White_Space
+
+TEST(InvoiceUnicodeText, TrimsUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  } cases[] = {
+      {" \t\n SA \r\n", "SA"},
+      {std::string(kNbsp) + "SA" + kIdeographicSpace, "SA"},
+      {std::string(kZeroWidthSpace) + "SA" + kZeroWidthSpace, std::string(kZeroWidthSpace) + "SA" + kZeroWidthSpace},
+      {"\xE2\x80\xA8" "a b\xE2\x80\x89", "a b"},  // LINE SEPARATOR, THIN SPACE
+      {std::string(kNbsp) + kIdeographicSpace, ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trim_whitespace(c.text), c.trimmed);
+    EXPECT_EQ(is_blank(c.text), c.trimmed.empty());
+  }
+}
+
+TEST(InvoiceUnicodeText, FullUpperCasing) {
+  EXPECT_EQ(to_upper("sar"), "SAR");
+  EXPECT_EQ(to_upper("stra\xC3\x9F" "e"), "STRASSE");  // ß expands to SS
+  EXPECT_EQ(to_upper("i"), "I");                         // root locale, not Turkish
+  EXPECT_EQ(to_upper("\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84"), "\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84");  // Arabic unchanged
+}
+
+TEST(InvoiceCountryCode, ParsesAlpha2AndAlpha3) {
+  struct Case {
+    std::string text;
+    const char* alpha3;  // null: refused
+    const char* carried;
+  } cases[] = {
+      {"sa", "SAU", nullptr},
+      {" SA ", "SAU", nullptr},
+      {"sau", "SAU", nullptr},
+      {std::string(kNbsp) + "ae" + kIdeographicSpace, "ARE", nullptr},
+      {"\xC5\xBF" "a", "SAU", nullptr},  // LATIN SMALL LETTER LONG S upper-cases to S
+      {"KSA", nullptr, "KSA"},
+      {"S", nullptr, "S"},
+      {" xx ", nullptr, "XX"},
+      {"", nullptr, ""},
+      {std::string(kZeroWidthSpace) + "SA", nullptr, "\xE2\x80\x8BSA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = CountryCode::parse(c.text);
+    if (c.alpha3) {
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r->as_str(), c.alpha3);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), InvoiceError(InvoiceError::InvalidCountryCode{c.carried}));
+    }
+  }
+  EXPECT_EQ(CountryCode::parse("sa")->alpha2(), "SA");
+  EXPECT_EQ(CountryCode::parse("gbr")->alpha2(), "GB");
+}
+
+TEST(InvoiceCurrencyCode, ParsesIso4217) {
+  EXPECT_EQ(CurrencyCode::parse(" sar ")->as_str(), "SAR");
+  EXPECT_EQ(CurrencyCode::parse("usd")->as_str(), "USD");
+  EXPECT_EQ(CurrencyCode::parse("RIYAL").error(), InvoiceError(InvoiceError::InvalidCurrencyCode{"RIYAL"}));
+  EXPECT_EQ(CurrencyCode::parse(" sr ").error(), InvoiceError(InvoiceError::InvalidCurrencyCode{"SR"}));
+}
+
+TEST(InvoiceTimestamp, CanonicalTextAndRefusals) {
+  auto t = InvoiceTimestamp::parse(std::string(kNbsp) + "2024-1-5T1:2:3Z ");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t->as_str(), "2024-01-05T01:02:03Z");
+  EXPECT_EQ(t->date_str(), "2024-01-05");
+  EXPECT_EQ(t->time_str(), "01:02:03");
+  for (const char* bad : {"2024-01-15T10:30:00", "2024-01-15T10:30:00.5Z", "2024-01-15T10:30:00+03:00",
+                          "2024-02-30T10:30:00Z", "2024-01-15T24:00:00Z", "2024-01-15T23:59:60Z"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(InvoiceTimestamp::parse(std::string(" ") + bad + "\n").error(),
+              InvoiceError(InvoiceError::InvalidTimestamp{bad}));
+  }
+}
+
+TEST(InvoiceFlags, BitsAndTransactionCode) {
+  EXPECT_TRUE(InvoiceFlags::from_bits(31).has_value());
+  EXPECT_FALSE(InvoiceFlags::from_bits(32).has_value());
+  EXPECT_FALSE(InvoiceFlags::from_bits(255).has_value());
+  EXPECT_EQ(transaction_code(InvoiceSubType::Standard, InvoiceFlags()), "0100000");
+  EXPECT_EQ(transaction_code(InvoiceSubType::Simplified, *InvoiceFlags::from_bits(InvoiceFlags::kExport)), "0200100");
+  EXPECT_EQ(transaction_code(InvoiceSubType::Standard, *InvoiceFlags::from_bits(1)), "0110000");
+  EXPECT_EQ(transaction_code(InvoiceSubType::Standard, *InvoiceFlags::from_bits(16)), "0100001");
+  EXPECT_EQ(transaction_code(InvoiceSubType::Simplified, *InvoiceFlags::from_bits(31)), "0211111");
+}
+
+Address sample_address() {
+  return Address{"King Fahd Rd", std::nullopt, "1234", std::nullopt, "Riyadh", "12345", "Olaya",
+                 *CountryCode::parse("SA")};
+}
+
+TEST(InvoiceParty, VatNumbersAndBuyerIds) {
+  auto seller = Party<SellerRole>::create(" Shop ", sample_address(), " 300000000000003\t", std::nullopt);
+  ASSERT_TRUE(seller.ok());
+  EXPECT_EQ(seller->name(), " Shop ");  // names are kept as given
+  EXPECT_EQ(seller->vat_id().as_str(), "300000000000003");
+  EXPECT_EQ(Party<SellerRole>::create("Shop", sample_address(), kNbsp, std::nullopt).error(),
+            InvoiceError(InvoiceError::InvalidVatFormat{}));
+
+  OtherId crn{"1010010000", std::string("CRN")};
+  auto only_other = Party<BuyerRole>::create("Buyer", sample_address(), std::nullopt, crn);
+  ASSERT_TRUE(only_other.ok());
+  EXPECT_FALSE(only_other->vat_id().has_value());
+  EXPECT_EQ(Party<BuyerRole>::create("Buyer", sample_address(), std::string("  "), crn).error(),
+            InvoiceError(InvoiceError::InvalidVatFormat{}));
+  EXPECT_EQ(Party<BuyerRole>::create("Buyer", sample_address(), std::nullopt, std::nullopt).error(),
+            InvoiceError(InvoiceError::MissingBuyerId{}));
+  EXPECT_EQ(Party<BuyerRole>::create("Buyer", sample_address(), std::string("399999999900003"), std::nullopt)
+                ->vat_id()
+                ->as_str(),
+            "399999999900003");
+}
+
+TEST(InvoiceType, CodesAndCorrections) {
+  auto tax = InvoiceType::tax_invoice(InvoiceSubType::Simplified);
+  EXPECT_EQ(tax.type_code(), "388");
+  EXPECT_EQ(tax.original(), nullptr);
+  auto credit = InvoiceType::credit_note(InvoiceSubType::Standard, OriginalInvoiceRef{"INV-1", std::nullopt, "2024-01-01"},
+                                         "Returned goods");
+  EXPECT_EQ(credit.type_code(), "381");
+  ASSERT_NE(credit.original(), nullptr);
+  EXPECT_EQ(credit.original()->id, "INV-1");
+  EXPECT_EQ(*credit.reason(), "Returned goods");
+  EXPECT_EQ(InvoiceType::prepayment(InvoiceSubType::Standard).type_code(), "386");
+  EXPECT_EQ(InvoiceType::debit_note(InvoiceSubType::Standard, {}, "x").type_code(), "383");
+}
+
+}  // namespace
+}  // namespace zerqana::invoice
