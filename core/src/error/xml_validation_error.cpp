@@ -1,0 +1,79 @@
+// Display, debug form, code and details of validation::XmlValidationError.
+#include "error/details.h"
+#include "error/faces.h"
+#include "invoice/xml/xml_error.h"
+
+namespace zerqana {
+namespace validation {
+namespace {
+
+std::string debug_list(const std::vector<Diagnostic>& list) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i != 0) out += ", ";
+    out += list[i].debug_string();
+  }
+  out += "]";
+  return out;
+}
+
+}  // namespace
+
+std::string XmlValidationError::to_string() const {
+  return std::visit(faces::Overload{
+                        [](const InvalidXsdPath& v) { return "invalid XSD path: " + v.path; },
+                        [](const SchemaParse&) { return std::string("schema parser error"); },
+                        [](const XmlParse& v) { return "XML parse error: " + v.message; },
+                        [](const SchemaValidation&) { return std::string("schema validation error"); },
+                    },
+                    value_);
+}
+
+std::string XmlValidationError::debug_string() const {
+  const auto quote = [](const std::string& s) { return xml::XmlError::quote_literal(s); };
+  return std::visit(
+      faces::Overload{
+          [&](const InvalidXsdPath& v) { return "InvalidXsdPath { path: " + quote(v.path) + " }"; },
+          [](const SchemaParse& v) { return "SchemaParse { errors: " + debug_list(v.errors) + " }"; },
+          [&](const XmlParse& v) { return "XmlParse { message: " + quote(v.message) + " }"; },
+          [](const SchemaValidation& v) { return "SchemaValidation { errors: " + debug_list(v.errors) + " }"; },
+      },
+      value_);
+}
+
+}  // namespace validation
+
+namespace faces {
+
+using validation::XmlValidationError;
+
+std::uint32_t code(const XmlValidationError& e) noexcept {
+  return std::visit(Overload{
+                        [](const XmlValidationError::InvalidXsdPath&) { return error_code::kInvalidArgument; },
+                        [](const XmlValidationError::SchemaParse&) { return error_code::kParseFailure; },
+                        [](const XmlValidationError::XmlParse&) { return error_code::kXmlFailure; },
+                        [](const XmlValidationError::SchemaValidation&) { return error_code::kValidationFailed; },
+                    },
+                    e.value());
+}
+
+nlohmann::json details(const XmlValidationError& e) {
+  return std::visit(
+      Overload{
+          [](const XmlValidationError::InvalidXsdPath& v) {
+            nlohmann::json out = nlohmann::json::object();
+            out["path"] = details::text_from_bytes(v.path);
+            out["type"] = "invalid_xsd_path";
+            return out;
+          },
+          [](const XmlValidationError::SchemaParse& v) { return details::diagnostics("schema_parse", v.errors); },
+          [](const XmlValidationError::XmlParse& v) { return details::message_details("xml_parse", v.message); },
+          [](const XmlValidationError::SchemaValidation& v) {
+            return details::diagnostics("schema_validation", v.errors);
+          },
+      },
+      e.value());
+}
+
+}  // namespace faces
+}  // namespace zerqana
