@@ -1,0 +1,216 @@
+#include "invoice/xml/canonicalize.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "invoice/xml/edit.h"
+#include "invoice/xml/lexical.h"
+
+namespace zerqana::xml::canonicalize {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// An empty URI or one that opens with a scheme (RFC 3986: ALPHA *( ALPHA / DIGIT / "+" /
+// "-" / "." ) ":"). Canonical XML has no defined result for relative namespace URIs.
+bool acceptable_namespace_uri(std::string_view uri) {
+  if (uri.empty()) return true;
+  const std::size_t colon = uri.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_letter(uri[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const char c = uri[i];
+    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+void append_text_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void append_attribute_escaped(std::string& out, std::string_view value) {
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void append_pi(std::string& out, const Document& doc, NodeId id) {
+  out += "<?";
+  out += doc.pi_target(id);
+  if (!doc.pi_data(id).empty()) {
+    out += ' ';
+    out += doc.pi_data(id);
+  }
+  out += "?>";
+}
+
+class Writer {
+ public:
+  explicit Writer(const Document& doc) : doc_(doc) {}
+
+  std::string run() {
+    out_.reserve(doc_.source().size());
+    bool after_root = false;
+    for (NodeId id = doc_.first_child(Document::kDocumentNode); id != kNoNode; id = doc_.next_sibling(id)) {
+      switch (doc_.kind(id)) {
+        case NodeKind::Element:
+          element(id);
+          after_root = true;
+          break;
+        case NodeKind::ProcessingInstruction:
+          // Outside the document element each node is separated from it by one LF.
+          if (after_root) out_ += '\n';
+          append_pi(out_, doc_, id);
+          if (!after_root) out_ += '\n';
+          break;
+        default:  // comments are omitted; whitespace outside the root is not kept
+          break;
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // The binding of `prefix` in force above the element being written ("" when none).
+  std::string_view in_scope(std::string_view prefix) const {
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+      if (it->prefix == prefix) return it->uri;
+    }
+    return {};
+  }
+
+  void element(NodeId id) {
+    const std::string_view qname = doc_.qualified_name(id);
+    out_ += '<';
+    out_ += qname;
+
+    // Namespace nodes that differ from the parent's, sorted by prefix (default first).
+    const std::size_t mark = scope_.size();
+    std::vector<NamespaceBinding> rendered;
+    const std::size_t declarations = doc_.namespace_declaration_count(id);
+    for (std::size_t i = 0; i < declarations; ++i) {
+      const NamespaceBinding b = doc_.namespace_declaration(id, i);
+      if (b.prefix == "xml") continue;  // the xml binding is implied, never written
+      if (in_scope(b.prefix) != b.uri) rendered.push_back(b);
+    }
+    for (std::size_t i = 0; i < declarations; ++i) scope_.push_back(doc_.namespace_declaration(id, i));
+    std::sort(rendered.begin(), rendered.end(),
+              [](const NamespaceBinding& a, const NamespaceBinding& b) { return a.prefix < b.prefix; });
+    for (const NamespaceBinding& b : rendered) {
+      out_ += b.prefix.empty() ? " xmlns" : " xmlns:";
+      out_ += b.prefix;
+      out_ += "=\"";
+      append_attribute_escaped(out_, b.uri);
+      out_ += '"';
+    }
+
+    // Attributes sorted by namespace URI (none first), then local name.
+    const std::size_t count = doc_.attribute_count(id);
+    attributes_.clear();
+    for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
+    std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
+      return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
+    });
+    for (const AttributeView& a : attributes_) {
+      out_ += ' ';
+      out_ += a.qualified_name;
+      out_ += "=\"";
+      append_attribute_escaped(out_, a.value);
+      out_ += '"';
+    }
+    out_ += '>';
+
+    for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
+      switch (doc_.kind(child)) {
+        case NodeKind::Element: element(child); break;
+        case NodeKind::Text: append_text_escaped(out_, doc_.text(child)); break;
+        case NodeKind::ProcessingInstruction: append_pi(out_, doc_, child); break;
+        default: break;
+      }
+    }
+    out_ += "</";
+    out_ += qname;
+    out_ += '>';
+    scope_.resize(mark);
+  }
+
+  const Document& doc_;
+  std::string out_;
+  std::vector<NamespaceBinding> scope_;
+  std::vector<AttributeView> attributes_;
+};
+
+}  // namespace
+
+bool excluded(const nav::Element& element) {
+  if (nav::is(element, ns::kExt, "UBLExtensions") || nav::is(element, ns::kCac, "Signature")) return true;
+  if (!nav::is(element, ns::kCac, "AdditionalDocumentReference")) return false;
+  for (nav::Element id : element.children(ns::kCbc, "ID")) {
+    if (nav::content(id) == "QR") return true;
+  }
+  return false;
+}
+
+Result<std::string, std::string> canonical_xml11(const Document& doc) {
+  for (NodeId id = 0; id < doc.node_count(); ++id) {
+    if (!doc.is_element(id)) continue;
+    const std::size_t declarations = doc.namespace_declaration_count(id);
+    for (std::size_t i = 0; i < declarations; ++i) {
+      if (!acceptable_namespace_uri(doc.namespace_declaration(id, i).uri)) {
+        return Err(std::string(kRelativeNamespace));
+      }
+    }
+  }
+  return Writer(doc).run();
+}
+
+Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text) {
+  auto loaded = lexical::document_with_limits(text, XmlLimits::standard());
+  if (!loaded) return Err(loaded.error().to_string());
+  const Document& doc = *loaded;
+
+  // Outermost signing structures, in document order: an excluded element's subtree is
+  // skipped as a whole, so structures nested inside it get no edit of their own.
+  std::vector<Edit> edits;
+  for (NodeId id = 0; id < doc.node_count();) {
+    if (doc.is_element(id) && excluded(nav::Element(doc, id))) {
+      const ByteRange r = doc.range(id);
+      edits.push_back(Edit{std::string(kEmptyComment), r.start, r.end});
+      id = doc.subtree_end(id);
+    } else {
+      ++id;
+    }
+  }
+  std::string edited_storage;
+  std::string_view edited = text;
+  if (!edits.empty()) {
+    auto applied = edit::apply(text, std::move(edits));
+    if (!applied) return Err(std::move(applied).error());
+    edited_storage = std::move(*applied);
+    edited = edited_storage;
+  }
+
+  auto reloaded = lexical::document_with_limits(edited, XmlLimits::standard());
+  if (!reloaded) return Err(reloaded.error().to_string());
+  return canonical_xml11(*reloaded);
+}
+
+}  // namespace zerqana::xml::canonicalize

@@ -1,0 +1,38 @@
+// The invoice digest input: the bytes whose SHA-256 is the invoice hash.
+//
+// `prepare_invoice_digest_input` loads the document, replaces every outermost signing
+// structure (ext:UBLExtensions, cac:Signature, and the cac:AdditionalDocumentReference
+// whose cbc:ID is "QR") by an empty comment with one byte edit each, loads the edited
+// text again, refuses relative namespace URIs and writes the whole document in
+// Canonical XML 1.1 without comments. The same code path serves the finalized invoice,
+// the signer and the verifier, so the hash is identical before and after signing:
+// whitespace around a removed structure stays, the comment that replaced it vanishes.
+//
+// `canonical_xml11` is the canonicaliser itself, over a loaded tree: inclusive
+// Canonical XML 1.1 of the whole document, comments omitted.
+//
+// Thread safety: pure functions; nothing is kept between calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "invoice/xml/document.h"
+#include "invoice/xml/nav.h"
+#include "result.h"
+
+namespace zerqana::xml::canonicalize {
+
+inline constexpr std::string_view kEmptyComment = "<!---->";
+inline constexpr std::string_view kRelativeNamespace = "canonicalization rejects relative namespace URIs";
+
+// Whether `element` is a signing structure left out of the digest input.
+bool excluded(const nav::Element& element);
+
+// The digest input of an invoice document, or a failure message.
+Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text);
+
+// Canonical XML 1.1 (inclusive, without comments) of the whole document.
+Result<std::string, std::string> canonical_xml11(const Document& doc);
+
+}  // namespace zerqana::xml::canonicalize

@@ -1,0 +1,552 @@
+// The loader over Expat. This is the only file that includes expat.h.
+//
+// Expat runs without its namespace mode over the whole text in one call; namespace
+// scoping, prefix resolution and the expanded-name checks are done here so that the
+// messages and the order of the checks are this library's own. The XML declaration is
+// checked before Expat sees the text, and a DOCTYPE stops the parse at its first byte,
+// so no entity declaration is ever read.
+//
+// The node bound is special: a tree that reaches it stops growing but the rest of the
+// text is still checked, so a fault of the text further on (a limit, a namespace fault,
+// a syntax error) is reported in preference to the node bound, as it would be by a check
+// of the whole text made before any tree is built.
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "invoice/xml/lexical.h"
+
+namespace zerqana::xml {
+namespace {
+
+constexpr std::string_view kMissingVersion =
+    "ill-formed document: an XML declaration does not contain `version` attribute";
+constexpr std::string_view kXmlnsPrefix = "xmlns";
+constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Position of the first invalid UTF-8 sequence, or npos.
+std::size_t invalid_utf8_at(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) { ++i; continue; }
+    std::size_t need;
+    char32_t cp, min;
+    if ((b0 & 0xE0) == 0xC0) { need = 1; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { need = 2; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { need = 3; cp = b0 & 0x07; min = 0x10000; }
+    else return i;
+    if (i + need >= s.size()) return i;
+    for (std::size_t k = 1; k <= need; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += need + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Checks the XML declaration, if the text opens with one, before Expat reads the text.
+// Pseudo-attributes are ranked version 1, encoding 2, standalone 3 and must come in
+// rising order; shapes that this scan cannot read are left for Expat to report.
+std::optional<XmlError> check_declaration(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 5) != "<?xml" || text.size() < 6) return std::nullopt;
+  if (!is_xml_space(text[5]) && text[5] != '?') return std::nullopt;  // e.g. <?xml-stylesheet
+  const std::size_t close = text.find("?>");
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view body = text.substr(5, close - 5);
+  const std::size_t bad = invalid_utf8_at(body);
+  if (bad != std::string_view::npos) {
+    return XmlError::invalid_xml("invalid UTF-8 sequence in the XML declaration at byte " +
+                                 std::to_string(bad + 5));
+  }
+
+  int previous_rank = 0;
+  std::optional<std::string_view> version;
+  std::optional<std::string_view> encoding;
+  std::size_t i = 0;
+  auto skip_space = [&] { while (i < body.size() && is_xml_space(body[i])) ++i; };
+  for (;;) {
+    skip_space();
+    if (i >= body.size()) break;
+    const std::size_t name_start = i;
+    while (i < body.size() && !is_xml_space(body[i]) && body[i] != '=') ++i;
+    const std::string_view name = body.substr(name_start, i - name_start);
+    skip_space();
+    if (i >= body.size() || body[i] != '=') {
+      return XmlError::invalid_xml("malformed XML declaration attribute `" + std::string(name) +
+                                   "`: expected `=` and a quoted value");
+    }
+    ++i;
+    skip_space();
+    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) {
+      return XmlError::invalid_xml("malformed XML declaration attribute `" + std::string(name) +
+                                   "`: value is not quoted");
+    }
+    const char quote = body[i++];
+    const std::size_t value_end = body.find(quote, i);
+    if (value_end == std::string_view::npos) {
+      return XmlError::invalid_xml("malformed XML declaration attribute `" + std::string(name) +
+                                   "`: missing closing quote");
+    }
+    const std::string_view value = body.substr(i, value_end - i);
+    i = value_end + 1;
+
+    int rank = 0;
+    if (name == "version") rank = 1;
+    else if (name == "encoding") rank = 2;
+    else if (name == "standalone" && (value == "yes" || value == "no")) rank = 3;
+    if (rank == 0) return XmlError::invalid_xml("invalid XML declaration attribute");
+    if (rank <= previous_rank) return XmlError::invalid_xml("XML declaration attributes are out of order");
+    previous_rank = rank;
+    if (rank == 1) version = value;
+    if (rank == 2) encoding = value;
+  }
+  if (!version) return XmlError::invalid_xml(std::string(kMissingVersion));
+  if (*version != "1.0") return XmlError::unsupported_xml("XML version other than 1.0");
+  if (encoding && !ascii_iequals(*encoding, "UTF-8")) {
+    return XmlError::unsupported_xml("input must declare UTF-8");
+  }
+  return std::nullopt;
+}
+
+// Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
+// name is not a QName of Namespaces in XML (empty prefix or local part, two colons).
+std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return 0u;
+  if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(colon);
+}
+
+// Expat errors that a well-formed, bounded text can still meet only while the tree is
+// built (entities, a second root, a misplaced declaration): behind them the node bound
+// is the fault to report.
+bool is_tree_fault(XML_Error code) {
+  return code == XML_ERROR_UNDEFINED_ENTITY || code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT ||
+         code == XML_ERROR_MISPLACED_XML_PI || code == XML_ERROR_NO_ELEMENTS;
+}
+
+}  // namespace
+
+class TreeBuilder {
+ public:
+  TreeBuilder(std::string_view text, const XmlLimits& limits)
+      : text_(text), limits_(limits), depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)) {}
+
+  Result<Document, XmlError> run() {
+    if (auto e = check_declaration(text_)) return Err(std::move(*e));
+
+    // The XML namespace is bound everywhere; its URI sits at the start of the arena.
+    xml_uri_ = intern(kXmlNamespace);
+    scope_.push_back({intern("xml"), xml_uri_});
+    doc_.source_ = text_;
+    Document::Node document;
+    document.kind = static_cast<std::uint8_t>(NodeKind::Document);
+    document.end = static_cast<std::uint32_t>(text_.size());
+    doc_.nodes_.push_back(document);
+    open_.push_back(Document::kDocumentNode);
+    last_child_.push_back(kNoNode);
+
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (parser == nullptr) throw std::bad_alloc();
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &TreeBuilder::on_start, &TreeBuilder::on_end);
+    XML_SetCharacterDataHandler(parser, &TreeBuilder::on_characters);
+    XML_SetCommentHandler(parser, &TreeBuilder::on_comment);
+    XML_SetProcessingInstructionHandler(parser, &TreeBuilder::on_pi);
+    XML_SetCdataSectionHandler(parser, &TreeBuilder::on_cdata_start, &TreeBuilder::on_cdata_end);
+    XML_SetStartDoctypeDeclHandler(parser, &TreeBuilder::on_doctype);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    static const char kEmpty[] = "";
+    const char* data = text_.empty() ? kEmpty : text_.data();
+    const XML_Status status = XML_Parse(parser, data, static_cast<int>(text_.size()), XML_TRUE);
+    std::optional<XmlError> failure = std::move(error_);
+    if (!failure && status != XML_STATUS_OK) failure = expat_failure(parser);
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    if (failure) return Err(std::move(*failure));
+    if (tree_full_) return Err(XmlError::limit(kLimitDomNodes));
+    doc_.nodes_[0].subtree_end = static_cast<NodeId>(doc_.nodes_.size());
+    doc_.document_element_ = doc_.first_child_element(Document::kDocumentNode);
+    return std::move(doc_);
+  }
+
+ private:
+  using StrRef = Document::StrRef;
+
+  // ---- Expat callbacks -------------------------------------------------------------
+  static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
+    static_cast<TreeBuilder*>(self)->start(name, atts);
+  }
+  static void XMLCALL on_end(void* self, const XML_Char*) { static_cast<TreeBuilder*>(self)->end(); }
+  static void XMLCALL on_characters(void* self, const XML_Char* s, int len) {
+    static_cast<TreeBuilder*>(self)->characters(std::string_view(s, static_cast<std::size_t>(len)));
+  }
+  static void XMLCALL on_comment(void* self, const XML_Char* data) {
+    static_cast<TreeBuilder*>(self)->comment(data);
+  }
+  static void XMLCALL on_pi(void* self, const XML_Char* target, const XML_Char* data) {
+    static_cast<TreeBuilder*>(self)->processing_instruction(target, data);
+  }
+  static void XMLCALL on_cdata_start(void* self) { static_cast<TreeBuilder*>(self)->cdata_start(); }
+  static void XMLCALL on_cdata_end(void* self) { static_cast<TreeBuilder*>(self)->cdata_end(); }
+  static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<TreeBuilder*>(self)->fail(XmlError::unsupported_xml("DTD declarations"));
+  }
+
+  // ---- Events ----------------------------------------------------------------------
+  void start(std::string_view name, const XML_Char** atts) {
+    if (error_) return;
+    close_text();
+    const std::size_t tag_start = current_index();
+    const std::size_t tag_end = tag_start + current_count();
+
+    // The element's own namespace declarations open its scope.
+    scope_marks_.push_back(scope_.size());
+    const std::size_t own_ns_begin = scope_.size();
+    for (const XML_Char** a = atts; *a != nullptr; a += 2) {
+      if (!declare(a[0], a[1])) return;
+    }
+    const std::size_t own_ns_end = scope_.size();
+
+    // The element's name resolves in that scope.
+    const auto prefix_length = qname_prefix_length(name);
+    if (!prefix_length) return fail(XmlError::invalid_xml("invalid qualified element name `" + std::string(name) + "`"));
+    const std::string_view prefix = name.substr(0, *prefix_length);
+    const Document::NamespaceRec* binding = lookup(prefix);
+    if (!prefix.empty() && binding == nullptr) return fail(XmlError::invalid_xml("undeclared element prefix"));
+
+    if (++elements_ > limits_.max_elements) return fail(XmlError::limit(kLimitElements));
+    if (depth_ + 1 > depth_bound_) return fail(XmlError::limit(kLimitDepth));
+
+    if (!check_attributes(atts)) return;
+
+    ++depth_;
+    NodeId id = kNoNode;
+    if (add_node(NodeKind::Element, tag_start, tag_end, id)) {
+      Document::ElementRec rec;
+      rec.qname = intern(name);
+      rec.prefix_length = *prefix_length;
+      if (binding != nullptr && binding->uri.length != 0) {
+        rec.ns_uri = binding->uri;
+        rec.has_ns = true;
+      }
+      rec.ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
+      rec.ns_count = static_cast<std::uint32_t>(own_ns_end - own_ns_begin);
+      for (std::size_t i = own_ns_begin; i < own_ns_end; ++i) doc_.namespaces_.push_back(scope_[i]);
+      rec.attr_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
+      for (const PendingAttribute& p : pending_) {
+        Document::AttributeRec a;
+        a.qname = intern(p.qname);
+        a.prefix_length = p.prefix_length;
+        a.ns_uri = p.ns_uri;
+        a.has_ns = p.has_ns;
+        a.value = intern(p.value);
+        doc_.attributes_.push_back(a);
+      }
+      rec.attr_count = static_cast<std::uint32_t>(pending_.size());
+      doc_.nodes_[id].element = static_cast<std::uint32_t>(doc_.elements_.size());
+      doc_.elements_.push_back(rec);
+    }
+    open_.push_back(id);
+    last_child_.push_back(kNoNode);
+  }
+
+  void end() {
+    if (error_) return;
+    close_text();
+    scope_.resize(scope_marks_.back());
+    scope_marks_.pop_back();
+    --depth_;
+    const NodeId id = open_.back();
+    open_.pop_back();
+    last_child_.pop_back();
+    if (id == kNoNode) return;
+    Document::Node& node = doc_.nodes_[id];
+    // An empty-element tag reports its end with no bytes of its own.
+    const std::size_t count = current_count();
+    if (count != 0) node.end = static_cast<std::uint32_t>(current_index() + count);
+    node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
+  }
+
+  void characters(std::string_view s) {
+    if (error_ || tree_full_) return;
+    const std::size_t index = current_index();
+    const std::size_t count = current_count();
+    if (open_text_ == kNoNode) {
+      const std::size_t start = pending_cdata_ ? cdata_start_ : index;
+      NodeId id;
+      if (!add_node(NodeKind::Text, start, index + count, id)) return;
+      open_text_ = id;
+      doc_.nodes_[id].data = StrRef{static_cast<std::uint32_t>(doc_.chars_.size()), 0};
+    }
+    pending_cdata_ = false;
+    // Nothing else enters the arena while a text node is open, so it grows in place.
+    Document::Node& node = doc_.nodes_[open_text_];
+    doc_.chars_.append(s);
+    node.data.length += static_cast<std::uint32_t>(s.size());
+    if (count != 0) node.end = static_cast<std::uint32_t>(index + count);
+  }
+
+  void cdata_start() {
+    if (error_) return;
+    if (open_text_ == kNoNode) {
+      pending_cdata_ = true;
+      cdata_start_ = current_index();
+    }
+  }
+
+  void cdata_end() {
+    if (error_) return;
+    pending_cdata_ = false;
+    if (open_text_ != kNoNode) {
+      doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index() + current_count());
+    }
+  }
+
+  void comment(const XML_Char* data) {
+    if (error_) return;
+    close_text();
+    const std::size_t start = current_index();
+    NodeId id;
+    if (!add_node(NodeKind::Comment, start, start + current_count(), id)) return;
+    doc_.nodes_[id].data = intern(data);
+  }
+
+  void processing_instruction(const XML_Char* target, const XML_Char* data) {
+    if (error_) return;
+    close_text();
+    const std::size_t start = current_index();
+    NodeId id;
+    if (!add_node(NodeKind::ProcessingInstruction, start, start + current_count(), id)) return;
+    doc_.nodes_[id].data = intern(target);
+    doc_.nodes_[id].data2 = intern(data);
+  }
+
+  // ---- Namespaces and attributes ---------------------------------------------------
+  // Records one attribute if it is a namespace declaration; false after a failure.
+  bool declare(std::string_view name, std::string_view uri) {
+    std::string_view prefix;
+    if (name == kXmlnsPrefix) {
+      prefix = "";
+    } else if (name.substr(0, 6) == "xmlns:") {
+      prefix = name.substr(6);
+      if (prefix.empty() || prefix.find(':') != std::string_view::npos) {
+        fail(XmlError::invalid_xml("invalid namespace declaration `" + std::string(name) + "`"));
+        return false;
+      }
+    } else {
+      return true;
+    }
+    if (prefix == "xml" && uri != kXmlNamespace) {
+      fail(XmlError::invalid_xml("reserved prefix (xml) must not be undeclared or bound to another namespace name"));
+      return false;
+    }
+    if (prefix == kXmlnsPrefix) {
+      fail(XmlError::invalid_xml("reserved prefix (xmlns) must not be declared or undeclared"));
+      return false;
+    }
+    if ((uri == kXmlNamespace && prefix != "xml") || uri == kXmlnsNamespace) {
+      fail(XmlError::invalid_xml("prefix must not be bound to one of the reserved namespace names"));
+      return false;
+    }
+    if (!prefix.empty() && uri.empty()) {
+      fail(XmlError::invalid_xml("cannot undeclare the prefix `" + std::string(prefix) + "`"));
+      return false;
+    }
+    scope_.push_back({intern(prefix), intern(uri)});
+    return true;
+  }
+
+  // Nearest binding of `prefix` in scope (the empty prefix is the default namespace).
+  const Document::NamespaceRec* lookup(std::string_view prefix) const {
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+      if (doc_.str(it->prefix) == prefix) return &*it;
+    }
+    return nullptr;
+  }
+
+  struct PendingAttribute {
+    std::string_view qname;
+    std::uint32_t prefix_length = 0;
+    StrRef ns_uri;
+    bool has_ns = false;
+    std::string_view value;
+  };
+
+  // Resolves the tag's attributes into pending_ and refuses an unbound prefix or a
+  // repeated expanded name, whichever comes first in source order.
+  bool check_attributes(const XML_Char** atts) {
+    pending_.clear();
+    std::optional<std::size_t> unbound;  // index in pending_ order of the first unbound prefix
+    for (const XML_Char** a = atts; *a != nullptr; a += 2) {
+      const std::string_view name = a[0];
+      if (name == kXmlnsPrefix || name.substr(0, 6) == "xmlns:") continue;
+      const auto prefix_length = qname_prefix_length(name);
+      if (!prefix_length) {
+        fail(XmlError::invalid_xml("invalid qualified attribute name `" + std::string(name) + "`"));
+        return false;
+      }
+      PendingAttribute p;
+      p.qname = name;
+      p.prefix_length = *prefix_length;
+      p.value = a[1];
+      if (*prefix_length != 0) {
+        const Document::NamespaceRec* binding = lookup(name.substr(0, *prefix_length));
+        if (binding == nullptr) {
+          unbound = pending_.size();
+          pending_.push_back(p);
+          break;  // nothing after the unbound prefix is looked at
+        }
+        p.ns_uri = binding->uri;
+        p.has_ns = true;
+      }
+      pending_.push_back(p);
+    }
+    // The first attribute whose expanded name repeats an earlier one.
+    const std::size_t checked = unbound ? *unbound : pending_.size();
+    std::optional<std::size_t> duplicate;
+    if (checked > 1) {
+      std::vector<std::size_t> order(checked);
+      for (std::size_t i = 0; i < checked; ++i) order[i] = i;
+      auto key = [this](std::size_t i) {
+        const PendingAttribute& p = pending_[i];
+        const std::string_view local = p.prefix_length == 0 ? p.qname : p.qname.substr(p.prefix_length + 1);
+        return std::pair<std::string_view, std::string_view>(doc_.str(p.ns_uri), local);
+      };
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
+      for (std::size_t k = 1; k < order.size(); ++k) {
+        if (key(order[k]) == key(order[k - 1]) && (!duplicate || order[k] < *duplicate)) duplicate = order[k];
+      }
+    }
+    if (duplicate) {
+      fail(XmlError::invalid_xml("duplicate expanded attribute name"));
+      return false;
+    }
+    if (unbound) {
+      fail(XmlError::invalid_xml("undeclared attribute prefix"));
+      return false;
+    }
+    return true;
+  }
+
+  // ---- Tree ------------------------------------------------------------------------
+  // Appends a node under the innermost open element; false once the node bound is reached.
+  bool add_node(NodeKind kind, std::size_t start, std::size_t end, NodeId& out) {
+    if (tree_full_) return false;
+    const NodeId parent = open_.back();
+    if (parent == kNoNode) return false;
+    // The document node is not counted against the bound.
+    if (doc_.nodes_.size() - 1 >= limits_.max_dom_nodes) {
+      tree_full_ = true;
+      return false;
+    }
+    const auto id = static_cast<NodeId>(doc_.nodes_.size());
+    Document::Node node;
+    node.kind = static_cast<std::uint8_t>(kind);
+    node.parent = parent;
+    node.start = static_cast<std::uint32_t>(start);
+    node.end = static_cast<std::uint32_t>(end);
+    node.subtree_end = id + 1;
+    doc_.nodes_.push_back(node);
+    NodeId& last = last_child_.back();
+    if (last == kNoNode) doc_.nodes_[parent].first_child = id;
+    else doc_.nodes_[last].next_sibling = id;
+    last = id;
+    out = id;
+    return true;
+  }
+
+  void close_text() {
+    open_text_ = kNoNode;
+    pending_cdata_ = false;
+  }
+
+  StrRef intern(std::string_view s) {
+    StrRef r{static_cast<std::uint32_t>(doc_.chars_.size()), static_cast<std::uint32_t>(s.size())};
+    doc_.chars_.append(s);
+    return r;
+  }
+
+  void fail(XmlError e) {
+    if (!error_) error_ = std::move(e);
+    XML_StopParser(parser_, XML_FALSE);
+  }
+
+  std::size_t current_index() const { return static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_)); }
+  std::size_t current_count() const { return static_cast<std::size_t>(XML_GetCurrentByteCount(parser_)); }
+
+  XmlError expat_failure(XML_Parser parser) const {
+    const XML_Error code = XML_GetErrorCode(parser);
+    if (tree_full_ && is_tree_fault(code)) return XmlError::limit(kLimitDomNodes);
+    if (code == XML_ERROR_NO_ELEMENTS && depth_ > 0) return XmlError::invalid_xml("unclosed element");
+    const auto at = XML_GetCurrentByteIndex(parser);
+    if (depth_ == 0 && at >= 0 && text_.substr(static_cast<std::size_t>(at), 2) == "</") {
+      return XmlError::invalid_xml("unexpected closing tag");
+    }
+    std::string message = XML_ErrorString(code);
+    message += " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+    message += ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    return XmlError::invalid_xml(std::move(message));
+  }
+
+  std::string_view text_;
+  XmlLimits limits_;
+  std::uint64_t depth_bound_;
+  XML_Parser parser_ = nullptr;
+  Document doc_;
+  std::optional<XmlError> error_;
+  std::uint64_t elements_ = 0;
+  std::uint64_t depth_ = 0;
+  bool tree_full_ = false;
+  std::vector<NodeId> open_;        // document node, then open elements (kNoNode: not in the tree)
+  std::vector<NodeId> last_child_;  // last child so far of each entry of open_
+  NodeId open_text_ = kNoNode;
+  bool pending_cdata_ = false;
+  std::size_t cdata_start_ = 0;
+  StrRef xml_uri_;
+  std::vector<Document::NamespaceRec> scope_;
+  std::vector<std::size_t> scope_marks_;
+  std::vector<PendingAttribute> pending_;
+};
+
+namespace lexical {
+
+Result<Document, XmlError> document_with_limits(std::string_view text, const XmlLimits& limits) {
+  if (text.size() > limits.max_bytes) return Err(XmlError::limit(kLimitInputBytes));
+  // The tree keeps 32-bit offsets and its arena holds at most about one copy of the
+  // text, so larger bounds than this are not honoured whatever the caller passes.
+  if (text.size() > kHardMaxBytes) return Err(XmlError::limit(kLimitInputBytes));
+  TreeBuilder builder(text, limits);
+  return builder.run();
+}
+
+}  // namespace lexical
+}  // namespace zerqana::xml
