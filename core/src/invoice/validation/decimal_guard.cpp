@@ -1,0 +1,62 @@
+// The decimal guard's rule and messages.
+#include "invoice/validation/decimal_guard.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace zerqana::validation {
+namespace {
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view strip_xml_space(std::string_view s) {
+  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool xsi_nil_is_true(std::string_view value) { return value == "true" || value == "1"; }
+
+bool is_decimal_lexical(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t int_digits = 0;
+  while (i < text.size() && is_digit(text[i])) ++i, ++int_digits;
+  std::size_t frac_digits = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i, ++frac_digits;
+  }
+  return i == text.size() && (int_digits > 0 || frac_digits > 0);
+}
+
+void DecimalGuard::after_element(const ElementStart& start) {
+  Frame frame;
+  frame.name.reserve(start.namespace_uri.size() + start.local_name.size() + 2);
+  frame.name.append("{").append(start.namespace_uri).append("}").append(start.local_name);
+  bool nil = start.xsi_nil.has_value() && xsi_nil_is_true(*start.xsi_nil);
+  frame.guarded = start.decimal_typed && !nil;
+  frames_.push_back(std::move(frame));
+  if (start.decimal_typed && start.xsi_type_found && start.declared_type_admits_decimal &&
+      !*start.declared_type_admits_decimal) {
+    diagnostics_.emplace_back(kXsiTypeNotDerived);
+  }
+}
+
+void DecimalGuard::characters(std::string_view text) {
+  if (!frames_.empty() && frames_.back().guarded) frames_.back().text.append(text);
+}
+
+void DecimalGuard::after_end_element() {
+  if (frames_.empty()) throw std::logic_error("decimal guard: element end without an open frame");
+  Frame frame = std::move(frames_.back());
+  frames_.pop_back();
+  if (frame.guarded && !is_decimal_lexical(strip_xml_space(frame.text))) {
+    diagnostics_.push_back(frame.name + std::string(kInvalidDecimalSuffix));
+  }
+}
+
+}  // namespace zerqana::validation
