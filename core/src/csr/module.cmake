@@ -1,1 +1,3 @@
-zq_module(NAME csr SOURCES properties.cpp DEPS zq_base)
+zq_module(NAME csr
+  SOURCES properties.cpp csr_properties.cpp distinguished_name.cpp
+  DEPS zq_base zq_error zq_invoice zq_crypto)
