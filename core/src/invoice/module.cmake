@@ -3,4 +3,4 @@
 zq_module(NAME invoice
   SOURCES unicode_text.cpp datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
           party.cpp flags.cpp builder.cpp
-  DEPS zq_base zq_decimal PkgConfig::ICU)
+  DEPS zq_base zq_decimal zq_error PkgConfig::ICU)
