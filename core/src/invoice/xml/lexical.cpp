@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "invoice/xml/lexical.h"
+#include "utf8.h"
 
 namespace zerqana::xml {
 namespace {
@@ -33,38 +34,8 @@ constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// Position of the first invalid UTF-8 sequence, or npos.
-std::size_t invalid_utf8_at(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) { ++i; continue; }
-    std::size_t need;
-    char32_t cp, min;
-    if ((b0 & 0xE0) == 0xC0) { need = 1; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { need = 2; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { need = 3; cp = b0 & 0x07; min = 0x10000; }
-    else return i;
-    if (i + need >= s.size()) return i;
-    for (std::size_t k = 1; k <= need; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-    i += need + 1;
-  }
-  return std::string_view::npos;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Checks the XML declaration, if the text opens with one, before Expat reads the text.
@@ -77,11 +48,7 @@ std::optional<XmlError> check_declaration(std::string_view text) {
   const std::size_t close = text.find("?>");
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view body = text.substr(5, close - 5);
-  const std::size_t bad = invalid_utf8_at(body);
-  if (bad != std::string_view::npos) {
-    return XmlError::invalid_xml("invalid UTF-8 sequence in the XML declaration at byte " +
-                                 std::to_string(bad + 5));
-  }
+  if (!is_valid_utf8(body)) return XmlError::invalid_xml("invalid UTF-8 sequence in the XML declaration");
 
   int previous_rank = 0;
   std::optional<std::string_view> version;
@@ -507,9 +474,13 @@ class TreeBuilder {
     const XML_Error code = XML_GetErrorCode(parser);
     if (tree_full_ && is_tree_fault(code)) return XmlError::limit(kLimitDomNodes);
     if (code == XML_ERROR_NO_ELEMENTS && depth_ > 0) return XmlError::invalid_xml("unclosed element");
+    // Expat reports a stray end tag at its "/" (or at its "<").
     const auto at = XML_GetCurrentByteIndex(parser);
-    if (depth_ == 0 && at >= 0 && text_.substr(static_cast<std::size_t>(at), 2) == "</") {
-      return XmlError::invalid_xml("unexpected closing tag");
+    if (depth_ == 0 && at >= 0 && static_cast<std::size_t>(at) < text_.size()) {
+      const auto pos = static_cast<std::size_t>(at);
+      if (text_.substr(pos, 2) == "</" || (pos > 0 && text_.substr(pos - 1, 2) == "</")) {
+        return XmlError::invalid_xml("unexpected closing tag");
+      }
     }
     std::string message = XML_ErrorString(code);
     message += " at line " + std::to_string(XML_GetCurrentLineNumber(parser));

@@ -1,0 +1,301 @@
+// Bounded XML loader: the messages it writes itself, its four bounds at and past their
+// edges, refused DTDs, and the shape of the tree (byte ranges, names, resolved text).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "invoice/xml/lexical.h"
+
+namespace zerqana::xml {
+namespace {
+
+using Kind = XmlError::Kind;
+
+Result<Document, XmlError> load(std::string_view text, const XmlLimits& limits = XmlLimits::standard()) {
+  return lexical::document_with_limits(text, limits);
+}
+
+std::string repeat(std::string_view unit, std::size_t n) {
+  std::string out;
+  out.reserve(unit.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += unit;
+  return out;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::filesystem::path> sample_files() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_FIXTURES_DIR) + "/samples")) {
+    if (entry.path().extension() == ".xml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string text;
+  Kind kind;
+  const char* message;  // nullptr: any message (one from Expat)
+};
+
+TEST(XmlLoader, RefusesWithItsOwnMessages) {
+  const std::vector<RefusalCase> cases = {
+      {"unclosed", "<a><b></b>", Kind::InvalidXml, "unclosed element"},
+      {"closing after root", "<a/></a>", Kind::InvalidXml, "unexpected closing tag"},
+      {"closing first", "</a>", Kind::InvalidXml, "unexpected closing tag"},
+      {"element prefix", "<p:a/>", Kind::InvalidXml, "undeclared element prefix"},
+      {"element prefix out of scope", "<a><b xmlns:p='u:p'/><p:c/></a>", Kind::InvalidXml, "undeclared element prefix"},
+      {"attribute prefix", "<a p:x='1'/>", Kind::InvalidXml, "undeclared attribute prefix"},
+      {"expanded duplicate", "<a xmlns:p='u:1' xmlns:q='u:1' p:x='1' q:x='2'/>", Kind::InvalidXml,
+       "duplicate expanded attribute name"},
+      {"duplicate before unbound prefix", "<a xmlns:p='u:1' xmlns:q='u:1' p:x='1' q:x='2' z:y='3'/>",
+       Kind::InvalidXml, "duplicate expanded attribute name"},
+      {"unbound prefix before duplicate", "<a xmlns:p='u:1' xmlns:q='u:1' z:y='3' p:x='1' q:x='2'/>",
+       Kind::InvalidXml, "undeclared attribute prefix"},
+      {"doctype", "<!DOCTYPE a><a/>", Kind::UnsupportedXml, "DTD declarations"},
+      {"doctype empty subset", "<?xml version='1.0'?>\n<!DOCTYPE a []>\n<a/>", Kind::UnsupportedXml,
+       "DTD declarations"},
+      {"external entity", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
+       Kind::UnsupportedXml, "DTD declarations"},
+      {"entity expansion", "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;</r>",
+       Kind::UnsupportedXml, "DTD declarations"},
+      {"version 1.1", "<?xml version='1.1'?><a/>", Kind::UnsupportedXml, "XML version other than 1.0"},
+      {"latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><a/>", Kind::UnsupportedXml, "input must declare UTF-8"},
+      {"utf8 without hyphen", "<?xml version='1.0' encoding='UTF8'?><a/>", Kind::UnsupportedXml,
+       "input must declare UTF-8"},
+      {"standalone before encoding", "<?xml version='1.0' standalone='yes' encoding='UTF-8'?><a/>", Kind::InvalidXml,
+       "XML declaration attributes are out of order"},
+      {"repeated version", "<?xml version='1.0' version='1.0'?><a/>", Kind::InvalidXml,
+       "XML declaration attributes are out of order"},
+      {"standalone upper case", "<?xml version='1.0' standalone='YES'?><a/>", Kind::InvalidXml,
+       "invalid XML declaration attribute"},
+      {"unknown pseudo-attribute", "<?xml version='1.0' foo='bar'?><a/>", Kind::InvalidXml,
+       "invalid XML declaration attribute"},
+      {"no version", "<?xml encoding='UTF-8'?><a/>", Kind::InvalidXml,
+       "ill-formed document: an XML declaration does not contain `version` attribute"},
+      {"xml prefix rebound", "<a xmlns:xml='u:other'/>", Kind::InvalidXml, nullptr},
+      {"xmlns prefix declared", "<a xmlns:xmlns='u:other'/>", Kind::InvalidXml, nullptr},
+      {"prefix undeclared", "<a xmlns:p=''/>", Kind::InvalidXml, nullptr},
+      {"two colons", "<a:b:c xmlns:a='u:a'/>", Kind::InvalidXml, nullptr},
+      {"comment with double hyphen", "<a><!-- x -- y --></a>", Kind::InvalidXml, nullptr},
+      {"mismatched end tag", "<a></b>", Kind::InvalidXml, nullptr},
+      {"unknown entity", "<a>&nbsp;</a>", Kind::InvalidXml, nullptr},
+      {"empty text", "", Kind::InvalidXml, nullptr},
+      {"only a comment", "<!-- nothing -->", Kind::InvalidXml, nullptr},
+      {"two roots", "<a/><b/>", Kind::InvalidXml, nullptr},
+      {"text after root", "<a/>text", Kind::InvalidXml, nullptr},
+      {"declaration not first", " <?xml version='1.0'?><a/>", Kind::InvalidXml, nullptr},
+      {"invalid UTF-8", "<a>\xC3\x28</a>", Kind::InvalidXml, nullptr},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = load(c.text);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), c.kind) << result.error().to_string();
+    if (c.message != nullptr) EXPECT_EQ(result.error().message(), c.message);
+    EXPECT_FALSE(result.error().message().empty());
+  }
+}
+
+TEST(XmlLoader, AcceptsWhatTheRefusalsBorderOn) {
+  const std::vector<std::string> accepted = {
+      "<a/>",
+      "<?xml version='1.0'?><a/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
+      "<?xml version='1.0' encoding='utf-8' standalone='no'?><a/>",
+      "\xEF\xBB\xBF<?xml version='1.0'?><a/>",
+      "<?xml-stylesheet href='s.xsl'?><a/>",
+      "<a x='1' xmlns:p='u:1' p:x='2'/>",
+      "<p:a xmlns:p='u:p'><p:b/></p:a>",
+      "<a xmlns='u:d'><b xmlns=''/></a>",
+      "<a xml:lang='en' xmlns:xml='http://www.w3.org/XML/1998/namespace'/>",
+      "<a>&amp;&#x41;&#66;</a>",
+      "<!-- before --><?pi data?><a/><!-- after -->",
+  };
+  for (const std::string& text : accepted) {
+    auto result = load(text);
+    EXPECT_TRUE(result.ok()) << text << ": " << (result.ok() ? "" : result.error().to_string());
+  }
+}
+
+TEST(XmlLoader, ErrorTextForms) {
+  auto result = load("<a>");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().to_string(), "invalid XML: unclosed element");
+  EXPECT_EQ(result.error().debug_string(), "InvalidXml(\"unclosed element\")");
+  EXPECT_EQ(XmlError::limit(kLimitDepth).to_string(), "XML capacity exceeded: XML depth");
+  EXPECT_EQ(XmlError::unsupported_xml("DTD declarations").to_string(), "unsupported XML: DTD declarations");
+  EXPECT_EQ(XmlError::invalid_xml("a\"b\\c\nd\re\tf").debug_string(), "InvalidXml(\"a\\\"b\\\\c\\nd\\re\\tf\")");
+  EXPECT_EQ(XmlError::invalid_xml(std::string("x\0y\x01\xC3\xA9", 6)).debug_string(),
+            "InvalidXml(\"x\\0y\\u{1}\xC3\xA9\")");
+  EXPECT_EQ(XmlError::limit(kLimitDomNodes).debug_string(), "Limit(\"XML DOM nodes\")");
+}
+
+void expect_limit(const Result<Document, XmlError>& result, const char* name) {
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind(), Kind::Limit);
+  EXPECT_EQ(result.error().message(), name);
+}
+
+TEST(XmlLoaderLimits, InputBytes) {
+  std::string text = "<a/>";
+  text.append(kMaxDocumentBytes - text.size(), ' ');
+  ASSERT_EQ(text.size(), 8'388'608u);
+  EXPECT_TRUE(load(text).ok());
+  text += ' ';
+  expect_limit(load(text), kLimitInputBytes);
+}
+
+TEST(XmlLoaderLimits, Elements) {
+  const std::string exact = "<r>" + repeat("<e/>", 99'999) + "</r>";
+  EXPECT_TRUE(load(exact).ok());
+  expect_limit(load("<r>" + repeat("<e/>", 100'000) + "</r>"), kLimitElements);
+  expect_limit(load("<r>" + repeat("<e/>", 99'999) + "<e></e></r>"), kLimitElements);
+}
+
+TEST(XmlLoaderLimits, Depth) {
+  const std::string deep = repeat("<e>", 128) + repeat("</e>", 128);
+  EXPECT_TRUE(load(deep).ok());
+  expect_limit(load(repeat("<e>", 129) + repeat("</e>", 129)), kLimitDepth);
+  expect_limit(load(repeat("<e>", 128) + "<e/>" + repeat("</e>", 128)), kLimitDepth);
+  XmlLimits generous;
+  generous.max_depth = 1000;
+  expect_limit(load(repeat("<e>", 129) + repeat("</e>", 129), generous), kLimitDepth);
+  XmlLimits shallow;
+  shallow.max_depth = 2;
+  EXPECT_TRUE(load("<a><b/></a>", shallow).ok());
+  expect_limit(load("<a><b><c/></b></a>", shallow), kLimitDepth);
+}
+
+TEST(XmlLoaderLimits, ElementsCountedBeforeDepth) {
+  XmlLimits limits;
+  limits.max_elements = 2;
+  limits.max_depth = 2;
+  expect_limit(load("<a><b><c/></b></a>", limits), kLimitElements);
+}
+
+TEST(XmlLoaderLimits, DomNodes) {
+  // Root, then 99,999 units of four nodes (element, text, comment, text), then three
+  // more: 400,000 nodes besides the document node, 100,000 elements.
+  const std::string body = repeat("<e/>x<!---->y", 99'999) + "<!---->a<!---->";
+  auto exact = load("<r>" + body + "</r>");
+  ASSERT_TRUE(exact.ok()) << exact.error().to_string();
+  EXPECT_EQ(exact->node_count(), 400'001u);
+  expect_limit(load("<r>" + body + "b</r>"), kLimitDomNodes);
+}
+
+TEST(XmlLoaderLimits, LaterFaultOfTheTextWinsOverTheNodeBound) {
+  XmlLimits limits;
+  limits.max_dom_nodes = 3;
+  limits.max_depth = 3;
+  const std::string nodes = "<r>a<!---->b<!---->c";
+  expect_limit(load(nodes + "</r>", limits), kLimitDomNodes);
+  expect_limit(load(nodes + "<e><f><g/></f></e></r>", limits), kLimitDepth);
+  auto prefix = load(nodes + "<p:e/></r>", limits);
+  ASSERT_FALSE(prefix.ok());
+  EXPECT_EQ(prefix.error().message(), "undeclared element prefix");
+  expect_limit(load(nodes + "&bad;</r>", limits), kLimitDomNodes);
+}
+
+TEST(XmlLoaderTree, EveryElementRangeSpansItsTags) {
+  std::vector<std::string> corpus;
+  for (const auto& path : sample_files()) corpus.push_back(read_file(path));
+  ASSERT_EQ(corpus.size(), 25u);
+  corpus.push_back("<a><b/><c x='>'>t<![CDATA[<>]]></c><d\n/><e></e ></a>");
+  corpus.push_back("\xEF\xBB\xBF<?xml version='1.0'?>\r\n<p:r xmlns:p='u:p'>\r\n<p:s a='1'\t/>\r\n</p:r>");
+  for (const std::string& text : corpus) {
+    auto doc = load(text);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    std::size_t elements = 0;
+    for (NodeId id = 0; id < doc->node_count(); ++id) {
+      if (!doc->is_element(id)) continue;
+      ++elements;
+      const std::string_view source = doc->source_text(id);
+      ASSERT_GE(source.size(), 3u);
+      EXPECT_EQ(source.front(), '<');
+      EXPECT_EQ(source.back(), '>');
+      EXPECT_EQ(source.substr(1, doc->qualified_name(id).size()), doc->qualified_name(id));
+      const bool self_closing = source.substr(source.size() - 2) == "/>" &&
+                                source.find('>') == source.size() - 1;
+      if (!self_closing) {
+        const std::string close = "</" + std::string(doc->qualified_name(id));
+        EXPECT_EQ(source.rfind(close), source.rfind("</")) << source;
+      }
+      // Children lie inside their parent.
+      const ByteRange r = doc->range(id);
+      for (NodeId c = doc->first_child(id); c != kNoNode; c = doc->next_sibling(c)) {
+        EXPECT_GE(doc->range(c).start, r.start);
+        EXPECT_LE(doc->range(c).end, r.end);
+      }
+    }
+    EXPECT_EQ(elements, doc->element_count());
+  }
+}
+
+TEST(XmlLoaderTree, NamesTextAndNamespaces) {
+  const std::string text =
+      "<?xml version='1.0'?>\n<!--c0--><?p0 d0?>"
+      "<r xmlns='u:d' xmlns:p='u:p' p:a='1' b='x&#x9;y&#10;z\tw'>"
+      "one&amp;<![CDATA[<two>]]>three<!--c1-->four<?p1  d1?>"
+      "<p:s xmlns:p='u:q' xmlns=''><t/></p:s></r>";
+  auto loaded = load(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().to_string();
+  const Document& doc = *loaded;
+  // document, comment, PI, r, text, comment, text, PI, s, t
+  ASSERT_EQ(doc.node_count(), 10u);
+  EXPECT_EQ(doc.kind(1), NodeKind::Comment);
+  EXPECT_EQ(doc.text(1), "c0");
+  EXPECT_EQ(doc.kind(2), NodeKind::ProcessingInstruction);
+  EXPECT_EQ(doc.pi_target(2), "p0");
+  EXPECT_EQ(doc.pi_data(2), "d0");
+  const NodeId r = doc.document_element();
+  ASSERT_EQ(r, 3u);
+  EXPECT_EQ(doc.local_name(r), "r");
+  EXPECT_TRUE(doc.has_namespace(r));
+  EXPECT_EQ(doc.namespace_uri(r), "u:d");
+  ASSERT_EQ(doc.attribute_count(r), 2u);  // namespace declarations are not attributes
+  EXPECT_EQ(doc.attribute(r, 0).namespace_uri, "u:p");
+  EXPECT_EQ(doc.attribute(r, 0).local_name, "a");
+  EXPECT_FALSE(doc.attribute(r, 1).has_namespace);
+  EXPECT_EQ(doc.attribute(r, 1).value, "x\ty\nz w");
+  EXPECT_EQ(doc.namespace_declaration_count(r), 2u);
+  EXPECT_EQ(doc.kind(4), NodeKind::Text);
+  EXPECT_EQ(doc.text(4), "one&<two>three");
+  EXPECT_EQ(doc.text(6), "four");
+  EXPECT_EQ(doc.pi_data(7), "d1");
+  const NodeId s = 8;
+  EXPECT_EQ(doc.namespace_uri(s), "u:q");
+  EXPECT_EQ(doc.subtree_end(s), 10u);
+  EXPECT_EQ(doc.subtree_end(r), 10u);
+  const NodeId t = 9;
+  EXPECT_FALSE(doc.has_namespace(t));  // xmlns='' undeclared the default namespace
+  const auto scope = doc.in_scope_namespaces(t);
+  ASSERT_EQ(scope.size(), 2u);
+  EXPECT_EQ(scope[0].prefix, "p");
+  EXPECT_EQ(scope[0].uri, "u:q");
+  EXPECT_EQ(scope[1].prefix, "xml");
+  EXPECT_EQ(doc.in_scope_namespaces(r).size(), 3u);
+  EXPECT_EQ(doc.source_text(t), "<t/>");
+}
+
+TEST(XmlLoaderTree, LineEndsAreNormalised) {
+  auto doc = load("<a b='1\r\n2'>x\r\ny\rz</a>");
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc->text(2), "x\ny\nz");
+  EXPECT_EQ(doc->attribute(1, 0).value, "1 2");
+}
+
+}  // namespace
+}  // namespace zerqana::xml
