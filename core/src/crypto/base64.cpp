@@ -62,7 +62,10 @@ std::string base64_encode(std::string_view bytes) {
       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-Result<void, Base64Error> base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out) {
+namespace {
+
+template <class Out>
+Result<void, Base64Error> decode_into(std::string_view text, Out& out) {
   out.clear();
   if (text.size() % 4 != 0) return Err(Base64Error::InvalidLength);
   if (text.empty()) return {};
@@ -92,6 +95,16 @@ Result<void, Base64Error> base64_decode_into(std::string_view text, std::vector<
     return Err(Base64Error::InvalidEncoding);
   }
   return {};
+}
+
+}  // namespace
+
+Result<void, Base64Error> base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out) {
+  return decode_into(text, out);
+}
+
+Result<void, Base64Error> base64_decode_into(std::string_view text, SecureBytes& out) {
+  return decode_into(text, out);
 }
 
 Result<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text) {

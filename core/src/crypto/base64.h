@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secure.h"
 #include "result.h"
 
 namespace zerqana::crypto {
@@ -39,5 +40,6 @@ Result<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view te
 
 // Decodes into `out` (cleared first). For callers that hold secrets in a buffer they wipe.
 Result<void, Base64Error> base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out);
+Result<void, Base64Error> base64_decode_into(std::string_view text, SecureBytes& out);
 
 }  // namespace zerqana::crypto
