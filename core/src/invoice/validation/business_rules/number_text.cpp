@@ -36,9 +36,8 @@ std::int64_t saturated_digits_value(std::string_view digits) noexcept {
   return value;
 }
 
-// The largest text std::to_chars writes for a double in fixed notation: the smallest
-// subnormal needs "0." and 323 zeros before its digit, the largest double 309 digits.
-constexpr std::size_t kFixedBufferBytes = 512;
+// Room for the longest scientific text of a double: sign, 17 digits, point, "e-324".
+constexpr std::size_t kScientificBufferBytes = 32;
 
 }  // namespace
 
@@ -88,10 +87,48 @@ double nearest_double(bool negative, std::string_view significant, std::int64_t 
 }
 
 std::string shortest_fixed(double x) {
-  char buffer[kFixedBufferBytes];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-  if (ec != std::errc()) throw std::logic_error("number_text: fixed double text does not fit");
-  return std::string(buffer, end);
+  if (x == 0.0) return std::signbit(x) ? "-0" : "0";
+  // std::to_chars in fixed notation would write the exact binary value of large integers
+  // (the standard's tie-break for equally short texts), so take the shortest digits in
+  // scientific notation and lay them out positionally, padding with zeros.
+  char buffer[kScientificBufferBytes];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  if (ec != std::errc()) throw std::logic_error("number_text: double text does not fit");
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  const bool negative = !mantissa.empty() && mantissa.front() == '-';
+  if (negative) mantissa.remove_prefix(1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  std::int64_t exponent = 0;
+  const std::string_view exp_text = text.substr(e + 1);
+  const auto [exp_end, exp_ec] = std::from_chars(
+      exp_text.data() + (exp_text.front() == '+' ? 1 : 0), exp_text.data() + exp_text.size(), exponent);
+  if (exp_ec != std::errc() || exp_end != exp_text.data() + exp_text.size()) {
+    throw std::logic_error("number_text: unexpected exponent in double text");
+  }
+
+  std::string out;
+  if (negative) out += '-';
+  const auto count = static_cast<std::int64_t>(digits.size());
+  if (exponent >= count - 1) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
+  } else if (exponent >= 0) {
+    out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  }
+  return out;
 }
 
 }  // namespace zerqana::rules::number_text

@@ -38,8 +38,9 @@ inline constexpr std::int64_t kUnderflowExponent = -400;
 // even, negated when `negative`. Out of the double range: an infinity or a zero.
 double nearest_double(bool negative, std::string_view significant, std::int64_t lead_exponent);
 
-// The shortest text that reads back as `x`, in positional notation without exponent
-// ("0.1", "1e21" as 1 followed by 21 zeros, "-0"). `x` must be finite.
+// The shortest digits that read back as `x`, laid out in positional notation without
+// exponent and padded with zeros ("0.1"; 1e21 as 1 followed by 21 zeros; the largest
+// double as its 17 digits and 292 zeros; "-0"). `x` must be finite.
 std::string shortest_fixed(double x);
 
 }  // namespace zerqana::rules::number_text
