@@ -1,0 +1,203 @@
+// Invoice digest input: the authority's signed samples reproduce their own invoice
+// hashes, the canonical form agrees with libxml2's Canonical XML 1.1 over a corpus,
+// and the signing structures are recognised by namespace and removed as one edit each.
+
+#include <gtest/gtest.h>
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crypto/base64.h"
+#include "crypto/sha256.h"
+#include "invoice/xml/canonicalize.h"
+#include "invoice/xml/edit.h"
+#include "invoice/xml/lexical.h"
+
+namespace zerqana::xml {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::filesystem::path> sample_files() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_FIXTURES_DIR) + "/samples")) {
+    if (entry.path().extension() == ".xml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string digest_input(std::string_view text) {
+  auto result = canonicalize::prepare_invoice_digest_input(text);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+  return result.ok() ? *result : std::string();
+}
+
+std::string digest_error(std::string_view text) {
+  auto result = canonicalize::prepare_invoice_digest_input(text);
+  EXPECT_FALSE(result.ok());
+  return result.ok() ? std::string() : result.error();
+}
+
+// Canonical XML 1.1 without comments as libxml2 writes it.
+std::string libxml2_c14n11(const std::string& text) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+  if (doc == nullptr) return "<libxml2 parse failure>";
+  xmlChar* out = nullptr;
+  const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_1, nullptr, 0, &out);
+  std::string result = n < 0 ? "<libxml2 c14n failure>" : std::string(reinterpret_cast<char*>(out), n);
+  xmlFree(out);
+  xmlFreeDoc(doc);
+  return result;
+}
+
+std::string ours_c14n11(const std::string& text) {
+  auto doc = lexical::document_with_limits(text, XmlLimits::standard());
+  if (!doc) return "<load failure: " + doc.error().to_string() + ">";
+  auto out = canonicalize::canonical_xml11(*doc);
+  return out ? *out : "<failure: " + out.error() + ">";
+}
+
+TEST(InvoiceDigest, SignedSamplesReproduceTheirInvoiceHash) {
+  const auto files = sample_files();
+  ASSERT_EQ(files.size(), 25u);
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string text = read_file(path);
+    auto doc = lexical::document_with_limits(text, XmlLimits::standard());
+    ASSERT_TRUE(doc.ok());
+    const nav::Element reference = nav::signature(nav::Element::invoice(*doc))
+                                       .child(ns::kDs, "SignedInfo")
+                                       .children(ns::kDs, "Reference")
+                                       .first_that([](const nav::Element& r) {
+                                         return r.attribute("Id") == std::optional<std::string>("invoiceSignedData");
+                                       });
+    const auto expected = nav::content(reference.child(ns::kDs, "DigestValue"));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(crypto::base64_encode(crypto::sha256(digest_input(text))), *expected);
+  }
+}
+
+TEST(InvoiceDigest, SignedSampleDigestsLikeItsUnsignedForm) {
+  // Deleting the three signing structures outright (what an unsigned document looks
+  // like) gives the same digest input as the signed document.
+  const std::string text = read_file(std::string(ZQ_FIXTURES_DIR) + "/samples/Standard/Invoice/Standard_Invoice.xml");
+  auto doc = lexical::document_with_limits(text, XmlLimits::standard());
+  ASSERT_TRUE(doc.ok());
+  std::vector<Edit> deletions;
+  for (NodeId id = 0; id < doc->node_count(); ++id) {
+    if (doc->is_element(id) && canonicalize::excluded(nav::Element(*doc, id))) {
+      deletions.push_back({"", doc->range(id).start, doc->range(id).end});
+      id = doc->subtree_end(id) - 1;
+    }
+  }
+  ASSERT_EQ(deletions.size(), 3u);
+  auto unsigned_text = edit::apply(text, std::move(deletions));
+  ASSERT_TRUE(unsigned_text.ok());
+  EXPECT_EQ(unsigned_text->find("UBLExtensions"), std::string::npos);
+  EXPECT_EQ(digest_input(*unsigned_text), digest_input(text));
+}
+
+TEST(CanonicalXml11, AgreesWithLibxml2) {
+  std::vector<std::string> corpus;
+  for (const auto& path : sample_files()) corpus.push_back(read_file(path));
+  const std::vector<std::string> small = {
+      "<r xmlns=\"u:d\" xmlns:b=\"u:b\" xmlns:a=\"u:a\"><a:x b:z=\"1\" a:y=\"2\" c=\"3\"/>"
+      "<y xmlns=\"u:d\"/><z xmlns=\"\"><w xmlns=\"u:e\"/><v/></z></r>",
+      "<r xmlns:b=\"u:a\" xmlns:a=\"u:b\" a:x=\"1\" b:x=\"2\" x=\"0\" b:a=\"3\" z=\"\" A=\"\"/>",
+      "<r a=\"&#xD;&#x9;&#xA; x\" b=\"l1\nl2\tt\r\nu\">t&#xD;\r\n\tx&gt;&lt;&amp;\"'\rz</r>",
+      "<?xml version=\"1.0\"?>\n<?pi one?>\n<!-- c -->\n<r><?pi2   x  ?><!--in--><?pi4?></r>\n<!-- c2 -->\n<?pi3?>\n",
+      "<!--first--><r/><!--last-->",
+      "<r xmlns:a=\"u:a\"><s xmlns:a=\"u:a\"><t xmlns:a=\"u:b\"><a:u/></t></s></r>",
+      "<r><e/><f></f> <g>x</g>\n</r>",
+      "<r xml:lang=\"en\"><s xml:space=\"preserve\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/></r>",
+      "<r a=\"\xC3\xA9\">\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80</r>",
+      "<r a='x>\"y'>a>b]]&gt;</r>",
+      "<r a=\"&lt;&amp;&gt;&quot;&apos;\"/>",
+      "<r><![CDATA[ <&> ]]>&#x20AC;&#169;</r>",
+      "<p:r xmlns:p=\"http://example.com/p\" xmlns=\"urn:x:d\"><p:s xmlns=\"urn:x:d\" xmlns:q=\"urn:x:q\"/></p:r>",
+      "<r\n  b = '2'\n  a = '1' ></r  >",
+  };
+  corpus.insert(corpus.end(), small.begin(), small.end());
+  for (const std::string& text : corpus) {
+    EXPECT_EQ(ours_c14n11(text), libxml2_c14n11(text)) << text.substr(0, 200);
+  }
+}
+
+TEST(CanonicalXml11, DropsDeclarationAndComments) {
+  EXPECT_EQ(ours_c14n11("<?xml version='1.0' encoding='UTF-8'?>\n<!--x--><a b='1'><!--y-->t<c/></a>"),
+            "<a b=\"1\">t<c></c></a>");
+}
+
+constexpr const char* kUbl =
+    "xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+    "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+    "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+    "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\"";
+
+std::string invoice(const std::string& body) { return std::string("<Invoice ") + kUbl + ">" + body + "</Invoice>"; }
+
+TEST(InvoiceDigest, RemovesOutermostSigningStructuresOnly) {
+  const std::string profile = "<cbc:ProfileID>reporting:1.0</cbc:ProfileID>";
+  const std::string expected = digest_input(invoice("\n  " + profile));
+  // The structure vanishes; the whitespace before it stays.
+  EXPECT_EQ(digest_input(invoice("\n  <ext:UBLExtensions><ext:UBLExtension/></ext:UBLExtensions>" + profile)),
+            expected);
+  EXPECT_EQ(digest_input(invoice("\n  <cac:Signature><cbc:ID>x</cbc:ID></cac:Signature>" + profile)), expected);
+  // A cac:Signature inside ext:UBLExtensions goes with its container.
+  EXPECT_EQ(digest_input(invoice("\n  <ext:UBLExtensions><cac:Signature/></ext:UBLExtensions>" + profile)), expected);
+  // Another prefix bound to the extension namespace is still recognised.
+  EXPECT_EQ(digest_input(invoice(
+                "\n  <e:UBLExtensions xmlns:e=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\"/>" +
+                profile)),
+            expected);
+  // The same local name in another namespace stays.
+  const std::string kept = invoice("\n  <cac:UBLExtensions/>" + profile);
+  EXPECT_NE(digest_input(kept).find("cac:UBLExtensions"), std::string::npos);
+  // Structures found at any depth.
+  EXPECT_EQ(digest_input(invoice("\n  <cac:X>" + std::string("<cac:Signature/>") + "</cac:X>")),
+            digest_input(invoice("\n  <cac:X></cac:X>")));
+}
+
+TEST(InvoiceDigest, QrReferenceIsRecognisedByExactId) {
+  auto reference = [](const std::string& ids) {
+    return "<cac:AdditionalDocumentReference>" + ids + "</cac:AdditionalDocumentReference>";
+  };
+  auto kept = [&](const std::string& ids) {
+    return digest_input(invoice(reference(ids))).find("AdditionalDocumentReference") != std::string::npos;
+  };
+  EXPECT_TRUE(kept("<cbc:ID>ICV</cbc:ID>"));
+  EXPECT_TRUE(kept("<cbc:ID>PIH</cbc:ID>"));
+  EXPECT_TRUE(kept("<cbc:ID>QR </cbc:ID>"));
+  EXPECT_TRUE(kept("<ID>QR</ID>"));
+  EXPECT_FALSE(kept("<cbc:ID>QR</cbc:ID>"));
+  EXPECT_FALSE(kept("<cbc:ID>ICV</cbc:ID><cbc:ID>QR</cbc:ID>"));
+  EXPECT_FALSE(kept("<cbc:ID>Q<!-- split -->R</cbc:ID>"));
+}
+
+TEST(InvoiceDigest, Failures) {
+  // The document element itself is a signing structure: nothing is left to load.
+  const std::string root_only =
+      "<ext:UBLExtensions xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\"/>";
+  EXPECT_EQ(digest_error(root_only).rfind("invalid XML: ", 0), 0u);
+  EXPECT_EQ(digest_error("<a>"), "invalid XML: unclosed element");
+  EXPECT_EQ(digest_error("<!DOCTYPE a><a/>"), "unsupported XML: DTD declarations");
+  EXPECT_EQ(digest_error("<a xmlns:p='relative'/>"), canonicalize::kRelativeNamespace);
+  EXPECT_EQ(digest_error("<a xmlns='1urn:x'/>"), canonicalize::kRelativeNamespace);
+  EXPECT_EQ(digest_error("<a xmlns='u_rn:x'/>"), canonicalize::kRelativeNamespace);
+  EXPECT_EQ(digest_input("<a xmlns='urn:x'><b xmlns=''/></a>"), "<a xmlns=\"urn:x\"><b xmlns=\"\"></b></a>");
+  EXPECT_EQ(digest_input("<a xmlns:p='a+b-c.d:x'/>"), "<a xmlns:p=\"a+b-c.d:x\"></a>");
+}
+
+}  // namespace
+}  // namespace zerqana::xml
