@@ -47,10 +47,10 @@ struct SchemaValidatorError {
 
 struct Diagnostic {
   std::string message;
-  std::optional<std::string> file;
-  std::optional<std::uint32_t> line;    // never 0 when present
-  std::optional<std::uint32_t> column;  // never 0 when present
-  std::optional<DiagnosticSeverity> severity;
+  std::optional<std::string> file = std::nullopt;
+  std::optional<std::uint32_t> line = std::nullopt;    // never 0 when present
+  std::optional<std::uint32_t> column = std::nullopt;  // never 0 when present
+  std::optional<DiagnosticSeverity> severity = std::nullopt;
 
   // The validator error's full display text as message, its non-empty file name, its
   // line and column when they lie in 1..4294967295, and severity Error. Never fails.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -25,6 +26,7 @@
 #include "config/environment_error.h"
 #include "csr/csr_error.h"
 #include "decimal/decimal.h"
+#include "error/alternative.h"
 #include "error/error_code.h"
 #include "error/invoice_error.h"
 #include "invoice/qr_error.h"
@@ -37,6 +39,10 @@
 namespace zerqana {
 
 class Error {
+  // True when V is one of the variant records of the error type T.
+  template <class V, class T>
+  static constexpr bool RecordOf = detail::Alternative<V, typename T::Value>;
+
  public:
   // Which error type is wrapped; the values are the positions in `Value`.
   enum class Kind : std::uint8_t {
@@ -71,6 +77,15 @@ class Error {
   Error(validation::ZatcaValidationError e) : value_(std::move(e)) {}  // NOLINT
   Error(api::ZatcaError e) : value_(std::move(e)) {}                   // NOLINT
 
+  // Also implicit from one variant record of a wrapped type, e.g.
+  // `Error e = csr::CsrError::KeyDecode{"..."};`.
+  template <class V>
+    requires(RecordOf<V, csr::CsrError> || RecordOf<V, InvoiceError> ||
+             RecordOf<V, invoice::SigningError> || RecordOf<V, invoice::QrCodeError> ||
+             RecordOf<V, xml::ParseError> || RecordOf<V, validation::XmlValidationError> ||
+             RecordOf<V, api::ZatcaError>)
+  Error(V&& record) : value_(wrap(std::forward<V>(record))) {}  // NOLINT: implicit by design
+
   // The C error code, 1 to 10; never 0.
   std::uint32_t kind() const noexcept;
 
@@ -87,6 +102,21 @@ class Error {
   const T* get_if() const noexcept { return std::get_if<T>(&value_); }
 
  private:
+  template <class V>
+  static Value wrap(V&& record) {
+    using R = std::remove_cvref_t<V>;
+    if constexpr (RecordOf<R, csr::CsrError>) return csr::CsrError(std::forward<V>(record));
+    else if constexpr (RecordOf<R, InvoiceError>) return InvoiceError(std::forward<V>(record));
+    else if constexpr (RecordOf<R, invoice::SigningError>) return invoice::SigningError(std::forward<V>(record));
+    else if constexpr (RecordOf<R, invoice::QrCodeError>) return invoice::QrCodeError(std::forward<V>(record));
+    else if constexpr (RecordOf<R, xml::ParseError>) return xml::ParseError(std::forward<V>(record));
+    else if constexpr (RecordOf<R, validation::XmlValidationError>) {
+      return validation::XmlValidationError(std::forward<V>(record));
+    } else {
+      return api::ZatcaError(std::forward<V>(record));
+    }
+  }
+
   Value value_;
 };
 

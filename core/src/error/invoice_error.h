@@ -70,11 +70,11 @@ std::string_view json_name(InvoiceField field) noexcept;
 // One problem found by the invoice checks.
 struct ValidationIssue {
   // Zero-based index of the line item; absent for document-level issues.
-  std::optional<std::size_t> line;
+  std::optional<std::size_t> line = std::nullopt;
   // The value that was given and the value the model computed; the builder leaves both
   // absent.
-  std::optional<Decimal> supplied;
-  std::optional<Decimal> expected;
+  std::optional<Decimal> supplied = std::nullopt;
+  std::optional<Decimal> expected = std::nullopt;
   ValidationKind kind = ValidationKind::Missing;
   InvoiceField field = InvoiceField::Id;
 
