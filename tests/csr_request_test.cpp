@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crypto/base64.h"
+#include "crypto/pkcs8.h"
+#include "csr/csr.h"
+
+namespace zerqana::csr {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const std::string kFixtures = std::string(ZQ_FIXTURES_DIR) + "/csr/";
+
+// A fixed key, so requests are reproducible across runs.
+SigningKey fixed_key() {
+  Bytes scalar(32);
+  for (std::size_t i = 0; i < scalar.size(); ++i) scalar[i] = static_cast<std::uint8_t>(i + 1);
+  auto d = crypto::secp256k1::SecretScalar::from_bytes(scalar);
+  auto der = crypto::encode_pkcs8(crypto::ec_private_key(*d));
+  return *SigningKey::from_der(Bytes(der.begin(), der.end()));
+}
+
+CsrProperties props(std::string cn = "Acme", std::string country = "SA", std::string serial = "1-A|2-B|3-C") {
+  return *CsrProperties::create(std::move(cn), std::move(serial), "399999999900003", "Riyadh Branch",
+                                "Acme Trading", std::move(country), "1100", "RRRD2929", "Supply");
+}
+
+Bytes der_of(const Csr& csr) { return *csr.to_der(); }
+
+bool contains(const Bytes& hay, const Bytes& needle) {
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+std::size_t find(const Bytes& hay, const Bytes& needle) {
+  return static_cast<std::size_t>(std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) - hay.begin());
+}
+
+TEST(CsrRequest, DeterministicAndEnvironmentOnlyChangesTemplate) {
+  SigningKey key = fixed_key();
+  auto a = build_csr(props(), key, config::Environment::Core);
+  auto b = build_csr(props(), key, config::Environment::Core);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(der_of(*a), der_of(*b));
+
+  const Bytes core_template = {0x30, 0x21, 0x06, 0x09, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x14,
+                               0x02, 0x04, 0x14, 0x0C, 0x12, 'Z',  'A',  'T',  'C',  'A'};
+  EXPECT_TRUE(contains(der_of(*a), core_template));
+  for (auto env : {config::Environment::DeveloperPortal, config::Environment::Simulation}) {
+    auto c = build_csr(props(), key, env);
+    ASSERT_TRUE(c);
+    Bytes t = {0x30, 0x24, 0x06, 0x09, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x14, 0x02, 0x04, 0x17, 0x0C, 0x15};
+    std::string_view name = config::certificate_template_name(env);
+    t.insert(t.end(), name.begin(), name.end());
+    EXPECT_TRUE(contains(der_of(*c), t));
+  }
+}
+
+TEST(CsrRequest, SubjectAndAlternativeNameLayout) {
+  auto csr = build_csr(props(), fixed_key(), config::Environment::Core);
+  ASSERT_TRUE(csr);
+  Bytes der = der_of(*csr);
+  const Bytes country = {0x31, 0x0B, 0x30, 0x09, 0x06, 0x03, 0x55, 0x04, 0x06, 0x13, 0x02, 'S', 'A'};
+  const Bytes cn = {0x31, 0x0D, 0x30, 0x0B, 0x06, 0x03, 0x55, 0x04, 0x03, 0x0C, 0x04, 'A', 'c', 'm', 'e'};
+  Bytes serial = {0x31, 0x14, 0x30, 0x12, 0x06, 0x03, 0x55, 0x04, 0x04, 0x0C, 0x0B};
+  std::string s = "1-A|2-B|3-C";
+  serial.insert(serial.end(), s.begin(), s.end());
+  ASSERT_TRUE(contains(der, country));
+  ASSERT_TRUE(contains(der, cn));
+  ASSERT_TRUE(contains(der, serial));
+  EXPECT_LT(find(der, country), find(der, cn));  // C first, CN last in DER order
+  EXPECT_EQ(csr->subject_string(), "CN=Acme,O=Acme Trading,OU=Riyadh Branch,C=SA");
+  // The directory name opens with sn and ends with businessCategory.
+  const Bytes business = {0x06, 0x03, 0x55, 0x04, 0x0F, 0x0C};
+  EXPECT_LT(find(der, serial), find(der, business));
+}
+
+TEST(CsrRequest, SubjectText) {
+  struct Case {
+    std::string cn, country, subject;
+  };
+  const Case cases[] = {
+      {"A,B+C=D", "SA", "CN=A\\,B\\+C=D,O=Acme Trading,OU=Riyadh Branch,C=SA"},
+      {" lead", "SA", "CN=\\ lead,O=Acme Trading,OU=Riyadh Branch,C=SA"},
+      {"trail ", "sa", "CN=trail\\ ,O=Acme Trading,OU=Riyadh Branch,C=sa"},
+      {"\xD8\xB4\xD8\xB1\xD9\x83\xD8\xA9", "SA",
+       "CN=\xD8\xB4\xD8\xB1\xD9\x83\xD8\xA9,O=Acme Trading,OU=Riyadh Branch,C=SA"},
+      {"semi;colon\"q\\", "SA", "CN=semi\\;colon\\\"q\\\\,O=Acme Trading,OU=Riyadh Branch,C=SA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cn);
+    auto csr = build_csr(props(c.cn, c.country), fixed_key(), config::Environment::Simulation);
+    ASSERT_TRUE(csr);
+    EXPECT_EQ(csr->subject_string(), c.subject);
+  }
+  // The value is stored as exactly the setting's bytes.
+  auto csr = build_csr(props("A,B+C=D"), fixed_key(), config::Environment::Core);
+  const Bytes value = {0x0C, 0x07, 'A', ',', 'B', '+', 'C', '=', 'D'};
+  EXPECT_TRUE(contains(der_of(*csr), value));
+}
+
+TEST(CsrRequest, DerRoundTripAndReadErrors) {
+  auto csr = build_csr(props(), fixed_key(), config::Environment::DeveloperPortal);
+  Bytes der = der_of(*csr);
+  auto back = Csr::from_der(der);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(der_of(*back), der);
+  EXPECT_EQ(back->subject_string(), csr->subject_string());
+
+  auto values = csr->extension_values_der();
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0][0], 0x30);
+  EXPECT_LT(find(values[0], {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x14, 0x02}),
+            find(values[0], {0x06, 0x03, 0x55, 0x1D, 0x11}));
+
+  Bytes extra = der;
+  extra.push_back(0);
+  for (const Bytes& bad : {extra, Bytes{}, Bytes(der.begin(), der.end() - 1)}) {
+    auto r = Csr::from_der(bad);
+    ASSERT_FALSE(r);
+    auto* e = r.error().get_if<CsrError::DerEncoding>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->context, "certificate request (DER)");
+  }
+
+  // A wrong signature is not checked when reading.
+  Bytes tampered = der;
+  tampered[tampered.size() - 3] ^= 0x01;
+  EXPECT_TRUE(Csr::from_der(tampered));
+}
+
+TEST(CsrRequest, PemShape) {
+  auto csr = build_csr(props(), fixed_key(), config::Environment::Core);
+  std::string pem = *csr->to_pem();
+  EXPECT_EQ(pem.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
+  EXPECT_EQ(pem.substr(pem.size() - 34), "-----END CERTIFICATE REQUEST-----\n");
+  EXPECT_EQ(pem.find('\r'), std::string::npos);
+  EXPECT_EQ(*csr->to_pem_base64(), crypto::base64_encode(std::string_view(pem)));
+  EXPECT_EQ(*csr->to_base64(), crypto::base64_encode(der_of(*csr)));
+}
+
+TEST(SigningKeyTest, EncodingsRoundTrip) {
+  SigningKey a = SigningKey::generate();
+  SigningKey b = SigningKey::generate();
+  Bytes da = *a.to_der();
+  ASSERT_EQ(da.size(), 135u);
+  EXPECT_EQ(Bytes(da.begin(), da.begin() + 6), (Bytes{0x30, 0x81, 0x84, 0x02, 0x01, 0x00}));
+  EXPECT_NE(da, *b.to_der());
+  EXPECT_EQ(*SigningKey::from_der(da)->to_der(), da);
+  std::string pem = *a.to_pem();
+  EXPECT_EQ(*SigningKey::from_pem(pem)->to_pem(), pem);
+  EXPECT_EQ(pem.find('\r'), std::string::npos);
+  auto bad = SigningKey::from_der({});
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().get_if<CsrError::KeyDecode>(), nullptr);
+  EXPECT_EQ(bad.error().to_string().rfind("failed to decode signing key: ", 0), 0u);
+}
+
+// The openssl command line, as an independent reader of our requests.
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+TEST(CsrRequest, OpenSslVerifiesAuthoritySettings) {
+  if (run("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not available";
+  SigningKey key = SigningKey::generate();
+  const std::string dir = ::testing::TempDir();
+  for (const char* name : {"csr-config-example-AR-VAT-Group.properties", "csr-config-example-AR.properties",
+                           "csr-config-example-EN-VAT-group.properties", "csr-config-example-EN.properties"}) {
+    auto p = parse_csr_config_file(kFixtures + name);
+    ASSERT_TRUE(p);
+    for (auto env : {config::Environment::DeveloperPortal, config::Environment::Simulation, config::Environment::Core}) {
+      SCOPED_TRACE(std::string(name) + " " + std::string(config::certificate_template_name(env)));
+      auto csr = build_csr(*p, key, env);
+      ASSERT_TRUE(csr);
+      EXPECT_EQ(der_of(*build_csr(*p, key, env)), der_of(*csr));
+      const std::string pem_path = dir + "zq_req.pem", text_path = dir + "zq_req.txt";
+      {
+        std::ofstream f(pem_path, std::ios::binary);
+        f << *csr->to_pem();
+      }
+      ASSERT_EQ(run("openssl req -in " + pem_path + " -verify -noout -text -nameopt utf8 > " + text_path + " 2>&1"), 0);
+      std::ifstream in(text_path);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find(std::string(config::certificate_template_name(env))), std::string::npos) << text;
+      EXPECT_NE(text.find("C=SA"), std::string::npos) << text;
+      EXPECT_NE(text.find("title=1100"), std::string::npos) << text;
+      EXPECT_NE(text.find("secp256k1"), std::string::npos) << text;
+      std::remove(pem_path.c_str());
+      std::remove(text_path.c_str());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zerqana::csr
