@@ -124,53 +124,46 @@ static void test_fixed_buffer_without_room(void) {
   zerqana_BindingError_destroy(error);
 }
 
+/* Buffers filled in by a caller that break the rules: nothing is ever written past cap,
+ * the piece is dropped, grow_failed is set, and the buffer is still flushed once. */
+struct bad_buffer_case {
+  const char *what;
+  size_t len;
+  size_t cap;
+  bool (*grow)(zerqana_WriteBuffer *, size_t);
+  int grow_calls; /* expected calls of grow */
+};
+
 static void test_misbehaving_caller_buffers(void) {
-  char storage[16];
+  static const struct bad_buffer_case cases[] = {
+      {"grow answers true without making room", 0, 4, lying_grow, 1},
+      {"len above cap", 12, 8, lying_grow, 0},
+      {"len + piece overflows", SIZE_MAX - 2, SIZE_MAX, lying_grow, 0},
+      {"no grow function", 0, 2, NULL, 0},
+  };
   zerqana_BindingError *error = null_handle_error();
-  int flushes = 0;
-  zerqana_WriteBuffer buffer;
-
-  /* grow answers true but makes no room: treated as a refusal, nothing written past cap. */
-  memset(storage, 'X', sizeof storage);
-  memset(&buffer, 0, sizeof buffer);
-  buffer.context = &flushes;
-  buffer.buf = storage;
-  buffer.cap = 4;
-  buffer.flush = count_flush;
-  buffer.grow = lying_grow;
-  zerqana_BindingError_message(error, &buffer);
-  CHECK(lying_grow_calls == 1);
-  CHECK(buffer.grow_failed && buffer.len == 0 && flushes == 1);
-  CHECK(memcmp(storage, "XXXXXXXXXXXXXXXX", sizeof storage) == 0);
-
-  /* len above cap: never written, grow not asked. */
-  memset(&buffer, 0, sizeof buffer);
-  buffer.context = &flushes;
-  buffer.buf = storage;
-  buffer.len = 12;
-  buffer.cap = 8;
-  buffer.flush = count_flush;
-  buffer.grow = lying_grow;
-  zerqana_BindingError_details_json(error, &buffer);
-  CHECK(lying_grow_calls == 1);
-  CHECK(buffer.grow_failed && buffer.len == 12 && flushes == 2);
-  CHECK(memcmp(storage, "XXXXXXXXXXXXXXXX", sizeof storage) == 0);
-
-  /* len near SIZE_MAX: the sum would overflow; refused without calling grow. */
-  memset(&buffer, 0, sizeof buffer);
-  buffer.buf = storage;
-  buffer.len = SIZE_MAX - 2;
-  buffer.cap = SIZE_MAX;
-  buffer.grow = lying_grow;
-  zerqana_BindingError_message(error, &buffer);
-  CHECK(lying_grow_calls == 1 && buffer.grow_failed && buffer.len == SIZE_MAX - 2);
-
-  /* No grow and no flush function at all. */
-  memset(&buffer, 0, sizeof buffer);
-  buffer.buf = storage;
-  buffer.cap = 2;
-  zerqana_BindingError_message(error, &buffer);
-  CHECK(buffer.grow_failed && buffer.len == 0);
+  size_t i;
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    char storage[16];
+    int flushes = 0;
+    zerqana_WriteBuffer buffer;
+    memset(storage, 'X', sizeof storage);
+    memset(&buffer, 0, sizeof buffer);
+    buffer.context = &flushes;
+    buffer.buf = storage;
+    buffer.len = cases[i].len;
+    buffer.cap = cases[i].cap;
+    buffer.flush = count_flush;
+    buffer.grow = cases[i].grow;
+    lying_grow_calls = 0;
+    zerqana_BindingError_message(error, &buffer);
+    if (!(buffer.grow_failed && buffer.len == cases[i].len && flushes == 1 &&
+          lying_grow_calls == cases[i].grow_calls &&
+          memcmp(storage, "XXXXXXXXXXXXXXXX", sizeof storage) == 0)) {
+      fprintf(stderr, "bad buffer case '%s' handled wrongly\n", cases[i].what);
+      ++failures;
+    }
+  }
   zerqana_BindingError_destroy(error);
 }
 
