@@ -53,6 +53,8 @@ constexpr std::string_view kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 constexpr std::string_view kXsiNamespace = kXsiNamespaceUri;
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
+// The short code of every error the validator reports.
+constexpr std::string_view kIssueCode = "xsd";
 constexpr char16_t kDocumentId[] = u"";
 
 std::atomic<std::uint64_t> g_compiles{0};
@@ -115,7 +117,7 @@ std::string resolve_location(const std::string& location, const std::string& bas
 
 SchemaIssue issue_from(const xc::SAXParseException& e) {
   SchemaIssue issue;
-  issue.code = "XML Schema validation";
+  issue.code = std::string(kIssueCode);
   issue.message = utf8(e.getMessage());
   issue.file = utf8(e.getSystemId());
   issue.line = e.getLineNumber();

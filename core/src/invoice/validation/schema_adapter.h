@@ -40,7 +40,7 @@ struct TypeKey {
 
 // One error reported by the validator, with its source position when it has one.
 struct SchemaIssue {
-  std::string code;     // the validator's error domain ("XML Schema validation")
+  std::string code;     // "xsd"
   std::string message;
   std::string file;     // empty for the document under validation
   std::uint64_t line = 0;    // 0 when unknown

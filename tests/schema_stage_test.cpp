@@ -1,0 +1,323 @@
+// The schema stage over real and hand-made documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "invoice/validation/schema_adapter.h"
+#include "invoice/validation/schema_stage.h"
+
+namespace zerqana::validation {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<fs::path> authority_samples() {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZQ_FIXTURES_DIR) / "samples")) {
+    if (entry.is_regular_file() && entry.path().extension() == ".xml") out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> messages(const XmlValidationError& e) {
+  std::vector<std::string> out;
+  if (const auto* v = e.get_if<XmlValidationError::SchemaValidation>()) {
+    for (const Diagnostic& d : v->errors) out.push_back(d.message);
+  }
+  return out;
+}
+
+TEST(SchemaStage, EveryAuthoritySampleIsSchemaValid) {
+  std::vector<fs::path> samples = authority_samples();
+  ASSERT_EQ(samples.size(), 25u);
+  for (const fs::path& path : samples) {
+    auto result = validate_xml_invoice_from_str(read_file(path));
+    EXPECT_TRUE(result.ok()) << path << ": " << (result.ok() ? "" : result.error().debug_string());
+  }
+}
+
+constexpr std::string_view kPayable =
+    "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}PayableAmount: "
+    "invalid xs:decimal lexical value";
+
+// A small schema-valid invoice; `payable` is the whole cbc:PayableAmount element, `extra`
+// goes after cbc:IssueDate, `extension` is the content of ext:ExtensionContent.
+std::string invoice(std::string_view payable = R"(<cbc:PayableAmount currencyID="SAR">100.00</cbc:PayableAmount>)",
+                    std::string_view extra = "", std::string_view extension = "") {
+  std::string out =
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
+         xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
+         xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"
+         xmlns:ext="urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"
+         xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+)";
+  if (!extension.empty()) {
+    out += "  <ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent>";
+    out += extension;
+    out += "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>\n";
+  }
+  out += "  <cbc:ID>1</cbc:ID>\n  <cbc:IssueDate>2024-01-01</cbc:IssueDate>\n";
+  out += extra;
+  out += R"(
+  <cac:AccountingSupplierParty/>
+  <cac:AccountingCustomerParty/>
+  <cac:LegalMonetaryTotal>
+    )";
+  out += payable;
+  out += R"(
+  </cac:LegalMonetaryTotal>
+  <cac:InvoiceLine>
+    <cbc:ID>1</cbc:ID>
+    <cbc:LineExtensionAmount currencyID="SAR">100.00</cbc:LineExtensionAmount>
+    <cac:Item/>
+  </cac:InvoiceLine>
+</Invoice>
+)";
+  return out;
+}
+
+std::string payable(std::string_view content, std::string_view attributes = "") {
+  return "<cbc:PayableAmount currencyID=\"SAR\"" + std::string(attributes) + ">" +
+         std::string(content) + "</cbc:PayableAmount>";
+}
+
+TEST(SchemaStage, SmallInvoiceIsValid) {
+  auto result = validate_xml_invoice_from_str(invoice());
+  EXPECT_TRUE(result.ok()) << result.error().debug_string();
+}
+
+TEST(DecimalGuard, AcceptedLexicalForms) {
+  for (std::string_view content : {"100.00", "  100.00  ", "\n\t100.00\r\n", "1.", ".5", "-.5", "+0",
+                                   "007", "-0.000"}) {
+    auto result = validate_xml_invoice_from_str(invoice(payable(content)));
+    EXPECT_TRUE(result.ok()) << "[" << content << "] " << result.error().debug_string();
+  }
+}
+
+TEST(DecimalGuard, RejectedLexicalFormsGiveOneDiagnosticEach) {
+  for (std::string_view content : {"", "   ", ".", "+", "-", "1e3", "1,5", "1.2.3", "++1", "1 000",
+                                   "\xD9\xA1\xD9\xA0\xD9\xA0", "0x10", "1. 5", "&#160;1"}) {
+    auto result = validate_xml_invoice_from_str(invoice(payable(content)));
+    ASSERT_FALSE(result.ok()) << "[" << content << "]";
+    EXPECT_EQ(messages(result.error()), std::vector<std::string>{std::string(kPayable)})
+        << "[" << content << "] " << result.error().debug_string();
+  }
+  // An empty-element tag reaches the guard too.
+  auto empty = validate_xml_invoice_from_str(invoice(R"(<cbc:PayableAmount currencyID="SAR"/>)"));
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(messages(empty.error()), std::vector<std::string>{std::string(kPayable)});
+}
+
+TEST(DecimalGuard, TextSplitByReferencesAndCdataIsCheckedWhole) {
+  EXPECT_TRUE(validate_xml_invoice_from_str(invoice(payable("1&#48;0.<![CDATA[5]]>0"))).ok());
+  auto bad = validate_xml_invoice_from_str(invoice(payable("10<![CDATA[ ]]>0")));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(messages(bad.error()), std::vector<std::string>{std::string(kPayable)});
+}
+
+bool has_message(const XmlValidationError& e, std::string_view text) {
+  for (const std::string& m : messages(e)) {
+    if (m == text) return true;
+  }
+  return false;
+}
+
+TEST(DecimalGuard, XsiNilTrueSkipsTheCheck) {
+  // UBL declares no element nillable, so the validator objects to any xsi:nil; what
+  // matters here is whether the guard looked at the content.
+  struct Case {
+    std::string_view attribute;
+    bool checked;
+  };
+  for (const Case& c : {Case{R"( xsi:nil="true")", false}, Case{R"( xsi:nil="1")", false},
+                        Case{R"( xsi:nil="false")", true}, Case{R"( xsi:nil=" true")", true},
+                        Case{R"( xsi:nil="0")", true}}) {
+    for (bool empty : {false, true}) {
+      std::string element = empty ? R"(<cbc:PayableAmount currencyID="SAR")" + std::string(c.attribute) + "/>"
+                                  : payable("abc", c.attribute);
+      auto result = validate_xml_invoice_from_str(invoice(element));
+      ASSERT_FALSE(result.ok()) << c.attribute;
+      EXPECT_EQ(has_message(result.error(), kPayable), c.checked)
+          << c.attribute << " empty=" << empty << " " << result.error().debug_string();
+    }
+  }
+}
+
+TEST(DecimalGuard, XsiTypeMustDeriveFromTheDeclaredType) {
+  // cbc:Note is a text; naming an amount type on it is caught by the guard as well as the
+  // validator, and the content is then checked as a decimal.
+  auto result = validate_xml_invoice_from_str(
+      invoice(payable("1.00"), R"(<cbc:Note xsi:type="cbc:PayableAmountType">x</cbc:Note>)"));
+  ASSERT_FALSE(result.ok());
+  std::vector<std::string> got = messages(result.error());
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[got.size() - 2], "xsi:type is not derived from the original declared type");
+  EXPECT_EQ(got.back(),
+            "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}Note: "
+            "invalid xs:decimal lexical value");
+
+  // An xsi:type naming the declared amount type itself is fine.
+  auto same = validate_xml_invoice_from_str(invoice(payable("1.00", R"( xsi:type="cbc:PayableAmountType")")));
+  EXPECT_TRUE(same.ok()) << same.error().debug_string();
+}
+
+TEST(SchemaStage, ViolationsCarryThePositionOfTheValidator) {
+  auto result = validate_xml_invoice_from_str(invoice(payable("1.00"), "<cbc:Bogus/>"));
+  ASSERT_FALSE(result.ok());
+  const auto* v = result.error().get_if<XmlValidationError::SchemaValidation>();
+  ASSERT_NE(v, nullptr) << result.error().debug_string();
+  ASSERT_FALSE(v->errors.empty());
+  EXPECT_TRUE(v->errors[0].line.has_value());
+  EXPECT_EQ(v->errors[0].severity, DiagnosticSeverity::Error);
+  for (const Diagnostic& d : v->errors) EXPECT_NE(d.message, kNoValidRoot);
+}
+
+TEST(SchemaStage, OtherRootsAreRefused) {
+  for (std::string_view doc : {
+           R"(<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"/>)",
+           R"(<Invoice/>)",
+           R"(<x:Invoice xmlns:x="urn:example"/>)",
+       }) {
+    auto result = validate_xml_invoice_from_str(doc);
+    ASSERT_FALSE(result.ok()) << doc;
+    ASSERT_NE(result.error().get_if<XmlValidationError::SchemaValidation>(), nullptr) << doc;
+    EXPECT_FALSE(messages(result.error()).empty());
+  }
+}
+
+TEST(SchemaStage, UnreadableTextIsAnXmlParseError) {
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  };
+  for (const Case& c : {Case{"<Invoice>", "invalid XML: "},
+                        Case{"", "invalid XML: "},
+                        Case{"<!DOCTYPE x><x/>", "unsupported XML: "}}) {
+    auto result = validate_xml_invoice_from_str(c.text);
+    ASSERT_FALSE(result.ok());
+    const auto* parse = result.error().get_if<XmlValidationError::XmlParse>();
+    ASSERT_NE(parse, nullptr) << result.error().debug_string();
+    EXPECT_TRUE(parse->message.starts_with(c.message)) << parse->message;
+    auto report = validate_xml_invoice_report_from_str(c.text);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error(), result.error());
+  }
+  auto big = validate_xml_invoice_from_str(std::string(8'388'609, ' '));
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML input bytes"}));
+}
+
+TEST(SchemaStage, SchemaLocationHintsAreNeverFetched) {
+  ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());  // compile first
+  std::size_t before = resolver_requests().size();
+  std::string doc = invoice();
+  std::string hints =
+      R"( xsi:schemaLocation="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2 /etc/passwd urn:x http://127.0.0.1:9/x.xsd")"
+      R"( xsi:noNamespaceSchemaLocation="file:///etc/hostname")";
+  doc.insert(doc.find("xmlns:xsi"), hints + " ");
+  auto result = validate_xml_invoice_from_str(doc);
+  EXPECT_TRUE(result.ok()) << result.error().debug_string();
+  EXPECT_EQ(resolver_requests().size(), before);
+  for (const std::string& location : resolver_requests()) {
+    EXPECT_TRUE(location.starts_with("/zerqana-ubl/")) << location;
+  }
+}
+
+TEST(SchemaStage, OneCompilePerThread) {
+  ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+  std::uint64_t before = compile_count();
+  ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+  EXPECT_EQ(compile_count(), before);
+  std::thread other([] { EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok()); });
+  other.join();
+  EXPECT_EQ(compile_count(), before + 1);
+  std::thread idle([] {});
+  idle.join();
+  EXPECT_EQ(compile_count(), before + 1);
+}
+
+TEST(SchemaStage, CompileResolvesOnlyTableEntries) {
+  std::thread fresh([] {
+    auto adapter = thread_adapter();
+    ASSERT_TRUE(adapter.ok()) << adapter.error();
+    const auto& keys = (*adapter)->decimal_type_keys();
+    const char* names[] = {"AmountType", "MeasureType", "NumericType", "QuantityType"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].namespace_uri, kCctsNamespace);
+      EXPECT_EQ(keys[i].local_name, names[i]);
+    }
+    ASSERT_FALSE(resolver_requests().empty());
+    for (const std::string& location : resolver_requests()) {
+      EXPECT_TRUE(location.starts_with("/zerqana-ubl/")) << location;
+    }
+  });
+  fresh.join();
+}
+
+TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
+  auto result = validate_xml_invoice_from_str(
+      invoice(payable("1.00"), "", R"(<x:foo xmlns:x="urn:x"><x:bar/></x:foo>)"));
+  EXPECT_TRUE(result.ok()) << result.error().debug_string();
+}
+
+TEST(SchemaStage, NoDiagnosticButNoValidRoot) {
+  ValidationOutcome quiet;
+  quiet.root_valid = false;
+  auto result = verdict_of(std::move(quiet));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(messages(result.error()), std::vector<std::string>{"document has no valid UBL root"});
+
+  ValidationOutcome noisy;
+  noisy.root_valid = false;
+  noisy.guard_diagnostics = {"g"};
+  noisy.validator_errors = {SchemaIssue{"xsd", "v", "", 3, 4}};
+  auto both = verdict_of(std::move(noisy));
+  ASSERT_FALSE(both.ok());
+  EXPECT_EQ(messages(both.error()), (std::vector<std::string>{"[xsd] v at :3:4", "g"}));
+
+  ValidationOutcome valid;
+  valid.root_valid = true;
+  EXPECT_TRUE(verdict_of(std::move(valid)).ok());
+}
+
+TEST(SchemaStageReport, ValidDocumentHasNoFindings) {
+  auto report = validate_xml_invoice_report_from_str(invoice());
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(report->layers, std::vector<FindingLayer>{FindingLayer::Xsd});
+  EXPECT_TRUE(report->findings.empty());
+}
+
+TEST(SchemaStageReport, DiagnosticsBecomeXsdFindings) {
+  auto report = validate_xml_invoice_report_from_str(invoice(payable("1e3"), "<cbc:Bogus/>"));
+  ASSERT_TRUE(report.ok());
+  ASSERT_GE(report->findings.size(), 2u);
+  const ValidationFinding& schema = report->findings[0];
+  EXPECT_TRUE(schema.message.starts_with("[xsd] ")) << schema.message;
+  EXPECT_EQ(schema.code, "XSD_INVALID");
+  EXPECT_EQ(schema.severity, FindingSeverity::Error);
+  EXPECT_EQ(schema.layer, FindingLayer::Xsd);
+  ASSERT_TRUE(schema.location.has_value());
+  EXPECT_TRUE(std::holds_alternative<ValidationLocation::Xml>(schema.location->value));
+  const ValidationFinding& guard = report->findings.back();
+  EXPECT_EQ(guard.message, kPayable);
+  EXPECT_FALSE(guard.location.has_value());  // the guard's diagnostics carry no line
+  EXPECT_EQ(guard.severity, FindingSeverity::Error);
+}
+
+}  // namespace
+}  // namespace zerqana::validation
