@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@
 #include "invoice/validation/business_rules/number_text.h"
 
 namespace zerqana::rules {
+
+// Readable values in failure messages (coefficient and scale: some values here have
+// scales far too large to write out positionally).
+void PrintTo(const ExactDecimal& d, std::ostream* os) {
+  *os << d.coefficient().to_string() << "e-" << d.scale();
+}
+
 namespace {
 
 constexpr std::size_t kLimit = 4096;
@@ -252,6 +260,25 @@ TEST_P(Numbers, ResultsBeyondTheDigitLimitFail) {
   EXPECT_EQ(outcome([&] { return ExactDecimal::multiply(deepest, dec("0.1"), 1u << 31); }),
             kDigits);
   EXPECT_EQ(outcome([&] { return ExactDecimal::scale_down(deepest, 1, 1u << 31); }), kDigits);
+}
+
+TEST_P(Numbers, ValuesWithHugeScalesStayCheap) {
+  // Such values never come out of a parse or a bounded operation, but they must neither
+  // exhaust memory nor give wrong answers.
+  const ExactDecimal deepest = ExactDecimal::normalized(BigInt(1), 4294967295u);
+  const ExactDecimal negative_deep = ExactDecimal::normalized(BigInt(-5), 4294967295u);
+  EXPECT_EQ(outcome([&] { return ExactDecimal::add(deepest, dec("1"), kLimit); }), kDigits);
+  EXPECT_EQ(outcome([&] { return ExactDecimal::subtract(dec("1"), deepest, kLimit); }), kDigits);
+  EXPECT_EQ(outcome([&] { return ExactDecimal::add(deepest, negative_deep, kLimit); }), kDigits);
+  EXPECT_LT(deepest, dec("0.0001"));
+  EXPECT_GT(deepest, dec("0"));
+  EXPECT_GT(deepest, negative_deep);
+  EXPECT_GT(negative_deep, dec("-0." + digits(400, '0') + "1"));
+  EXPECT_LT(negative_deep, dec("0." + digits(400, '0') + "1"));
+  EXPECT_TRUE(ExactDecimal::round(deepest).is_zero());
+  EXPECT_TRUE(ExactDecimal::round_half_even(negative_deep).is_zero());
+  EXPECT_EQ(ExactDecimal::floor(deepest).to_string(), "0");
+  EXPECT_EQ(ExactDecimal::floor(negative_deep).to_string(), "-1");
 }
 
 TEST_P(Numbers, ScaleDownDividesByPowersOfTen) {

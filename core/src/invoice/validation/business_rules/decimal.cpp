@@ -29,6 +29,12 @@ std::int64_t fraction_digits(const ExactDecimal& x) {
   return -static_cast<std::int64_t>(zeros);
 }
 
+// True when |x| < 0.001, so both roundings to two places give zero; spares building the
+// divisor 10^(scale - 2) for values with very large scales.
+bool below_rounding_half(const ExactDecimal& x) {
+  return x.coefficient().decimal_digits() + kRoundingScale < x.scale();
+}
+
 }  // namespace
 
 RuleResult<ExactDecimal> ExactDecimal::parse(std::string_view text, std::size_t max_digits) {
@@ -71,14 +77,25 @@ ExactDecimal::Aligned ExactDecimal::aligned_coefficients(const ExactDecimal& a,
                  s};
 }
 
+namespace {
+// With different scales the operand of the larger scale ends in a non-zero digit that the
+// other cannot cancel, so a sum or difference keeps that scale: above the limit it is sure
+// to fail, and failing first avoids aligning to an arbitrarily large power of ten.
+bool sum_scale_exceeds(const ExactDecimal& a, const ExactDecimal& b, std::size_t max_digits) {
+  return a.scale() != b.scale() && std::max(a.scale(), b.scale()) > max_digits;
+}
+}  // namespace
+
 RuleResult<ExactDecimal> ExactDecimal::add(const ExactDecimal& a, const ExactDecimal& b,
                                            std::size_t max_digits) {
+  if (sum_scale_exceeds(a, b, max_digits)) return digits_exceeded();
   Aligned al = aligned_coefficients(a, b);
   return bounded(normalized(al.a + al.b, al.scale), max_digits);
 }
 
 RuleResult<ExactDecimal> ExactDecimal::subtract(const ExactDecimal& a, const ExactDecimal& b,
                                                 std::size_t max_digits) {
+  if (sum_scale_exceeds(a, b, max_digits)) return digits_exceeded();
   Aligned al = aligned_coefficients(a, b);
   return bounded(normalized(al.a - al.b, al.scale), max_digits);
 }
@@ -140,6 +157,8 @@ RuleResult<ExactDecimal> ExactDecimal::scale_down(const ExactDecimal& x, std::ui
 
 ExactDecimal ExactDecimal::floor(const ExactDecimal& x) {
   if (x.scale_ == 0) return x;
+  // Below one in magnitude: answer without building 10^scale.
+  if (x.coefficient_.decimal_digits() < x.scale_) return from_i64(x.sign() < 0 ? -1 : 0);
   BigInt::Division div = BigInt::divide_truncated(x.coefficient_, BigInt::pow10(x.scale_));
   if (x.sign() < 0 && !div.remainder.is_zero()) div.quotient = div.quotient.plus(-1);
   return ExactDecimal(std::move(div.quotient), 0);
@@ -147,6 +166,7 @@ ExactDecimal ExactDecimal::floor(const ExactDecimal& x) {
 
 ExactDecimal ExactDecimal::round(const ExactDecimal& x) {
   if (x.scale_ <= kRoundingScale) return x;
+  if (below_rounding_half(x)) return ExactDecimal();
   const BigInt unit = BigInt::pow10(x.scale_ - kRoundingScale);
   BigInt::Division div = BigInt::divide_truncated(x.coefficient_, unit);
   const int r = div.remainder.sign();
@@ -159,6 +179,7 @@ ExactDecimal ExactDecimal::round(const ExactDecimal& x) {
 
 ExactDecimal ExactDecimal::round_half_even(const ExactDecimal& x) {
   if (x.scale_ <= kRoundingScale) return x;
+  if (below_rounding_half(x)) return ExactDecimal();
   const BigInt unit = BigInt::pow10(x.scale_ - kRoundingScale);
   BigInt::Division div = BigInt::divide_truncated(x.coefficient_, unit);
   const int half = BigInt::compare_magnitude(div.remainder.doubled(), unit);
@@ -191,6 +212,11 @@ std::strong_ordering operator<=>(const ExactDecimal& a, const ExactDecimal& b) {
   const int sb = b.sign();
   if (sa != sb) return sa <=> sb;
   if (a.scale_ == b.scale_) return BigInt::compare(a.coefficient_, b.coefficient_) <=> 0;
+  // Same sign, different scales: the position of the leading digit decides unless it is
+  // the same, and then the scales differ by no more than the operands' digit counts.
+  const auto lead_a = static_cast<std::int64_t>(a.coefficient_.decimal_digits()) - a.scale_;
+  const auto lead_b = static_cast<std::int64_t>(b.coefficient_.decimal_digits()) - b.scale_;
+  if (lead_a != lead_b) return sa > 0 ? lead_a <=> lead_b : lead_b <=> lead_a;
   ExactDecimal::Aligned al = ExactDecimal::aligned_coefficients(a, b);
   return BigInt::compare(al.a, al.b) <=> 0;
 }

@@ -96,7 +96,8 @@ class ExactDecimal {
   int sign() const noexcept { return coefficient_.sign(); }
   bool is_zero() const noexcept { return coefficient_.is_zero(); }
 
-  // Plain positional text: "-12.5", "100", "0.001".
+  // Plain positional text: "-12.5", "100", "0.001" (as long as the scale, so meant for
+  // values of the rule evaluation, which the digit limit keeps short).
   std::string to_string() const;
 
   friend bool operator==(const ExactDecimal& a, const ExactDecimal& b) noexcept {
