@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build pkg-config
  libexpat1-dev libxerces-c-dev libsecp256k1-dev libssl-dev openssl
  libcurl4-openssl-dev nlohmann-json3-dev libgmp-dev libpcre2-dev libicu-dev
  libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev libxml2-utils
- iso-codes"
+ iso-codes locales"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
