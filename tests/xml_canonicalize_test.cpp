@@ -6,9 +6,6 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,25 +14,13 @@
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/edit.h"
 #include "invoice/xml/lexical.h"
+#include "xml_samples.h"
 
 namespace zerqana::xml {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::filesystem::path> sample_files() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_FIXTURES_DIR) + "/samples")) {
-    if (entry.path().extension() == ".xml") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testing::read_file;
+using testing::sample_files;
 
 std::string digest_input(std::string_view text) {
   auto result = canonicalize::prepare_invoice_digest_input(text);
@@ -91,7 +76,7 @@ TEST(InvoiceDigest, SignedSamplesReproduceTheirInvoiceHash) {
 TEST(InvoiceDigest, SignedSampleDigestsLikeItsUnsignedForm) {
   // Deleting the three signing structures outright (what an unsigned document looks
   // like) gives the same digest input as the signed document.
-  const std::string text = read_file(std::string(ZQ_FIXTURES_DIR) + "/samples/Standard/Invoice/Standard_Invoice.xml");
+  const std::string text = read_file(testing::samples_dir() / "Standard/Invoice/Standard_Invoice.xml");
   auto doc = lexical::document_with_limits(text, XmlLimits::standard());
   ASSERT_TRUE(doc.ok());
   std::vector<Edit> deletions;

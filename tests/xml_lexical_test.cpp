@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "invoice/xml/lexical.h"
+#include "xml_samples.h"
 
 namespace zerqana::xml {
 namespace {
@@ -27,21 +25,8 @@ std::string repeat(std::string_view unit, std::size_t n) {
   return out;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::filesystem::path> sample_files() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_FIXTURES_DIR) + "/samples")) {
-    if (entry.path().extension() == ".xml") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testing::read_file;
+using testing::sample_files;
 
 struct RefusalCase {
   const char* name;
@@ -104,7 +89,9 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
     auto result = load(c.text);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), c.kind) << result.error().to_string();
-    if (c.message != nullptr) EXPECT_EQ(result.error().message(), c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(result.error().message(), c.message);
+    }
     EXPECT_FALSE(result.error().message().empty());
   }
 }
