@@ -246,6 +246,11 @@ TEST_P(Numbers, ResultsBeyondTheDigitLimitFail) {
   const ExactDecimal half_size = dec(digits(2049, '9'));
   const ExactDecimal tiny = dec("." + digits(4095, '0') + "1");  // scale 4096, 4096 digits
   EXPECT_EQ(outcome([&] { return ExactDecimal::add(nines, one, kLimit); }), kDigits);
+  EXPECT_EQ(outcome([&] { return ExactDecimal::multiply(nines, one, kLimit); }),
+            "ok:" + digits(4096, '9'));
+  EXPECT_EQ(outcome([&] { return ExactDecimal::bounded(nines, 4095); }), kDigits);
+  EXPECT_EQ(outcome([&] { return ExactDecimal::bounded(dec("1" + digits(4095, '0')), 4096); }),
+            "ok:1" + digits(4095, '0'));
   EXPECT_EQ(outcome([&] { return ExactDecimal::add(dec(digits(4095, '9')), one, kLimit); }),
             "ok:1" + digits(4095, '0'));
   EXPECT_EQ(outcome([&] { return ExactDecimal::subtract(dec("-" + digits(4096, '9')), one, kLimit); }),

@@ -94,6 +94,8 @@ std::size_t BigInt::decimal_digits() const {
   return n;
 }
 
+std::size_t BigInt::decimal_digits_bound() const noexcept { return mpz_sizeinbase(z(*this), 10); }
+
 std::string BigInt::to_string() const {
   std::string out(mpz_sizeinbase(z(*this), 10) + 2, '\0');
   mpz_get_str(out.data(), 10, z(*this));

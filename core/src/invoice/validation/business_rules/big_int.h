@@ -41,6 +41,8 @@ class BigInt {
   bool is_odd() const noexcept;
   // Number of decimal digits of the magnitude; zero has one digit.
   std::size_t decimal_digits() const;
+  // The same or one more; cheap (no arithmetic), for limit checks far from the limit.
+  std::size_t decimal_digits_bound() const noexcept;
   // Decimal text of the magnitude (no sign).
   std::string magnitude_text() const;
   // Decimal text with a leading "-" when negative.

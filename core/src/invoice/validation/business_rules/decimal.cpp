@@ -66,6 +66,7 @@ ExactDecimal ExactDecimal::normalized(BigInt coefficient, std::uint32_t scale) {
 
 RuleResult<ExactDecimal> ExactDecimal::bounded(ExactDecimal value, std::size_t max_digits) {
   if (value.scale_ > max_digits) return digits_exceeded();
+  if (value.coefficient_.decimal_digits_bound() <= max_digits) return value;
   if (value.coefficient_.decimal_digits() > max_digits) return digits_exceeded();
   return value;
 }
