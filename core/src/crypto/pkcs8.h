@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/debug_text.h"
 #include "crypto/secp256k1.h"
 #include "crypto/secure.h"
 #include "result.h"
@@ -39,7 +40,7 @@ struct EcPrivateKey {
 struct Pkcs8Error {
   std::string reason;
   const std::string& to_string() const noexcept { return reason; }
-  std::string debug() const { return "Pkcs8Error(\"" + reason + "\")"; }
+  std::string debug() const { return "Pkcs8Error(" + debug_quoted(reason) + ")"; }
 };
 
 // The key of a scalar: the scalar and its public point.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "crypto/debug_text.h"
+
 namespace zerqana::crypto {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::size_t kGeneralizedTimeLength = 15;  // YYYYMMDDHHMMSSZ
 constexpr std::uint64_t kMaxVersion = 2;            // v3
 
 CertificateError der_error(const der::DerError& e) { return {"Der(" + e.debug() + ")"}; }
-CertificateError invalid(const std::string& what) { return {"Invalid(\"" + what + "\")"}; }
+CertificateError invalid(const std::string& what) { return {"Invalid(" + debug_quoted(what) + ")"}; }
 
 bool digits_then_z(der::Bytes c) {
   return !c.empty() && c.back() == 'Z' &&
