@@ -1,10 +1,7 @@
 # The frame's internal helpers are hidden in the shared library, so this test compiles
 # them in directly.
-zq_test(NAME frame_test SOURCES frame_test.cpp ../ffi/src/common.cpp DEPS zq_base)
+zq_test(NAME frame_test SOURCES frame_test.cpp ../ffi/src/common.cpp DEPS zq_error)
 target_include_directories(frame_test PRIVATE ${CMAKE_SOURCE_DIR}/ffi/src ${CMAKE_SOURCE_DIR}/include)
-if(TARGET zq_error)
-  target_link_libraries(frame_test PRIVATE zq_error)
-endif()
 
 # The public headers compile as strict C99 and as C++, and the shared library exports
 # nothing but zerqana_* functions.

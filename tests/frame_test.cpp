@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-#if __has_include("error/error.h")
 #include "error/error.h"
-#endif
 
 namespace zerqana::ffi {
 namespace {
@@ -306,7 +304,6 @@ TEST(FrameOwnedBytes, HandedOutCopiesAreReleasedByTheExport) {
   EXPECT_TRUE(common::bytes(nullptr, 12).empty());
 }
 
-#ifdef ZQ_FFI_HAS_CORE_ERROR
 TEST(FrameCoreError, TakesCodeMessageAndDetailsFromTheUmbrellaError) {
   Seen validation = take(common::core_error(InvoiceError(ValidationError{})));
   EXPECT_EQ(validation.code, 2u);
@@ -318,7 +315,6 @@ TEST(FrameCoreError, TakesCodeMessageAndDetailsFromTheUmbrellaError) {
   EXPECT_EQ(currency.message, "Invalid currency code: XYZ");
   EXPECT_EQ(currency.details, R"({"type":"invalid_currency_code","value":"XYZ"})");
 }
-#endif
 
 }  // namespace
 }  // namespace zerqana::ffi

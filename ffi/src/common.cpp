@@ -30,7 +30,6 @@ ErrorPtr local_error(std::uint32_t code, std::string_view message) noexcept {
 
 ErrorPtr panicked() noexcept { return local_error(kInternalFailure, kPanicked); }
 
-#ifdef ZQ_FFI_HAS_CORE_ERROR
 ErrorPtr core_error(const zerqana::Error& error) noexcept {
   try {
     auto converted = std::make_unique<BindingError>();
@@ -42,7 +41,6 @@ ErrorPtr core_error(const zerqana::Error& error) noexcept {
     return panicked();
   }
 }
-#endif
 
 // ---- UTF-8 ------------------------------------------------------------------------------
 

@@ -34,17 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "error/error.h"
 #include "result.h"
 #include "zerqana/common.h"
-
-#if __has_include("error/error.h")
-#include "error/error.h"
-#define ZQ_FFI_HAS_CORE_ERROR 1
-#else
-namespace zerqana {
-class Error;
-}
-#endif
 
 // The objects behind the opaque handles of zerqana/common.h.
 struct zerqana_BindingError {
@@ -112,7 +104,6 @@ ErrorPtr panicked() noexcept;
 // Error::details_json, in this order. Never fails (as local_error).
 ErrorPtr core_error(const zerqana::Error& error) noexcept;
 
-#ifdef ZQ_FFI_HAS_CORE_ERROR
 // Wraps any error type of the core in the umbrella Error, then converts it.
 template <class E>
   requires(!std::is_same_v<std::remove_cvref_t<E>, zerqana::Error> &&
@@ -124,7 +115,6 @@ ErrorPtr core_error(E&& error) noexcept {
     return panicked();
   }
 }
-#endif
 
 // ---- Arguments ----------------------------------------------------------------------
 
