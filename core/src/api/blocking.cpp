@@ -1,0 +1,35 @@
+#include "api/blocking.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace zerqana::api {
+namespace {
+
+std::atomic<std::uint64_t> started{0};
+
+}  // namespace
+
+std::uint64_t worker_threads_started() noexcept { return started.load(std::memory_order_relaxed); }
+
+namespace detail {
+
+std::optional<std::string> run_on_worker(const std::function<void()>& work) {
+  try {
+    std::thread worker([&work] {
+      pthread_setname_np(pthread_self(), kWorkerThreadName);
+      work();
+    });
+    started.fetch_add(1, std::memory_order_relaxed);
+    worker.join();
+  } catch (const std::system_error& e) {
+    return e.code().message();
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+}  // namespace zerqana::api
