@@ -37,6 +37,8 @@ struct ElementStart {
 class DecimalGuard {
  public:
   void after_element(const ElementStart& start);
+  // Whether character data would be kept now (the innermost open element is guarded).
+  bool collecting() const { return !frames_.empty() && frames_.back().guarded; }
   // Character data of the innermost open element (entity references resolved).
   void characters(std::string_view text);
   // Throws std::logic_error when no element is open: the event order is broken.

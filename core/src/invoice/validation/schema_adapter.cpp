@@ -29,6 +29,7 @@
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
@@ -67,16 +68,46 @@ void ensure_platform() {
   std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
 }
 
-std::string utf8(const XMLCh* s) {
-  if (s == nullptr || *s == 0) return {};
-  xc::TranscodeToStr t(s, "UTF-8");
-  return std::string(reinterpret_cast<const char*>(t.str()), t.length());
+// UTF-16 from Xerces to UTF-8. Done by hand: Xerces' transcoder objects are costly to
+// make, and this runs for every element and text run. An unpaired surrogate becomes
+// U+FFFD (the parser never produces one from UTF-8 input).
+void append_utf8(std::string& out, const XMLCh* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
 }
 
 std::string utf8(const XMLCh* s, XMLSize_t n) {
-  if (s == nullptr || n == 0) return {};
-  xc::TranscodeToStr t(s, n, "UTF-8");
-  return std::string(reinterpret_cast<const char*>(t.str()), t.length());
+  std::string out;
+  if (s == nullptr) return out;
+  out.reserve(n);
+  append_utf8(out, s, n);
+  return out;
+}
+
+std::string utf8(const XMLCh* s) {
+  return s == nullptr ? std::string() : utf8(s, xc::XMLString::stringLen(s));
 }
 
 std::u16string utf16(std::string_view s) {
@@ -85,7 +116,15 @@ std::u16string utf16(std::string_view s) {
   return std::u16string(reinterpret_cast<const char16_t*>(t.str()), t.length());
 }
 
-bool equals(const XMLCh* a, std::string_view b) { return utf8(a) == b; }
+// Compares a Xerces string with an ASCII text without converting it.
+bool equals(const XMLCh* a, std::string_view b) {
+  if (a == nullptr) return b.empty();
+  std::size_t i = 0;
+  for (; i < b.size(); ++i) {
+    if (a[i] != static_cast<XMLCh>(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return a[i] == 0;
+}
 
 // RFC 3986 reference resolution, as far as schema locations need it: an absolute
 // location stands as it is; a relative one is joined to the directory of the base and
@@ -246,7 +285,7 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
     open_.pop_back();
   }
   void characters(const XMLCh* chars, const XMLSize_t length) override {
-    if (outcome_ == nullptr) return;
+    if (outcome_ == nullptr || !guard_.collecting()) return;
     guard_.characters(utf8(chars, length));
   }
 
