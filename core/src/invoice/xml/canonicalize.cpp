@@ -6,6 +6,7 @@
 
 #include "invoice/xml/edit.h"
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/namespace_scope.h"
 
 namespace zerqana::xml::canonicalize {
 namespace {
@@ -91,10 +92,8 @@ class Writer {
  private:
   // The binding of `prefix` in force above the element being written ("" when none).
   std::string_view in_scope(std::string_view prefix) const {
-    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-      if (it->prefix == prefix) return it->uri;
-    }
-    return {};
+    const std::string_view* uri = scope_.lookup(prefix);
+    return uri == nullptr ? std::string_view() : *uri;
   }
 
   void element(NodeId id) {
@@ -103,7 +102,7 @@ class Writer {
     out_ += qname;
 
     // Namespace nodes that differ from the parent's, sorted by prefix (default first).
-    const std::size_t mark = scope_.size();
+    const std::size_t mark = scope_.open();
     std::vector<NamespaceBinding> rendered;
     const std::size_t declarations = doc_.namespace_declaration_count(id);
     for (std::size_t i = 0; i < declarations; ++i) {
@@ -111,7 +110,10 @@ class Writer {
       if (b.prefix == "xml") continue;  // the xml binding is implied, never written
       if (in_scope(b.prefix) != b.uri) rendered.push_back(b);
     }
-    for (std::size_t i = 0; i < declarations; ++i) scope_.push_back(doc_.namespace_declaration(id, i));
+    for (std::size_t i = 0; i < declarations; ++i) {
+      const NamespaceBinding b = doc_.namespace_declaration(id, i);
+      scope_.bind(b.prefix, b.uri);
+    }
     std::sort(rendered.begin(), rendered.end(),
               [](const NamespaceBinding& a, const NamespaceBinding& b) { return a.prefix < b.prefix; });
     for (const NamespaceBinding& b : rendered) {
@@ -149,12 +151,12 @@ class Writer {
     out_ += "</";
     out_ += qname;
     out_ += '>';
-    scope_.resize(mark);
+    scope_.close(mark);
   }
 
   const Document& doc_;
   std::string out_;
-  std::vector<NamespaceBinding> scope_;
+  NamespaceScope<std::string_view> scope_;
   std::vector<AttributeView> attributes_;
 };
 

@@ -1,6 +1,7 @@
 #include "invoice/xml/document.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace zerqana::xml {
 
@@ -34,16 +35,14 @@ NamespaceBinding Document::namespace_declaration(NodeId id, std::size_t index) c
 
 std::vector<NamespaceBinding> Document::in_scope_namespaces(NodeId id) const {
   std::vector<NamespaceBinding> found;
-  auto seen = [&found](std::string_view prefix) {
-    return std::any_of(found.begin(), found.end(),
-                       [prefix](const NamespaceBinding& b) { return b.prefix == prefix; });
-  };
+  std::unordered_set<std::string_view> prefixes;
+  auto seen = [&prefixes](std::string_view prefix) { return prefixes.count(prefix) != 0; };
   // Nearest declaration first: walking outwards, the first binding of a prefix wins.
   for (NodeId at = id; at != kNoNode && is_element(at); at = parent(at)) {
     const std::size_t count = namespace_declaration_count(at);
     for (std::size_t i = 0; i < count; ++i) {
       NamespaceBinding b = namespace_declaration(at, i);
-      if (!seen(b.prefix)) found.push_back(b);
+      if (prefixes.insert(b.prefix).second) found.push_back(b);
     }
   }
   if (!seen("xml")) found.push_back({"xml", kXmlNamespace});

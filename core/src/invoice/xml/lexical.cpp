@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/namespace_scope.h"
 #include "utf8.h"
 
 namespace zerqana::xml {
@@ -130,7 +131,7 @@ class TreeBuilder {
 
     // The XML namespace is bound everywhere; its URI sits at the start of the arena.
     xml_uri_ = intern(kXmlNamespace);
-    scope_.push_back({intern("xml"), xml_uri_});
+    scope_.bind("xml", {intern("xml"), xml_uri_});
     doc_.source_ = text_;
     Document::Node document;
     document.kind = static_cast<std::uint8_t>(NodeKind::Document);
@@ -196,12 +197,11 @@ class TreeBuilder {
     const std::size_t tag_end = tag_start + current_count();
 
     // The element's own namespace declarations open its scope.
-    scope_marks_.push_back(scope_.size());
-    const std::size_t own_ns_begin = scope_.size();
+    scope_marks_.push_back(scope_.open());
+    own_declarations_.clear();
     for (const XML_Char** a = atts; *a != nullptr; a += 2) {
       if (!declare(a[0], a[1])) return;
     }
-    const std::size_t own_ns_end = scope_.size();
 
     // The element's name resolves in that scope.
     const auto prefix_length = qname_prefix_length(name);
@@ -226,8 +226,8 @@ class TreeBuilder {
         rec.has_ns = true;
       }
       rec.ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
-      rec.ns_count = static_cast<std::uint32_t>(own_ns_end - own_ns_begin);
-      for (std::size_t i = own_ns_begin; i < own_ns_end; ++i) doc_.namespaces_.push_back(scope_[i]);
+      rec.ns_count = static_cast<std::uint32_t>(own_declarations_.size());
+      doc_.namespaces_.insert(doc_.namespaces_.end(), own_declarations_.begin(), own_declarations_.end());
       rec.attr_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
       for (const PendingAttribute& p : pending_) {
         Document::AttributeRec a;
@@ -249,7 +249,7 @@ class TreeBuilder {
   void end() {
     if (error_) return;
     close_text();
-    scope_.resize(scope_marks_.back());
+    scope_.close(scope_marks_.back());
     scope_marks_.pop_back();
     --depth_;
     const NodeId id = open_.back();
@@ -348,16 +348,15 @@ class TreeBuilder {
       fail(XmlError::invalid_xml("cannot undeclare the prefix `" + std::string(prefix) + "`"));
       return false;
     }
-    scope_.push_back({intern(prefix), intern(uri)});
+    const Document::NamespaceRec rec{intern(prefix), intern(uri)};
+    own_declarations_.push_back(rec);
+    scope_.bind(prefix, rec);
     return true;
   }
 
   // Nearest binding of `prefix` in scope (the empty prefix is the default namespace).
   const Document::NamespaceRec* lookup(std::string_view prefix) const {
-    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-      if (doc_.str(it->prefix) == prefix) return &*it;
-    }
-    return nullptr;
+    return scope_.lookup(prefix);
   }
 
   struct PendingAttribute {
@@ -503,8 +502,9 @@ class TreeBuilder {
   bool pending_cdata_ = false;
   std::size_t cdata_start_ = 0;
   StrRef xml_uri_;
-  std::vector<Document::NamespaceRec> scope_;
-  std::vector<std::size_t> scope_marks_;
+  NamespaceScope<Document::NamespaceRec> scope_;
+  std::vector<std::size_t> scope_marks_;              // scope mark of each open element
+  std::vector<Document::NamespaceRec> own_declarations_;  // of the start tag being read
   std::vector<PendingAttribute> pending_;
 };
 
