@@ -19,7 +19,8 @@
 //   9 InvalidDateTime            "invalid XML Schema date or time"
 //
 // A capacity is named by a static text, one of the names in `capacity::kNames`; the
-// failure keeps only a view of it, so copies never allocate for it.
+// failure keeps only a view of it, so copies never allocate for it. `RuleResult<T>` is
+// the value-or-FailureKind answer of every rule-engine operation.
 //
 // Thread safety: a plain value; copies are independent.
 #pragma once
