@@ -52,6 +52,8 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"doctype", "<!DOCTYPE a><a/>", Kind::UnsupportedXml, "DTD declarations"},
       {"doctype empty subset", "<?xml version='1.0'?>\n<!DOCTYPE a []>\n<a/>", Kind::UnsupportedXml,
        "DTD declarations"},
+      {"doctype after root", "<a/>\n<!DOCTYPE a>", Kind::UnsupportedXml, "DTD declarations"},
+      {"doctype in content", "<a><!DOCTYPE a></a>", Kind::UnsupportedXml, "DTD declarations"},
       {"external entity", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
        Kind::UnsupportedXml, "DTD declarations"},
       {"entity expansion", "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;</r>",

@@ -9,7 +9,8 @@
 // The node bound is special: a tree that reaches it stops growing but the rest of the
 // text is still checked, so a fault of the text further on (a limit, a namespace fault,
 // a syntax error) is reported in preference to the node bound, as it would be by a check
-// of the whole text made before any tree is built.
+// of the whole text made before any tree is built. Other faults (an unknown entity, a
+// second root element, text after the root) end the parse where Expat meets them.
 
 #include <expat.h>
 
@@ -471,16 +472,20 @@ class TreeBuilder {
 
   XmlError expat_failure(XML_Parser parser) const {
     const XML_Error code = XML_GetErrorCode(parser);
-    if (tree_full_ && is_tree_fault(code)) return XmlError::limit(kLimitDomNodes);
     if (code == XML_ERROR_NO_ELEMENTS && depth_ > 0) return XmlError::invalid_xml("unclosed element");
-    // Expat reports a stray end tag at its "/" (or at its "<").
+    // Expat reports a misplaced markup at one of its first bytes; the markup itself
+    // decides the message for a DOCTYPE anywhere and an end tag with nothing open.
     const auto at = XML_GetCurrentByteIndex(parser);
-    if (depth_ == 0 && at >= 0 && static_cast<std::size_t>(at) < text_.size()) {
+    if (at >= 0 && static_cast<std::size_t>(at) < text_.size()) {
       const auto pos = static_cast<std::size_t>(at);
-      if (text_.substr(pos, 2) == "</" || (pos > 0 && text_.substr(pos - 1, 2) == "</")) {
-        return XmlError::invalid_xml("unexpected closing tag");
+      const std::size_t lt = text_.rfind('<', pos);
+      if (lt != std::string_view::npos && pos - lt <= 2) {
+        const std::string_view markup = text_.substr(lt);
+        if (markup.substr(0, 9) == "<!DOCTYPE") return XmlError::unsupported_xml("DTD declarations");
+        if (depth_ == 0 && markup.substr(0, 2) == "</") return XmlError::invalid_xml("unexpected closing tag");
       }
     }
+    if (tree_full_ && is_tree_fault(code)) return XmlError::limit(kLimitDomNodes);
     std::string message = XML_ErrorString(code);
     message += " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
     message += ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
