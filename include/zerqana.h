@@ -5,6 +5,8 @@
  * its own under zerqana/:
  *   zerqana/common.h   errors, results, text in and out, write buffers, owned values,
  *                      memory helpers: the conventions every other function follows.
+ *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
+ *                      settings and certificate signing requests.
  *
  * Valid C99 and C++. Link with the shared library (pkg-config --cflags --libs zerqana).
  */
@@ -12,5 +14,6 @@
 #define ZERQANA_H
 
 #include "zerqana/common.h"
+#include "zerqana/crypto.h"
 
 #endif /* ZERQANA_H */
