@@ -1,0 +1,333 @@
+/*
+ * zerqana/invoice.h: building invoices and reading the invoice model.
+ *
+ * zerqana_InvoiceBuilder collects the fields of one invoice, computes each line's amount
+ * and VAT, and builds a zerqana_FinalizedInvoice: the checked invoice with its VAT
+ * breakdown and totals. The view classes (zerqana_InvoiceData, zerqana_Party,
+ * zerqana_Address, zerqana_VatId, zerqana_OtherId, zerqana_InvoiceNote,
+ * zerqana_OriginalInvoiceRef, zerqana_InvoiceLineItem, zerqana_InvoiceTotals) each hold
+ * their own copy of one record of an invoice; zerqana_Address is also made by the caller
+ * and handed to the builder.
+ *
+ * Conventions (zerqana/common.h): text arguments are (pointer, length) UTF-8 views
+ * checked in parameter order; every object returned is new and owned by the caller, a
+ * deep copy that stays valid when the object it came from is destroyed; handles passed as
+ * arguments are borrowed. Decimal arguments are plain decimal notation: an optional sign,
+ * digits, and optionally "." followed by digits (no blanks, no exponent). Decimal results
+ * are written in their shortest exact form ("0", "12", "1234.56", "-0.5").
+ *
+ * Numbering: invoice kinds 0 tax invoice (388), 1 prepayment invoice (386), 2 credit
+ * note (381), 3 debit note (383); sub types 0 standard, 1 simplified; VAT categories 0 E
+ * (exempt), 1 S (standard rate), 2 Z (zero rated), 3 O (outside the scope); flags bit 0
+ * third party, 1 nominal, 2 export, 3 summary, 4 self-billed.
+ *
+ * Thread safety: as every class of the library, an object must not be used by two
+ * threads at once; distinct objects may be used in parallel.
+ */
+#ifndef ZERQANA_INVOICE_H
+#define ZERQANA_INVOICE_H
+
+#include "zerqana/common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct zerqana_InvoiceBuilder zerqana_InvoiceBuilder;
+typedef struct zerqana_FinalizedInvoice zerqana_FinalizedInvoice;
+typedef struct zerqana_InvoiceData zerqana_InvoiceData;
+typedef struct zerqana_InvoiceTotals zerqana_InvoiceTotals;
+typedef struct zerqana_InvoiceLineItem zerqana_InvoiceLineItem;
+typedef struct zerqana_Party zerqana_Party;
+typedef struct zerqana_Address zerqana_Address;
+typedef struct zerqana_VatId zerqana_VatId;
+typedef struct zerqana_OtherId zerqana_OtherId;
+typedef struct zerqana_InvoiceNote zerqana_InvoiceNote;
+typedef struct zerqana_OriginalInvoiceRef zerqana_OriginalInvoiceRef;
+
+#ifndef ZERQANA_TEXT_RESULT_DEFINED
+#define ZERQANA_TEXT_RESULT_DEFINED
+/* zerqana_TextResult: a new zerqana_Text, NULL for an absent optional text, or an error. */
+ZERQANA_DEFINE_RESULT(zerqana_TextResult, zerqana_Text *);
+#endif
+
+/* Result records of the classes below. For an optional object that is absent, is_ok is
+ * true and u.value is NULL. */
+ZERQANA_DEFINE_RESULT(zerqana_InvoiceBuilderResult, zerqana_InvoiceBuilder *);
+ZERQANA_DEFINE_RESULT(zerqana_FinalizedInvoiceResult, zerqana_FinalizedInvoice *);
+ZERQANA_DEFINE_RESULT(zerqana_InvoiceDataResult, zerqana_InvoiceData *);
+ZERQANA_DEFINE_RESULT(zerqana_InvoiceTotalsResult, zerqana_InvoiceTotals *);
+ZERQANA_DEFINE_RESULT(zerqana_InvoiceLineItemResult, zerqana_InvoiceLineItem *);
+ZERQANA_DEFINE_RESULT(zerqana_PartyResult, zerqana_Party *);
+ZERQANA_DEFINE_RESULT(zerqana_AddressResult, zerqana_Address *);
+ZERQANA_DEFINE_RESULT(zerqana_VatIdResult, zerqana_VatId *);
+ZERQANA_DEFINE_RESULT(zerqana_OtherIdResult, zerqana_OtherId *);
+ZERQANA_DEFINE_RESULT(zerqana_InvoiceNoteResult, zerqana_InvoiceNote *);
+ZERQANA_DEFINE_RESULT(zerqana_OriginalInvoiceRefResult, zerqana_OriginalInvoiceRef *);
+
+/* ---------------------------------------------------------------------------------- */
+/* zerqana_InvoiceBuilder                                                              */
+/* ---------------------------------------------------------------------------------- */
+
+/*
+ * A new builder for an invoice of `kind` and `sub_type`. For credit and debit notes
+ * (kinds 2 and 3) the original invoice's id and the reason are required, its UUID and
+ * issue date ("YYYY-MM-DD", white space around it removed) optional; for kinds 0 and 1
+ * the four optional texts are ignored and not checked.
+ * Errors (code 1): "invalid invoice subtype" (checked first), "invalid invoice type",
+ * "missing original invoice id", "missing original invoice reason", text errors,
+ * "Invalid invoice date: {}" for an issue date that is not a calendar date.
+ */
+ZERQANA_EXPORT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
+    uint8_t kind, uint8_t sub_type, zerqana_OptionalText original_id, zerqana_OptionalText original_uuid,
+    zerqana_OptionalText original_issue_date, zerqana_OptionalText original_reason) ZERQANA_NOEXCEPT;
+
+/*
+ * Setters. Each checks its arguments in parameter order, then fails with code 1
+ * "builder has been consumed" after zerqana_InvoiceBuilder_build, then replaces the
+ * field. A refused call changes nothing. Texts are stored exactly as given.
+ */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_id(zerqana_InvoiceBuilder *builder, const char *ptr,
+                                                            size_t len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_uuid(zerqana_InvoiceBuilder *builder, const char *ptr,
+                                                              size_t len) ZERQANA_NOEXCEPT;
+/* "YYYY-MM-DDTHH:MM:SSZ" in UTC, white space around it allowed; otherwise code 1
+ * "Invalid invoice timestamp: {}". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
+                                                                        const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+/* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
+                                                                  size_t len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_previous_invoice_hash(zerqana_InvoiceBuilder *builder,
+                                                                               const char *ptr,
+                                                                               size_t len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_invoice_counter(zerqana_InvoiceBuilder *builder,
+                                                                         uint64_t counter) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_payment_means_code(zerqana_InvoiceBuilder *builder,
+                                                                            const char *ptr,
+                                                                            size_t len) ZERQANA_NOEXCEPT;
+/* 0 to 3; otherwise code 1 "invalid VAT category". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_vat_category(zerqana_InvoiceBuilder *builder,
+                                                                      uint8_t category) ZERQANA_NOEXCEPT;
+/* Below 32; otherwise code 1 "invalid invoice flags". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_flags(zerqana_InvoiceBuilder *builder,
+                                                           uint8_t flags) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_note(zerqana_InvoiceBuilder *builder, const char *text_ptr,
+                                                              size_t text_len, const char *language_ptr,
+                                                              size_t language_len) ZERQANA_NOEXCEPT;
+/*
+ * The seller: name, a copy of `address`, the VAT number (white space around it removed;
+ * blank gives code 1 "Invalid VAT ID format") and optionally another identifier with its
+ * scheme (the scheme is ignored when the value is absent).
+ */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_seller(zerqana_InvoiceBuilder *builder, const char *name_ptr,
+                                                                size_t name_len, const zerqana_Address *address,
+                                                                const char *vat_ptr, size_t vat_len,
+                                                                zerqana_OptionalText other_id,
+                                                                zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
+/* The buyer, as the seller but with an optional VAT number; without VAT number and other
+ * identifier it fails with code 1 "Missing Buyer ID for buyer". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_buyer(zerqana_InvoiceBuilder *builder, const char *name_ptr,
+                                                               size_t name_len, const zerqana_Address *address,
+                                                               zerqana_OptionalText vat_number,
+                                                               zerqana_OptionalText other_id,
+                                                               zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
+/* The document-level allowance: its reason and amount. A malformed amount fails with
+ * code 1 and a message starting "allowance: ". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_allowance(zerqana_InvoiceBuilder *builder,
+                                                                   const char *reason_ptr, size_t reason_len,
+                                                                   const char *amount_ptr,
+                                                                   size_t amount_len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_allowance_reason(zerqana_InvoiceBuilder *builder,
+                                                                      const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+/* Document-level discount and charge amounts (decimal text; message prefixes
+ * "invoice_level_discount: " and "invoice_level_charge: " on malformed amounts). */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_invoice_level_discount(zerqana_InvoiceBuilder *builder,
+                                                                            const char *ptr,
+                                                                            size_t len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_invoice_level_charge(zerqana_InvoiceBuilder *builder,
+                                                                          const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+/*
+ * Appends a line. Its amount is quantity x unit price and its VAT amount quantity x unit
+ * price x rate / 100, each rounded to two places with halves away from zero (the VAT from
+ * the unrounded product). Nothing else is checked here; zerqana_InvoiceBuilder_build
+ * reports negative numbers, rates above 100 and blank texts. Malformed decimals fail with
+ * code 1 and a message starting with "quantity: ", "unit_price: " or "vat_rate: "; a
+ * category above 3 with "invalid VAT category"; amounts beyond the decimal range with
+ * "decimal precision or range exceeded".
+ */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_add_line_item(
+    zerqana_InvoiceBuilder *builder, const char *description_ptr, size_t description_len, const char *quantity_ptr,
+    size_t quantity_len, const char *unit_code_ptr, size_t unit_code_len, const char *unit_price_ptr,
+    size_t unit_price_len, const char *vat_rate_ptr, size_t vat_rate_len, uint8_t vat_category) ZERQANA_NOEXCEPT;
+
+/*
+ * Checks the invoice and computes its VAT breakdown and totals. Uses the builder up,
+ * whether it succeeds or not: afterwards every method but destroy fails with code 1
+ * "builder has been consumed". Field problems fail with code 2, the message
+ * "invoice validation failed; ..." and details {"issues":[...],"type":"invoice_validation"}.
+ */
+ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_InvoiceBuilder_build(zerqana_InvoiceBuilder *builder)
+    ZERQANA_NOEXCEPT;
+
+/* Frees the builder, used up or not; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_InvoiceBuilder_destroy(zerqana_InvoiceBuilder *builder) ZERQANA_NOEXCEPT;
+
+/* Frees a finalized invoice; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_FinalizedInvoice_destroy(zerqana_FinalizedInvoice *invoice) ZERQANA_NOEXCEPT;
+
+/* ---------------------------------------------------------------------------------- */
+/* View classes                                                                        */
+/* ---------------------------------------------------------------------------------- */
+/*
+ * Text and decimal accessors write into `buffer` and flush it once (code 1 "text must
+ * not contain NUL" when a stored text holds a NUL; code 9 "output write failed" when it
+ * does not fit). Optional-text accessors answer a new zerqana_Text or NULL when the field
+ * is absent; object accessors a new object or NULL when absent. Plain-value accessors
+ * cannot fail (they answer 0 for a NULL handle). destroy(NULL) does nothing.
+ */
+
+/*
+ * A new address. The country code (ISO 3166-1 alpha-2 or alpha-3, any letter case, white
+ * space around it allowed) is checked first and stored as the upper-case alpha-3 code;
+ * otherwise code 1 "Invalid country code: {}". The other texts are stored unchanged.
+ */
+ZERQANA_EXPORT zerqana_AddressResult zerqana_Address_new(
+    const char *country_code_ptr, size_t country_code_len, const char *city_ptr, size_t city_len,
+    const char *street_ptr, size_t street_len, const char *building_number_ptr, size_t building_number_len,
+    const char *postal_code_ptr, size_t postal_code_len, zerqana_OptionalText additional_street,
+    zerqana_OptionalText additional_number, zerqana_OptionalText district) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_Address_street(const zerqana_Address *address,
+                                                     zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_Address_additional_street(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_Address_building_number(const zerqana_Address *address,
+                                                              zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_Address_additional_number(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_Address_city(const zerqana_Address *address,
+                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_Address_district(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_Address_postal_code(const zerqana_Address *address,
+                                                          zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* The upper-case ISO 3166-1 alpha-3 code. */
+ZERQANA_EXPORT zerqana_Result zerqana_Address_country_code(const zerqana_Address *address,
+                                                           zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_Address_destroy(zerqana_Address *address) ZERQANA_NOEXCEPT;
+
+/* A seller or buyer. The address is always present; VAT id and other id may be NULL. */
+ZERQANA_EXPORT zerqana_Result zerqana_Party_name(const zerqana_Party *party,
+                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_AddressResult zerqana_Party_address(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_VatIdResult zerqana_Party_vat_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_OtherIdResult zerqana_Party_other_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_Party_destroy(zerqana_Party *party) ZERQANA_NOEXCEPT;
+
+ZERQANA_EXPORT zerqana_Result zerqana_VatId_value(const zerqana_VatId *vat_id,
+                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_VatId_destroy(zerqana_VatId *vat_id) ZERQANA_NOEXCEPT;
+
+ZERQANA_EXPORT zerqana_Result zerqana_OtherId_value(const zerqana_OtherId *other_id,
+                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_OtherId_scheme(const zerqana_OtherId *other_id) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_OtherId_destroy(zerqana_OtherId *other_id) ZERQANA_NOEXCEPT;
+
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceNote_language(const zerqana_InvoiceNote *note,
+                                                           zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceNote_text(const zerqana_InvoiceNote *note,
+                                                       zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_InvoiceNote_destroy(zerqana_InvoiceNote *note) ZERQANA_NOEXCEPT;
+
+ZERQANA_EXPORT zerqana_Result zerqana_OriginalInvoiceRef_id(const zerqana_OriginalInvoiceRef *ref,
+                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_OriginalInvoiceRef_uuid(const zerqana_OriginalInvoiceRef *ref)
+    ZERQANA_NOEXCEPT;
+/* "YYYY-MM-DD" when present. */
+ZERQANA_EXPORT zerqana_TextResult zerqana_OriginalInvoiceRef_issue_date(const zerqana_OriginalInvoiceRef *ref)
+    ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_OriginalInvoiceRef_destroy(zerqana_OriginalInvoiceRef *ref) ZERQANA_NOEXCEPT;
+
+/* The fields of a built invoice. */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_id(const zerqana_InvoiceData *data,
+                                                     zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_uuid(const zerqana_InvoiceData *data,
+                                                       zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* "YYYY-MM-DDTHH:MM:SSZ". */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_issue_datetime(const zerqana_InvoiceData *data,
+                                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* The upper-case ISO 4217 code. */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_currency(const zerqana_InvoiceData *data,
+                                                           zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_previous_invoice_hash(const zerqana_InvoiceData *data,
+                                                                        zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint64_t zerqana_InvoiceData_invoice_counter(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_PartyResult zerqana_InvoiceData_seller(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_PartyResult zerqana_InvoiceData_buyer(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT size_t zerqana_InvoiceData_line_items_len(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* A copy of line `index` (0-based); code 1 "line item index out of bounds" when index is
+ * not below zerqana_InvoiceData_line_items_len. */
+ZERQANA_EXPORT zerqana_InvoiceLineItemResult zerqana_InvoiceData_line_item(const zerqana_InvoiceData *data,
+                                                                           size_t index) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_payment_means_code(const zerqana_InvoiceData *data,
+                                                                     zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint8_t zerqana_InvoiceData_vat_category(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_type_kind(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_sub_type(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint8_t zerqana_InvoiceData_flags_raw(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_InvoiceData_allowance_reason(const zerqana_InvoiceData *data)
+    ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_invoice_level_discount(const zerqana_InvoiceData *data,
+                                                                         zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_invoice_level_charge(const zerqana_InvoiceData *data,
+                                                                       zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* Present for credit and debit notes only. */
+ZERQANA_EXPORT zerqana_OriginalInvoiceRefResult zerqana_InvoiceData_original_invoice_ref(
+    const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_TextResult zerqana_InvoiceData_original_invoice_reason(const zerqana_InvoiceData *data)
+    ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_InvoiceData_destroy(zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+
+/* One invoice line. */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_description(const zerqana_InvoiceLineItem *item,
+                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_unit_code(const zerqana_InvoiceLineItem *item,
+                                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_quantity(const zerqana_InvoiceLineItem *item,
+                                                               zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_unit_price(const zerqana_InvoiceLineItem *item,
+                                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_total_amount(const zerqana_InvoiceLineItem *item,
+                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_vat_rate(const zerqana_InvoiceLineItem *item,
+                                                               zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_vat_amount(const zerqana_InvoiceLineItem *item,
+                                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT uint8_t zerqana_InvoiceLineItem_vat_category(const zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_InvoiceLineItem_destroy(zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;
+
+/* The document totals (the VAT breakdown is kept in the object but not exposed). */
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_line_extension(const zerqana_InvoiceTotals *totals,
+                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_tax_amount(const zerqana_InvoiceTotals *totals,
+                                                               zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_allowance_total(const zerqana_InvoiceTotals *totals,
+                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_charge_total(const zerqana_InvoiceTotals *totals,
+                                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_taxable_amount(const zerqana_InvoiceTotals *totals,
+                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_tax_inclusive(const zerqana_InvoiceTotals *totals,
+                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_prepaid_amount(const zerqana_InvoiceTotals *totals,
+                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_payable_rounding_amount(const zerqana_InvoiceTotals *totals,
+                                                                            zerqana_WriteBuffer *buffer)
+    ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_payable_amount(const zerqana_InvoiceTotals *totals,
+                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT void zerqana_InvoiceTotals_destroy(zerqana_InvoiceTotals *totals) ZERQANA_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZERQANA_INVOICE_H */
