@@ -243,12 +243,19 @@ TEST(SchemaStage, OneCompilePerThread) {
   std::uint64_t before = compile_count();
   ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
   EXPECT_EQ(compile_count(), before);
-  std::thread other([] { EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok()); });
-  other.join();
-  EXPECT_EQ(compile_count(), before + 1);
+  // Two threads at once, each with its own set; the guard still works on both.
+  auto work = [] {
+    EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    EXPECT_FALSE(validate_xml_invoice_from_str(invoice(payable("1e3"))).ok());
+  };
+  std::thread first(work);
+  std::thread second(work);
+  first.join();
+  second.join();
+  EXPECT_EQ(compile_count(), before + 2);
   std::thread idle([] {});
   idle.join();
-  EXPECT_EQ(compile_count(), before + 1);
+  EXPECT_EQ(compile_count(), before + 2);
 }
 
 TEST(SchemaStage, CompileResolvesOnlyTableEntries) {

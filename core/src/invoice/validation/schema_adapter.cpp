@@ -224,7 +224,6 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
     open_.clear();
     bindings_.clear();
     pending_bindings_ = 0;
-    depth_ = 0;
     errors_.clear();
   }
   void end_run() {
@@ -277,10 +276,12 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
     }
     ++ordinal_;
     open_.push_back(std::move(open));
-    ++depth_;
   }
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
     if (outcome_ == nullptr || open_.empty()) return;
+    // The guard's frame ends here rather than in the PSVI callback, so that frames stay
+    // balanced even for an element the validator gave no PSVI for.
+    if (open_.back().guard_started) guard_.after_end_element();
     bindings_.resize(bindings_.size() - open_.back().bindings);
     open_.pop_back();
   }
@@ -290,7 +291,7 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
   }
 
   // PSVIHandler. Xerces calls the partial handler after a start tag with content and
-  // only the full handler for an empty-element tag.
+  // only the full handler for an empty-element tag; both come before endElement.
   void handlePartialElementPSVI(const XMLCh*, const XMLCh*, xc::PSVIElement* info) override {
     if (outcome_ == nullptr || open_.empty()) return;
     start_guard(info);
@@ -298,9 +299,7 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
   void handleElementPSVI(const XMLCh*, const XMLCh*, xc::PSVIElement* info) override {
     if (outcome_ == nullptr || open_.empty()) return;
     if (!open_.back().guard_started) start_guard(info);
-    guard_.after_end_element();
-    --depth_;
-    if (depth_ == 0) {
+    if (open_.size() == 1) {
       outcome_->root_valid = info != nullptr && info->getValidity() == xc::PSVIItem::VALIDITY_VALID;
     }
   }
@@ -412,7 +411,6 @@ class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
   std::vector<Open> open_;
   std::vector<std::pair<std::string, std::string>> bindings_;
   std::size_t pending_bindings_ = 0;
-  std::size_t depth_ = 0;
   std::vector<SchemaIssue> errors_;
   std::unordered_map<xc::XSTypeDefinition*, bool> decimal_cache_;
 };
