@@ -173,7 +173,7 @@ int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").
 void write_file(const fs::path& p, std::span<const std::uint8_t> bytes) {
   FILE* f = std::fopen(p.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
