@@ -196,3 +196,54 @@ TEST(CsrRequest, OpenSslVerifiesAuthoritySettings) {
 
 }  // namespace
 }  // namespace zerqana::csr
+
+namespace zerqana::csr {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Keys made by OpenSSL read back and re-encode byte for byte; ours are read by OpenSSL.
+TEST(SigningKeyTest, OpenSslInterop) {
+  if (run("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not available";
+  const std::string dir = ::testing::TempDir();
+  const std::string der_path = dir + "zq_k1.der", pem_path = dir + "zq_k1.pem", out = dir + "zq_k1.out";
+  ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 2>/dev/null | "
+                "openssl pkcs8 -topk8 -nocrypt -outform DER -out " + der_path + " 2>/dev/null"),
+            0);
+  std::string theirs = read_file(der_path);
+  auto key = SigningKey::from_der(std::vector<std::uint8_t>(theirs.begin(), theirs.end()));
+  ASSERT_TRUE(key) << key.error().to_string();
+  auto ours = *key->to_der();
+  EXPECT_EQ(std::string(ours.begin(), ours.end()), theirs);
+
+  SigningKey fresh = SigningKey::generate();
+  {
+    std::ofstream f(pem_path, std::ios::binary);
+    f << *fresh.to_pem();
+  }
+  EXPECT_EQ(run("openssl pkey -in " + pem_path + " -noout -text > " + out + " 2>&1"), 0);
+  EXPECT_NE(read_file(out).find("secp256k1"), std::string::npos);
+  auto fresh_der = *fresh.to_der();
+  {
+    std::ofstream f(der_path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(fresh_der.data()), static_cast<std::streamsize>(fresh_der.size()));
+  }
+  EXPECT_EQ(run("openssl pkey -inform DER -in " + der_path + " -noout > /dev/null 2>&1"), 0);
+
+  // Another curve, and a SEC 1 "EC PRIVATE KEY" block, are refused.
+  ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + pem_path + " 2>/dev/null"), 0);
+  auto p256 = SigningKey::from_pem(read_file(pem_path));
+  ASSERT_FALSE(p256);
+  EXPECT_NE(p256.error().get_if<CsrError::KeyDecode>(), nullptr);
+  ASSERT_EQ(run("openssl ec -in " + pem_path + " -out " + out + " 2>/dev/null"), 0);
+  auto sec1 = SigningKey::from_pem(read_file(out));
+  ASSERT_FALSE(sec1);
+  EXPECT_NE(sec1.error().get_if<CsrError::KeyDecode>(), nullptr);
+  for (const std::string& p : {der_path, pem_path, out}) std::remove(p.c_str());
+}
+
+}  // namespace
+}  // namespace zerqana::csr
