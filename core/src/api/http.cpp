@@ -60,6 +60,14 @@ class HeaderList {
     curl_slist_free_all(list_);
   }
 
+  // A line "Name:" tells libcurl to leave out a header it would add by itself.
+  bool suppress(const char* line) {
+    curl_slist* next = curl_slist_append(list_, line);
+    if (next == nullptr) return false;
+    list_ = next;
+    return true;
+  }
+
   bool add(std::string_view name, std::string_view value) {
     // "Name:" alone would remove a header; "Name;" sends it with an empty value.
     std::string line;
@@ -148,7 +156,7 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   bool ok = true;
   for (const Header& h : request.headers) ok = ok && headers.add(h.name, h.value);
   // No "Expect: 100-continue" round trip before the body.
-  ok = ok && headers.add("Expect", "") ;
+  ok = ok && headers.suppress("Expect:");
   const std::string url(request.url);
   const std::string method(request.method);
 

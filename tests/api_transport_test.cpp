@@ -1,0 +1,397 @@
+// The API client against a loopback HTTPS server: every operation as a blocking call and
+// as a prepared request sent by the test, answers by status, broken answers, redirects,
+// connection reuse, concurrent calls and the worker thread.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/blocking.h"
+#include "api/client.h"
+#include "crypto/base64.h"
+#include "error/error.h"
+#include "support/tls_test_server.h"
+
+namespace zerqana::api {
+namespace {
+
+using config::Environment;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using zqtest::RecordedRequest;
+using zqtest::ScriptedResponse;
+
+const char kCsidBody[] = R"({"requestID":1234567,"binarySecurityToken":"VE9LRU4=","secret":"s3cr3t"})";
+const char kReported[] = R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})";
+const char kCleared[] = R"({"validationResults":{"status":"PASS"},"clearanceStatus":"CLEARED","clearedInvoice":"PHgvPg=="})";
+const char kCompliant[] = R"({"validationResults":{"status":"WARNING","warningMessages":[{"code":"W"}]}})";
+// Stand-ins for the base64 of a CSR's PEM text and for a signed invoice.
+const char kCsrBase64[] = "LS0tLS1CRUdJTiBDRVJUSUZJQ0FURSBSRVFVRVNULS0tLS0K";
+const InvoiceSubmission kSimplified{"3cf5ee18-ee25-44ea-a444-2c37ba7f28be", "SGFzaA==", "<Invoice>s</Invoice>", false};
+const InvoiceSubmission kStandard{"5b4c1c1e-0000-4000-8000-000000000001", "SGFzaDI=", "<Invoice>t</Invoice>", true};
+
+ScriptedResponse answer(int status, std::string body, std::string reason = "X") {
+  return ScriptedResponse{status, std::move(reason), {{"Content-Type", "application/json"}}, std::move(body),
+                          std::nullopt, false};
+}
+
+// Headers as seen on the wire, without the two that the HTTP stack adds itself.
+Pairs wire_headers(const RecordedRequest& r) {
+  Pairs out;
+  for (const auto& h : r.headers) {
+    if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
+  }
+  return out;
+}
+
+int threads_named(const std::string& name) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string line;
+    std::getline(comm, line);
+    if (line == name) ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+// The test's own HTTP stack: sends a prepared request exactly as it reads.
+std::pair<std::uint16_t, std::string> send_myself(const HttpRequest& request, const std::string& ca_file) {
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = nullptr;
+  for (const auto& h : request.headers()) {
+    headers = curl_slist_append(headers, (h.name + ": " + std::string(h.value.view())).c_str());
+  }
+  headers = curl_slist_append(headers, "Expect:");
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_URL, request.url().c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method().c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body().c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return {static_cast<std::uint16_t>(status), body};
+}
+
+template <class T>
+std::uint32_t code_of(const Result<T, BlockingError>& r) {
+  return Error(std::get<ZatcaError>(r.error())).kind();
+}
+template <class T>
+std::string text_of(const Result<T, BlockingError>& r) {
+  return std::get<ZatcaError>(r.error()).to_string();
+}
+
+class ApiTransport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new zqtest::TlsTestServer();
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
+                             "NO_PROXY", "no_proxy", "SSL_CERT_DIR", "REQUEST_METHOD"}) {
+      unsetenv(name);
+    }
+    setenv("SSL_CERT_FILE", server_->ca_file().c_str(), 1);
+    server_->start();
+    // Without the final "/": the client adds it.
+    setenv(kBaseUrlVariable, (server_->base_url() + "e-invoicing/core").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { server_->clear_requests(); }
+
+  static ZatcaClient client() { return std::move(ZatcaClient::create(Environment::Core).value()); }
+
+  static zqtest::TlsTestServer* server_;
+  const ComplianceCredentials compliance{"Q0NTSUQ=", SecretText("ccsid-secret"), std::string("1234567"),
+                                         Environment::Core};
+  const ProductionCredentials production{"UENTSUQ=", SecretText("pcsid-secret"), std::string("30"),
+                                         Environment::Core};
+};
+zqtest::TlsTestServer* ApiTransport::server_ = nullptr;
+
+TEST_F(ApiTransport, ComplianceCsidBlockingAndPrepared) {
+  server_->respond(answer(200, kCsidBody));
+  ZatcaClient c = client();
+  auto blocking = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "123345"); });
+  ASSERT_TRUE(blocking.ok()) << text_of(blocking);
+  EXPECT_EQ(blocking->request_id, "1234567");
+  EXPECT_EQ(blocking->secret.view(), "s3cr3t");
+
+  auto request = c.prepare_post_csr_for_ccsid(kCsrBase64, "123345");
+  ASSERT_TRUE(request.ok());
+  auto [status, body] = send_myself(request->request, server_->ca_file());
+  auto decoded = decode(*request, status, body);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(*decoded, *blocking);
+
+  const auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/e-invoicing/core/compliance");
+    EXPECT_EQ(wire_headers(r), (Pairs{{"Accept", "application/json"},
+                                      {"OTP", "123345"},
+                                      {"Accept-Version", "V2"},
+                                      {"Content-Type", "application/json"}}));
+    EXPECT_EQ(r.body, std::string(R"({"csr":")") + kCsrBase64 + "\"}");
+  }
+  // Nothing the caller did not ask for: no agent, no compression, no 100-continue.
+  EXPECT_EQ(seen[0].head.find("User-Agent"), std::string::npos);
+  EXPECT_EQ(seen[0].head.find("Accept-Encoding"), std::string::npos);
+  EXPECT_EQ(seen[0].head.find("Expect"), std::string::npos);
+}
+
+TEST_F(ApiTransport, ProductionCsidAndRenewal) {
+  server_->respond(answer(200, kCsidBody));
+  ZatcaClient c = client();
+  auto issued = run_blocking<ProductionCredentials>([&] { return post_ccsid_for_pcsid(c, compliance); });
+  ASSERT_TRUE(issued.ok()) << text_of(issued);
+  // Renewal answers may come wrapped, and 428 is read like a success.
+  server_->respond(answer(428, std::string(R"({"value":)") + kCsidBody + "}"));
+  auto renewed = run_blocking<ProductionCredentials>(
+      [&] { return renew_csid(c, production, kCsrBase64, "654321", std::string_view("ar")); });
+  ASSERT_TRUE(renewed.ok()) << text_of(renewed);
+  EXPECT_EQ(renewed->binary_security_token, "VE9LRU4=");
+
+  auto request = c.prepare_renew_csid(production, kCsrBase64, "654321", std::string_view("ar"));
+  auto [status, body] = send_myself(request->request, server_->ca_file());
+  EXPECT_TRUE(decode(*request, status, body).ok());
+
+  const auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].target, "/e-invoicing/core/production/csids");
+  EXPECT_EQ(wire_headers(seen[0]),
+            (Pairs{{"Accept", "application/json"},
+                   {"Accept-Version", "V2"},
+                   {"Content-Type", "application/json"},
+                   {"Authorization", "Basic " + crypto::base64_encode(std::string("Q0NTSUQ=:ccsid-secret"))}}));
+  EXPECT_EQ(seen[0].body, R"({"compliance_request_id":"1234567"})");
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(seen[i].method, "PATCH");
+    EXPECT_EQ(wire_headers(seen[i]),
+              (Pairs{{"Accept", "application/json"},
+                     {"OTP", "654321"},
+                     {"Accept-Version", "V2"},
+                     {"Content-Type", "application/json"},
+                     {"Authorization", "Basic " + crypto::base64_encode(std::string("UENTSUQ=:pcsid-secret"))},
+                     {"accept-language", "ar"}}));
+  }
+}
+
+TEST_F(ApiTransport, InvoiceOperations) {
+  ZatcaClient c = client();
+  const std::string invoice_body = R"({"invoice":")" + crypto::base64_encode(std::string(kSimplified.xml)) +
+                                   R"(","invoiceHash":"SGFzaA==","uuid":"3cf5ee18-ee25-44ea-a444-2c37ba7f28be"})";
+  const std::string auth = "Basic " + crypto::base64_encode(std::string("UENTSUQ=:pcsid-secret"));
+
+  server_->respond(answer(200, kCompliant));
+  auto checked =
+      run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_TRUE(checked.ok()) << text_of(checked);
+  EXPECT_EQ(outcome(*checked), ValidationOutcome::Accepted);
+
+  server_->respond(answer(200, kReported));
+  auto reported = run_blocking<ValidationResponse>(
+      [&] { return report_simplified_invoice(c, kSimplified, production, false, std::nullopt); });
+  ASSERT_TRUE(reported.ok()) << text_of(reported);
+  EXPECT_EQ(reported->http_status, 200);
+  EXPECT_EQ(outcome(*reported), ValidationOutcome::Accepted);
+  auto prepared = c.prepare_report_simplified_invoice(kSimplified, production, false, std::nullopt);
+  auto [status, body] = send_myself(prepared->request, server_->ca_file());
+  EXPECT_EQ(*decode(*prepared, status, body), *reported);
+
+  server_->respond(answer(200, kCleared));
+  auto cleared = run_blocking<ValidationResponse>(
+      [&] { return clear_standard_invoice(c, kStandard, production, true, std::nullopt); });
+  ASSERT_TRUE(cleared.ok()) << text_of(cleared);
+  EXPECT_EQ(*cleared_invoice_xml(*cleared), std::optional<std::string>("<x/>"));
+
+  const auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].target, "/e-invoicing/core/compliance/invoices");
+  EXPECT_EQ(wire_headers(seen[0]),
+            (Pairs{{"Accept", "application/json"},
+                   {"Accept-Language", "en"},
+                   {"Accept-Version", "V2"},
+                   {"Content-Type", "application/json"},
+                   {"Authorization", "Basic " + crypto::base64_encode(std::string("Q0NTSUQ=:ccsid-secret"))}}));
+  EXPECT_EQ(seen[0].body, invoice_body);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(seen[i].target, "/e-invoicing/core/invoices/reporting/single");
+    EXPECT_EQ(wire_headers(seen[i]), (Pairs{{"Accept", "application/json"},
+                                            {"Accept-Version", "V2"},
+                                            {"Content-Type", "application/json"},
+                                            {"Clearance-Status", "0"},
+                                            {"Authorization", auth},
+                                            {"accept-language", "en"}}));
+    EXPECT_EQ(seen[i].body, invoice_body);
+  }
+  EXPECT_EQ(seen[3].target, "/e-invoicing/core/invoices/clearance/single");
+  EXPECT_EQ(*seen[3].header("Clearance-Status"), "1");
+}
+
+TEST_F(ApiTransport, ErrorStatusesOfSubmissions) {
+  ZatcaClient c = client();
+  const auto report = [&] {
+    return run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  };
+  const std::pair<int, std::uint32_t> cases[] = {{401, 8}, {403, 10}, {500, 10}, {400, 10}};
+  for (const auto& [status, code] : cases) {
+    server_->respond(answer(status, "<html>no</html>"));
+    auto r = report();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(code_of(r), code) << status;
+    EXPECT_EQ(text_of(r), "ZATCA returned HTTP " + std::to_string(status));
+  }
+  server_->respond(answer(200, "<html>not json</html>"));
+  auto not_json = report();
+  EXPECT_EQ(code_of(not_json), 3u);
+  EXPECT_EQ(text_of(not_json), "Invalid ZATCA response (HTTP 200): expected value at line 1 column 1");
+
+  // A redirect is handed back, not followed.
+  server_->clear_requests();
+  ScriptedResponse moved = answer(302, "", "Found");
+  moved.headers.emplace_back("Location", server_->base_url() + "elsewhere");
+  server_->respond(moved);
+  auto redirect = report();
+  EXPECT_EQ(text_of(redirect), "ZATCA returned HTTP 302");
+  EXPECT_EQ(server_->requests().size(), 1u);
+}
+
+TEST_F(ApiTransport, RenewalAnswersByStatus) {
+  ZatcaClient c = client();
+  const auto renew = [&] {
+    return run_blocking<ProductionCredentials>(
+        [&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+  };
+  server_->respond(answer(401, R"({"timestamp":1,"status":401,"error":"Unauthorized","message":"Invalid OTP"})"));
+  auto unauthorized = renew();
+  EXPECT_EQ(code_of(unauthorized), 8u);
+  EXPECT_EQ(text_of(unauthorized),
+            R"(Unauthorized: UnauthorizedResponse { timestamp: Some(1), status: Some(401), error: Some("Unauthorized"), message: Some("Invalid OTP") })");
+  server_->respond(answer(503, "<html>maintenance</html>"));
+  auto server = renew();
+  EXPECT_EQ(code_of(server), 10u);
+  server_->respond(answer(400, "{}"));
+  EXPECT_EQ(text_of(renew()), "Invalid response from ZATCA: status 400 Bad Request: {}");
+}
+
+TEST_F(ApiTransport, BrokenBodies) {
+  ZatcaClient c = client();
+  ScriptedResponse cut = answer(200, std::string(kCompliant) + std::string(200, ' '));
+  cut.truncate_after = 10;
+  server_->respond(cut);
+  auto check = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_FALSE(check.ok());
+  EXPECT_EQ(code_of(check), 7u);
+  EXPECT_EQ(text_of(check).rfind("Failed to read ZATCA response (HTTP 200): ", 0), 0u) << text_of(check);
+
+  // Asking for credentials: an error for 2xx, an empty body otherwise.
+  auto issue = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  EXPECT_EQ(code_of(issue), 3u);
+  EXPECT_EQ(text_of(issue).rfind("Invalid response from ZATCA: ", 0), 0u);
+  cut.status = 400;
+  server_->respond(cut);
+  auto issue400 = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  EXPECT_EQ(text_of(issue400), "Invalid response from ZATCA: status 400 Bad Request: ");
+
+  // Renewal: the status alone drives decoding.
+  cut.status = 200;
+  server_->respond(cut);
+  auto renewal = run_blocking<ProductionCredentials>(
+      [&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+  EXPECT_EQ(text_of(renewal),
+            "Invalid response from ZATCA: Invalid response: Error(\"EOF while parsing a value\", line: 1, column: 0)");
+}
+
+TEST_F(ApiTransport, UntrustedServerFailsWithoutTrustStore) {
+  const std::string ca = server_->ca_file();
+  unsetenv("SSL_CERT_FILE");
+  ZatcaClient c = client();
+  setenv("SSL_CERT_FILE", ca.c_str(), 1);
+  server_->respond(answer(200, kCsidBody));
+  auto r = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(code_of(r), 7u);
+  EXPECT_EQ(text_of(r).rfind("HTTP client error: ", 0), 0u);
+  // The secret texts never show in an error.
+  EXPECT_EQ(text_of(r).find("ccsid-secret"), std::string::npos);
+}
+
+TEST_F(ApiTransport, ConnectionReusedBetweenCalls) {
+  server_->respond(answer(200, kCompliant));
+  ZatcaClient c = client();
+  const int before = server_->tls_connections();
+  for (int i = 0; i < 2; ++i) {
+    auto r = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+    ASSERT_TRUE(r.ok());
+  }
+  EXPECT_EQ(server_->tls_connections() - before, 1);
+}
+
+TEST_F(ApiTransport, FourThreadsAtOnce) {
+  server_->respond(answer(200, kCompliant));
+  ZatcaClient c = client();
+  std::atomic<int> succeeded{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 4; ++i) {
+    callers.emplace_back([&] {
+      auto r = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+      if (r.ok()) ++succeeded;
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(succeeded.load(), 4);
+  EXPECT_EQ(server_->requests().size(), 4u);
+}
+
+TEST_F(ApiTransport, WorkerThreadLivesOnlyDuringTheCall) {
+  std::atomic<bool> in_handler{false};
+  std::atomic<bool> release{false};
+  server_->set_handler([&](const RecordedRequest&) {
+    in_handler = true;
+    for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return answer(200, kCompliant);
+  });
+  ZatcaClient c = client();
+  const std::uint64_t started_before = worker_threads_started();
+  std::thread caller([&] {
+    auto r = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+    EXPECT_TRUE(r.ok());
+  });
+  for (int i = 0; i < 500 && !in_handler; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(in_handler.load());
+  EXPECT_EQ(threads_named(kWorkerThreadName), 1);
+  release = true;
+  caller.join();
+  EXPECT_EQ(threads_named(kWorkerThreadName), 0);
+  EXPECT_EQ(worker_threads_started() - started_before, 1u);
+}
+
+}  // namespace
+}  // namespace zerqana::api

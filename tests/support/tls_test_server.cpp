@@ -1,0 +1,273 @@
+#include "support/tls_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zqtest {
+namespace {
+
+constexpr int kPollMillis = 100;
+constexpr int kIoTimeoutSeconds = 10;
+constexpr std::size_t kMaxHead = 64 * 1024;
+constexpr std::size_t kMaxRequestsPerConnection = 1000;
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test server: ") + what);
+}
+
+void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  check(ext != nullptr, "extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+X509* make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key, long serial) {
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+  X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
+  X509_set_pubkey(cert, key);
+  X509* signer = issuer ? issuer : cert;
+  add_extension(cert, signer, NID_subject_key_identifier, "hash");
+  if (issuer == nullptr) {
+    add_extension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
+    add_extension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    add_extension(cert, signer, NID_authority_key_identifier, "keyid");
+    add_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
+    add_extension(cert, signer, NID_key_usage, "critical,digitalSignature");
+    add_extension(cert, signer, NID_ext_key_usage, "serverAuth");
+    add_extension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+  }
+  check(X509_sign(cert, issuer_key ? issuer_key : key, EVP_sha256()) > 0, "sign");
+  return cert;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  const std::string wanted = lower(std::string(name));
+  for (const auto& [n, v] : headers) {
+    if (lower(n) == wanted) return v;
+  }
+  return std::nullopt;
+}
+
+struct TlsTestServer::Tls {
+  EVP_PKEY* ca_key = nullptr;
+  X509* ca = nullptr;
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  SSL_CTX* ctx = nullptr;
+  ~Tls() {
+    SSL_CTX_free(ctx);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    X509_free(ca);
+    EVP_PKEY_free(ca_key);
+  }
+};
+
+TlsTestServer::TlsTestServer() : tls_(std::make_unique<Tls>()) {
+  tls_->ca_key = EVP_EC_gen("P-256");
+  tls_->key = EVP_EC_gen("P-256");
+  check(tls_->ca_key && tls_->key, "key generation");
+  tls_->ca = make_certificate(tls_->ca_key, "zerqana test CA", nullptr, nullptr, 1);
+  tls_->cert = make_certificate(tls_->key, "localhost", tls_->ca, tls_->ca_key, 2);
+
+  char path[] = "/tmp/zq-api-test-ca-XXXXXX";
+  const int fd = mkstemp(path);
+  check(fd >= 0, "temporary CA file");
+  FILE* file = fdopen(fd, "w");
+  check(file != nullptr && PEM_write_X509(file, tls_->ca) == 1, "write CA");
+  std::fclose(file);
+  ca_file_ = path;
+
+  tls_->ctx = SSL_CTX_new(TLS_server_method());
+  check(tls_->ctx != nullptr, "SSL_CTX_new");
+  SSL_CTX_set_min_proto_version(tls_->ctx, TLS1_2_VERSION);
+  check(SSL_CTX_use_certificate(tls_->ctx, tls_->cert) == 1, "use certificate");
+  check(SSL_CTX_use_PrivateKey(tls_->ctx, tls_->key) == 1, "use key");
+  // No session tickets: every new connection is a full handshake that the counter sees.
+  SSL_CTX_set_options(tls_->ctx, SSL_OP_NO_TICKET);
+  SSL_CTX_set_session_cache_mode(tls_->ctx, SSL_SESS_CACHE_OFF);
+
+  handler_ = [](const RecordedRequest&) { return ScriptedResponse{200, "OK", {}, "{}", std::nullopt, false}; };
+}
+
+TlsTestServer::~TlsTestServer() {
+  stop();
+  if (!ca_file_.empty()) std::remove(ca_file_.c_str());
+}
+
+void TlsTestServer::start() {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  check(listen_fd_ >= 0, "socket");
+  int one = 1;
+  setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  check(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
+  check(::listen(listen_fd_, 64) == 0, "listen");
+  socklen_t len = sizeof addr;
+  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+void TlsTestServer::stop() {
+  if (stopping_.exchange(true)) return;
+  if (acceptor_.joinable()) acceptor_.join();
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+}
+
+std::string TlsTestServer::base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+void TlsTestServer::set_handler(Handler handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void TlsTestServer::respond(ScriptedResponse response) {
+  set_handler([response](const RecordedRequest&) { return response; });
+}
+
+std::vector<RecordedRequest> TlsTestServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void TlsTestServer::clear_requests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+ScriptedResponse TlsTestServer::answer(const RecordedRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    handler = handler_;
+  }
+  return handler(request);
+}
+
+void TlsTestServer::accept_loop() {
+  while (!stopping_) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (::poll(&p, 1, kPollMillis) <= 0) continue;
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
+    if (fd < 0) continue;
+    timeval tv{kIoTimeoutSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    std::lock_guard lock(mutex_);
+    open_fds_.push_back(fd);
+    workers_.emplace_back([this, fd] { serve(fd); });
+  }
+}
+
+void TlsTestServer::serve(int fd) {
+  SSL* ssl = SSL_new(tls_->ctx);
+  SSL_set_fd(ssl, fd);
+  bool open = SSL_accept(ssl) == 1;
+  if (open) ++tls_connections_;
+  std::string buffer;
+  char chunk[4096];
+  const auto fill = [&]() {
+    const int n = SSL_read(ssl, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  };
+  for (std::size_t served = 0; open && !stopping_ && served < kMaxRequestsPerConnection; ++served) {
+    std::size_t head_end;
+    while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+      if (buffer.size() > kMaxHead || !fill()) {
+        open = false;
+        break;
+      }
+    }
+    if (!open) break;
+    RecordedRequest request;
+    request.head = buffer.substr(0, head_end + 4);
+    buffer.erase(0, head_end + 4);
+    std::size_t line_end = request.head.find("\r\n");
+    const std::string line = request.head.substr(0, line_end);
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = line.find(' ', sp1 + 1);
+    request.method = line.substr(0, sp1);
+    request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    for (std::size_t pos = line_end + 2; pos < head_end;) {
+      const std::size_t end = request.head.find("\r\n", pos);
+      const std::string header = request.head.substr(pos, end - pos);
+      const std::size_t colon = header.find(':');
+      std::string value = header.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      request.headers.emplace_back(header.substr(0, colon), value);
+      pos = end + 2;
+    }
+    const std::size_t length = std::stoul(request.header("Content-Length").value_or("0"));
+    while (buffer.size() < length) {
+      if (!fill()) {
+        open = false;
+        break;
+      }
+    }
+    if (!open) break;
+    request.body = buffer.substr(0, length);
+    buffer.erase(0, length);
+
+    const ScriptedResponse response = answer(request);
+    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+    for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
+    out += response.truncate_after ? response.body.substr(0, *response.truncate_after) : response.body;
+    if (SSL_write(ssl, out.data(), static_cast<int>(out.size())) <= 0) break;
+    if (response.truncate_after || response.close) break;
+  }
+  SSL_free(ssl);
+  ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard lock(mutex_);
+  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+  ::close(fd);
+}
+
+}  // namespace zqtest

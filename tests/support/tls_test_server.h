@@ -1,0 +1,97 @@
+// A loopback HTTPS server for the API client's tests.
+//
+// It makes a throw-away certificate authority and a certificate for localhost and
+// 127.0.0.1 (in memory; the CA certificate is written to a temporary PEM file for the
+// client's trust store), listens on 127.0.0.1 on a free port, speaks HTTP/1.1 with
+// keep-alive, records every request's raw head and body, and answers with what the
+// test's handler returns: a status, headers and a body, possibly cut short or followed
+// by closing the connection. It counts completed TLS handshakes, so a test can see
+// whether connections were reused. Every wait is bounded.
+//
+// Thread safety: each connection is served on a thread of its own; the accessors may be
+// called from any thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zqtest {
+
+struct RecordedRequest {
+  std::string head;    // request line and header lines, as received (CRLF ends)
+  std::string body;
+  std::string method;
+  std::string target;  // path as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // in order, as sent
+
+  // The value of the first header with this name (case-insensitive), if any.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct ScriptedResponse {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // Send only this many body bytes (Content-Length still announces the whole body),
+  // then close the connection.
+  std::optional<std::size_t> truncate_after;
+  // Close the connection after this answer.
+  bool close = false;
+};
+
+class TlsTestServer {
+ public:
+  using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+  // Makes the certificates and writes the CA file; call start() to listen.
+  TlsTestServer();
+  ~TlsTestServer();
+  TlsTestServer(const TlsTestServer&) = delete;
+  TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  void start();
+  void stop();
+
+  // "https://127.0.0.1:<port>/"
+  std::string base_url() const;
+  const std::string& ca_file() const { return ca_file_; }
+
+  void set_handler(Handler handler);
+  // A handler that always gives this answer.
+  void respond(ScriptedResponse response);
+
+  std::vector<RecordedRequest> requests() const;
+  void clear_requests();
+  int tls_connections() const { return tls_connections_.load(); }
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+  ScriptedResponse answer(const RecordedRequest& request);
+
+  struct Tls;
+  std::unique_ptr<Tls> tls_;
+  std::string ca_file_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> tls_connections_{0};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;  // guards everything below
+  Handler handler_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+};
+
+}  // namespace zqtest
