@@ -21,6 +21,16 @@ class FinalizedInvoice {
   const InvoiceData& data() const noexcept { return data_; }
   const InvoiceTotals& totals() const noexcept { return totals_; }
 
+  // The invoice with the prepaid, payable rounding and payable amounts of its totals
+  // replaced. Only the reader of invoice documents uses it: the builder leaves them 0, 0
+  // and tax_inclusive, while a document may state a prepaid or rounding amount.
+  FinalizedInvoice with_payment_amounts(Decimal prepaid, Decimal rounding, Decimal payable) && {
+    totals_.prepaid_amount = prepaid;
+    totals_.payable_rounding_amount = rounding;
+    totals_.payable_amount = payable;
+    return std::move(*this);
+  }
+
   friend bool operator==(const FinalizedInvoice&, const FinalizedInvoice&) = default;
 
  private:

@@ -1,0 +1,370 @@
+// The finalized-invoice reader: header fields, builder input, build, and the comparison of
+// the document's stated totals with the computed ones.
+#include "invoice/xml/parse/finalized_reader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "invoice/builder.h"
+#include "invoice/currency_code.h"
+#include "invoice/flags.h"
+#include "invoice/unicode_text.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
+#include "invoice/xml/nav.h"
+#include "invoice/xml/parse/field_readers.h"
+#include "invoice/xml/parse/invoice_fields.h"
+#include "invoice/xml/parse/labels.h"
+#include "utf8.h"
+
+namespace zerqana::xml::parse {
+namespace {
+
+using invoice::InvoiceBuilder;
+using invoice::VatCategory;
+
+constexpr std::uint32_t kAmountScale = 2;
+// A file is read up to one byte past the document limit: enough to know it is too long.
+constexpr std::uint64_t kMaxFileReadBytes = kMaxDocumentBytes + 1;
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+// Position of the first flag in the transaction code ("01" then five flags).
+constexpr std::size_t kFirstFlagPosition = 2;
+constexpr std::string_view kDefaultNoteLanguage = "en";
+constexpr std::string_view kMultipleAdjustmentGroups = "multiple adjustment VAT groups are not supported";
+constexpr std::string_view kDuplicateSubtotal = "duplicate category/rate";
+
+nav::Element cac(const nav::Element& e, std::string_view name) { return e.child(ns::kCac, name); }
+nav::Element cbc(const nav::Element& e, std::string_view name) { return e.child(ns::kCbc, name); }
+
+ParseError invalid(std::string_view label, std::string value) {
+  return ParseError(ParseError::InvalidValue{std::string(label), std::move(value)});
+}
+
+// An unsigned 64-bit decimal integer: digits with one optional leading "+".
+std::optional<std::uint64_t> parse_counter(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Flag bit i is character i + 3 of the transaction code (already checked to be 0 or 1).
+invoice::InvoiceFlags flags_of(std::string_view transaction_code) {
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < invoice::InvoiceFlags::kCount; ++i) {
+    if (transaction_code[kFirstFlagPosition + i] == '1') bits |= static_cast<std::uint8_t>(1u << i);
+  }
+  return *invoice::InvoiceFlags::from_bits(bits);
+}
+
+// The reason of a credit or debit note: the payment means' instruction note when it is not
+// blank, else the first note's text (even blank), else empty. Both kept as written.
+std::string correction_reason(const nav::Element& root) {
+  auto instruction = nav::content(cbc(cac(root, "PaymentMeans"), "InstructionNote"));
+  if (instruction && !invoice::is_blank(*instruction)) return std::move(*instruction);
+  return nav::content(cbc(root, "Note")).value_or(std::string());
+}
+
+// The one VAT group that every document-level allowance and charge must share.
+struct AdjustmentGroup {
+  VatCategory category;
+  Decimal rate;
+};
+
+// Document-level allowances and charges: fills the builder and returns the group they use
+// (none when the document has none) with the two sums.
+struct Adjustments {
+  std::optional<AdjustmentGroup> group;
+  Decimal allowances;
+  Decimal charges;
+};
+
+Result<Adjustments, ParseError> read_adjustments(const nav::Element& root, InvoiceBuilder& builder) {
+  Adjustments out;
+  for (const nav::Element& element : root.children(ns::kCac, "AllowanceCharge")) {
+    auto amount = decimal_required(nav::content(cbc(element, "Amount")), label::kAdjustmentAmount);
+    if (!amount) return Err(std::move(amount).error());
+    const nav::Element category_element = cac(element, "TaxCategory");
+    auto category_text = text_required(nav::content(cbc(category_element, "ID")), label::kAdjustmentVatCategory);
+    if (!category_text) return Err(std::move(category_text).error());
+    auto rate = decimal_required(nav::content(cbc(category_element, "Percent")), label::kAdjustmentVatRate);
+    if (!rate) return Err(std::move(rate).error());
+    auto category = invoice::vat_category_from_code(*category_text);
+    if (!category) return Err(invalid(label::kAdjustmentVatCategory, std::move(*category_text)));
+    if (out.group && (out.group->category != *category || out.group->rate != *rate)) {
+      return Err(invalid(label::kAllowanceCharge, std::string(kMultipleAdjustmentGroups)));
+    }
+    out.group = AdjustmentGroup{*category, *rate};
+    builder.vat_category = *category;
+    builder.adjustment_vat_rate = *rate;
+
+    auto indicator = text_required(nav::content(cbc(element, "ChargeIndicator")), label::kChargeIndicator);
+    if (!indicator) return Err(std::move(indicator).error());
+    Decimal* sum = nullptr;
+    if (*indicator == "true" || *indicator == "1") {
+      sum = &out.charges;
+    } else if (*indicator == "false" || *indicator == "0") {
+      sum = &out.allowances;
+    } else {
+      return Err(invalid(label::kChargeIndicator, std::move(*indicator)));
+    }
+    auto added = Decimal::add(*sum, *amount);
+    if (!added) return Err(ParseError(added.error()));
+    *sum = *added;
+    if (amount->is_negative() || amount->scale() > kAmountScale) {
+      return Err(invalid(label::kAdjustmentAmount, amount->to_string()));
+    }
+    if (auto reason = nav::content(cbc(element, "AllowanceChargeReason"))) builder.allowance_reason = std::move(*reason);
+  }
+  builder.invoice_level_discount = out.allowances;
+  builder.invoice_level_charge = out.charges;
+  return out;
+}
+
+// The document's monetary totals against the computed ones.
+Result<void, ParseError> check_monetary_totals(const nav::Element& root, const invoice::InvoiceTotals& totals,
+                                               const Adjustments& adjustments) {
+  const nav::Element monetary = cac(root, "LegalMonetaryTotal");
+  const struct {
+    std::string_view label;
+    const Decimal& expected;
+  } rows[] = {
+      {label::kLineExtensionAmount, totals.line_extension},
+      {label::kTaxExclusiveAmount, totals.taxable_amount},
+      {label::kTaxInclusiveAmount, totals.tax_inclusive},
+      {label::kAllowanceTotalAmount, adjustments.allowances},
+      {label::kChargeTotalAmount, adjustments.charges},
+  };
+  for (const auto& row : rows) {
+    auto text = text_optional(nav::content(cbc(monetary, row.label)));
+    if (!text) continue;
+    auto checked = check_amount(row.label, *text, row.expected);
+    if (!checked) return checked;
+  }
+  return {};
+}
+
+// Every cac:TaxTotal in the invoice currency against the computed VAT and VAT groups.
+Result<void, ParseError> check_tax_totals(const nav::Element& root, const invoice::FinalizedInvoice& invoice) {
+  const invoice::InvoiceTotals& totals = invoice.totals();
+  const std::string_view currency = invoice.data().currency.as_str();
+  std::vector<std::pair<std::string, Decimal>> seen;
+  for (const nav::Element& tax_total : root.children(ns::kCac, "TaxTotal")) {
+    const nav::Element tax_amount = cbc(tax_total, "TaxAmount");
+    if (tax_amount.attribute("currencyID") != currency) continue;
+    auto amount_text = text_required(nav::content(tax_amount), label::kTaxAmount);
+    if (!amount_text) return Err(std::move(amount_text).error());
+    auto amount_check = check_amount(label::kTaxAmount, *amount_text, totals.tax_amount);
+    if (!amount_check) return amount_check;
+
+    for (const nav::Element& subtotal : tax_total.children(ns::kCac, "TaxSubtotal")) {
+      const nav::Element category_element = cac(subtotal, "TaxCategory");
+      auto category = text_required(nav::content(cbc(category_element, "ID")), label::kVatCategory);
+      if (!category) return Err(std::move(category).error());
+      auto rate = decimal_required(nav::content(cbc(category_element, "Percent")), label::kVatRate);
+      if (!rate) return Err(std::move(rate).error());
+      const invoice::VatBreakdown* group = nullptr;
+      for (const invoice::VatBreakdown& candidate : totals.vat_breakdowns) {
+        if (invoice::vat_category_code(candidate.category) == *category && candidate.rate == *rate) {
+          group = &candidate;
+          break;
+        }
+      }
+      if (group == nullptr) {
+        return Err(invalid(label::kTaxSubtotal, "unknown category/rate " + *category + "/" + rate->to_string()));
+      }
+      for (const auto& [seen_category, seen_rate] : seen) {
+        if (seen_category == *category && seen_rate == *rate) {
+          return Err(invalid(label::kTaxSubtotal, std::string(kDuplicateSubtotal)));
+        }
+      }
+      seen.emplace_back(*category, *rate);
+
+      auto taxable = text_required(nav::content(cbc(subtotal, "TaxableAmount")), label::kTaxableAmount);
+      if (!taxable) return Err(std::move(taxable).error());
+      auto taxable_check = check_amount(label::kTaxableAmount, *taxable, group->taxable_amount);
+      if (!taxable_check) return taxable_check;
+      auto vat = text_required(nav::content(cbc(subtotal, "TaxAmount")), label::kTaxAmount);
+      if (!vat) return Err(std::move(vat).error());
+      auto vat_check = check_amount(label::kTaxAmount, *vat, group->tax_amount);
+      if (!vat_check) return vat_check;
+    }
+  }
+  return {};
+}
+
+// A stated prepaid or rounding amount (0 when absent): a decimal with at most two places.
+Result<Decimal, ParseError> payment_amount(const nav::Element& monetary, std::string_view label) {
+  auto text = text_optional(nav::content(cbc(monetary, label)));
+  if (!text) return Decimal();
+  auto value = Decimal::from_str(*text);
+  if (!value) return Err(ParseError(value.error()));
+  if (value->scale() > kAmountScale) return Err(invalid(label, std::move(*text)));
+  return *value;
+}
+
+std::string io_error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+
+}  // namespace
+
+Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_xml(std::string_view text) {
+  auto document = lexical::document_with_limits(text, XmlLimits::standard());
+  if (!document) return Err(ParseError(ParseError::Xml{document.error().debug_string()}));
+  return parse_finalized_invoice_doc(*document);
+}
+
+Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const Document& document) {
+  const nav::Element root = nav::Element::invoice(document);
+
+  // Header fields, in this order.
+  const nav::Element type_code_element = cbc(root, "InvoiceTypeCode");
+  auto id = text_required(nav::content(cbc(root, "ID")), label::kId);
+  if (!id) return Err(std::move(id).error());
+  auto uuid = text_required(nav::content(cbc(root, "UUID")), label::kUuid);
+  if (!uuid) return Err(std::move(uuid).error());
+  auto issue_date = text_required(nav::content(cbc(root, "IssueDate")), label::kIssueDate);
+  if (!issue_date) return Err(std::move(issue_date).error());
+  auto issue_time = text_required(nav::content(cbc(root, "IssueTime")), label::kIssueTime);
+  if (!issue_time) return Err(std::move(issue_time).error());
+  auto type_code = text_required(nav::content(type_code_element), label::kInvoiceTypeCode);
+  if (!type_code) return Err(std::move(type_code).error());
+  auto transaction_code = text_required(type_code_element.attribute("name"), label::kTransactionCode);
+  if (!transaction_code) return Err(std::move(transaction_code).error());
+  auto currency = text_required(nav::content(cbc(root, "DocumentCurrencyCode")), label::kDocumentCurrencyCode);
+  if (!currency) return Err(std::move(currency).error());
+  auto payment_means = text_required(nav::content(cbc(cac(root, "PaymentMeans"), "PaymentMeansCode")),
+                                     label::kPaymentMeansCode);
+  if (!payment_means) return Err(std::move(payment_means).error());
+
+  // Derived values, in this order.
+  auto issue_datetime = parse_datetime(*issue_date, *issue_time);
+  if (!issue_datetime) return Err(std::move(issue_datetime).error());
+  if (!invoice::CurrencyCode::parse(*currency)) return Err(invalid(label::kDocumentCurrencyCode, *currency));
+  std::optional<invoice::OriginalInvoiceRef> original;
+  if (*type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::CreditNote] ||
+      *type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::DebitNote]) {
+    auto ref = parse_original_ref(root);
+    if (!ref) return Err(std::move(ref).error());
+    original = std::move(*ref);
+  }
+  auto invoice_type = parse_invoice_type(*transaction_code, *type_code, std::move(original), correction_reason(root));
+  if (!invoice_type) return Err(std::move(invoice_type).error());
+  auto seller = parse_seller(root);
+  if (!seller) return Err(std::move(seller).error());
+  auto pih = text_required(nav::content(cbc(cac(nav::document_reference(root, "PIH"), "Attachment"),
+                                            "EmbeddedDocumentBinaryObject")),
+                           label::kPih);
+  if (!pih) return Err(std::move(pih).error());
+  auto vat_category = parse_vat_category(root);
+  if (!vat_category) return Err(std::move(vat_category).error());
+  auto lines = parse_line_items(root);
+  if (!lines) return Err(std::move(lines).error());
+  auto counter_text = text_required(nav::content(cbc(nav::document_reference(root, "ICV"), "UUID")), label::kIcv);
+  if (!counter_text) return Err(std::move(counter_text).error());
+  auto counter = parse_counter(*counter_text);
+  if (!counter) return Err(invalid(label::kIcv, std::move(*counter_text)));
+
+  // The builder.
+  InvoiceBuilder builder(std::move(*invoice_type));
+  builder.invoice_counter = *counter;
+  builder.id = std::move(*id);
+  builder.uuid = std::move(*uuid);
+  builder.issue_datetime = std::move(*issue_datetime);
+  builder.currency = std::move(*currency);
+  builder.previous_invoice_hash = std::move(*pih);
+  builder.seller = std::move(*seller);
+  builder.payment_means_code = std::move(*payment_means);
+  builder.vat_category = *vat_category;
+  builder.flags = flags_of(*transaction_code);
+  for (invoice::LineItem& line : *lines) builder = std::move(builder).with_line_item(std::move(line));
+
+  if (const nav::Element note = cbc(root, "Note")) {
+    auto language = text_optional(note.attribute("languageID"));
+    builder.note = invoice::InvoiceNote{nav::content(note).value_or(std::string()),
+                                        language ? std::move(*language) : std::string(kDefaultNoteLanguage)};
+  }
+
+  auto adjustments = read_adjustments(root, builder);
+  if (!adjustments) return Err(std::move(adjustments).error());
+
+  auto built = std::move(builder).build();
+  if (!built) return Err(ParseError(std::move(built).error()));
+  const invoice::InvoiceTotals& totals = built->totals();
+
+  // The document's stated amounts against the computed ones, in this order.
+  if (const auto& group = adjustments->group) {
+    bool found = false;
+    for (const invoice::VatBreakdown& b : totals.vat_breakdowns) {
+      if (b.category == group->category && b.rate == group->rate) found = true;
+    }
+    if (!found) return Err(invalid(label::kAdjustmentVatRate, group->rate.to_string()));
+  }
+  if (auto checked = check_monetary_totals(root, totals, *adjustments); !checked) return Err(std::move(checked).error());
+  if (auto checked = check_tax_totals(root, *built); !checked) return Err(std::move(checked).error());
+
+  const nav::Element monetary = cac(root, "LegalMonetaryTotal");
+  auto prepaid = payment_amount(monetary, label::kPrepaidAmount);
+  if (!prepaid) return Err(std::move(prepaid).error());
+  auto rounding = payment_amount(monetary, label::kPayableRoundingAmount);
+  if (!rounding) return Err(std::move(rounding).error());
+  if (prepaid->is_negative()) return Err(invalid(label::kPrepaidAmount, prepaid->to_string()));
+  auto net = Decimal::sub(totals.tax_inclusive, *prepaid);
+  if (!net) return Err(ParseError(net.error()));
+  auto payable = Decimal::add(*net, *rounding);
+  if (!payable) return Err(ParseError(payable.error()));
+  if (auto text = text_optional(nav::content(cbc(monetary, label::kPayableAmount)))) {
+    auto checked = check_amount(label::kPayableAmount, *text, *payable);
+    if (!checked) return Err(std::move(checked).error());
+  }
+
+  return std::move(*built).with_payment_amounts(*prepaid, *rounding, *payable);
+}
+
+Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_file(std::string_view path) {
+  const std::string p(path);
+  auto io_failure = [&](std::string text) { return Err(ParseError(ParseError::Io{p, std::move(text)})); };
+  if (p.find('\0') != std::string::npos) return io_failure(io_error_text(EINVAL));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
+  if (!file) return io_failure(io_error_text(errno));
+
+  // Never more than one byte past the limit, so a huge file or an endless device costs at
+  // most that much memory and time.
+  std::string content;
+  std::vector<char> chunk(kReadChunkBytes);
+  while (content.size() < kMaxFileReadBytes) {
+    const std::size_t want = std::min<std::uint64_t>(chunk.size(), kMaxFileReadBytes - content.size());
+    const std::size_t got = std::fread(chunk.data(), 1, want, file.get());
+    content.append(chunk.data(), got);
+    if (got < want) {
+      const int read_errno = errno;
+      if (std::ferror(file.get())) return io_failure(io_error_text(read_errno));
+      break;
+    }
+  }
+  file.reset();
+  // An oversized file fails exactly as an oversized text does.
+  if (content.size() > kMaxDocumentBytes) {
+    return Err(ParseError(ParseError::Xml{XmlError::limit(kLimitInputBytes).debug_string()}));
+  }
+  if (!is_valid_utf8(content)) return io_failure(std::string(kNotUtf8));
+  return parse_finalized_invoice_xml(content);
+}
+
+}  // namespace zerqana::xml::parse
