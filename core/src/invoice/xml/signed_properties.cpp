@@ -316,7 +316,8 @@ Result<void, std::string> Output::escaped(std::string_view text, Mode mode) {
 Result<void, std::string> Output::namespace_(std::string_view prefix, std::string_view uri, UndoList& undo) {
   const auto it = rendered_.find(prefix);
   if (it != rendered_.end() && it->second == uri) return {};
-  for (std::string_view piece : {prefix.empty() ? kXmlnsAttribute : kXmlnsPrefix, prefix, std::string_view("=\""),
+  for (std::string_view piece : {std::string_view(" "), prefix.empty() ? kXmlnsAttribute : kXmlnsPrefix, prefix,
+                                 std::string_view("=\""),
                                  uri, std::string_view("\"")}) {
     auto r = push(piece);
     if (!r) return r;

@@ -1,0 +1,1 @@
+zq_test(NAME xml_signed_properties_test SOURCES xml_signed_properties_test.cpp DEPS zq_xml zq_crypto)
