@@ -4,6 +4,8 @@
 #include "crypto/base64.h"
 #include "crypto/distinguished_name.h"
 #include "crypto/ecdsa_signature.h"
+#include "invoice/xml/canonicalize.h"
+#include "invoice/xml/fragments.h"
 
 namespace zerqana::sign {
 namespace {
@@ -14,7 +16,64 @@ SigningError invalid_input(std::string message) {
   return SigningError(SigningError::InvalidInput{Diagnostic{std::move(message), {}, {}, {}, {}}});
 }
 
+// The signed-properties text, line by line: the indentation, the text before the value and
+// the text after it. Its root replaces an element that stands sixteen spaces deep in the
+// signature template, hence the closing line's indentation.
+enum PropertiesValue { kSigningTime, kCertHash, kIssuer, kSerial, kNoValue };
+struct PropertiesLine {
+  std::size_t indent;
+  std::string_view open;
+  PropertiesValue value;
+  std::string_view close;
+};
+constexpr PropertiesLine kPropertiesLines[] = {
+    {0, R"(<xades:SignedProperties xmlns:xades="http://uri.etsi.org/01903/v1.3.2#" Id="xadesSignedProperties">)",
+     kNoValue, ""},
+    {18, "<xades:SignedSignatureProperties>", kNoValue, ""},
+    {20, "<xades:SigningTime>", kSigningTime, "</xades:SigningTime>"},
+    {20, "<xades:SigningCertificate>", kNoValue, ""},
+    {22, "<xades:Cert>", kNoValue, ""},
+    {24, "<xades:CertDigest>", kNoValue, ""},
+    {26,
+     R"(<ds:DigestMethod xmlns:ds="http://www.w3.org/2000/09/xmldsig#" Algorithm="http://www.w3.org/2001/04/xmlenc#sha256"/>)",
+     kNoValue, ""},
+    {26, R"(<ds:DigestValue xmlns:ds="http://www.w3.org/2000/09/xmldsig#">)", kCertHash, "</ds:DigestValue>"},
+    {24, "</xades:CertDigest>", kNoValue, ""},
+    {24, "<xades:IssuerSerial>", kNoValue, ""},
+    {26, R"(<ds:X509IssuerName xmlns:ds="http://www.w3.org/2000/09/xmldsig#">)", kIssuer, "</ds:X509IssuerName>"},
+    {26, R"(<ds:X509SerialNumber xmlns:ds="http://www.w3.org/2000/09/xmldsig#">)", kSerial,
+     "</ds:X509SerialNumber>"},
+    {24, "</xades:IssuerSerial>", kNoValue, ""},
+    {22, "</xades:Cert>", kNoValue, ""},
+    {20, "</xades:SigningCertificate>", kNoValue, ""},
+    {18, "</xades:SignedSignatureProperties>", kNoValue, ""},
+    {16, "</xades:SignedProperties>", kNoValue, ""},
+};
+static_assert(std::size(kPropertiesLines) == 17);
+
+// `text` with every CRLF pair turned into LF; a lone CR stays.
+std::string crlf_to_lf(std::string text) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+  return text;
+}
+
 }  // namespace
+
+Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml) {
+  auto input = xml::canonicalize::prepare_invoice_digest_input(invoice_xml);
+  if (!input) return Err(SigningError(SigningError::Xml{Diagnostic{std::move(input).error(), {}, {}, {}, {}}}));
+  const crypto::Sha256Digest digest = crypto::sha256(*input);
+  return crypto::base64_encode(digest);
+}
+
+Result<std::string, SigningError> invoice_hash_base64_from_xml_str(std::string_view invoice_xml) {
+  return invoice_hash_base64_from_xml(invoice_xml);
+}
 
 Result<std::string, SigningError> sign_hash(const crypto::secp256k1::SecretScalar& key,
                                             std::string_view invoice_hash_base64) {
@@ -47,6 +106,25 @@ Result<std::string, SigningError> certificate_signature_base64(const crypto::Cer
 
 std::pair<std::string, std::string> issuer_and_serial(const crypto::Certificate& cert) {
   return {crypto::issuer_text(cert.issuer_name()), crypto::unsigned_decimal(cert.serial())};
+}
+
+std::string signed_properties_xml(std::string_view signing_time, std::string_view cert_hash,
+                                  std::string_view issuer, std::string_view serial) {
+  const std::string values[] = {xml::fragments::text(signing_time), xml::fragments::text(cert_hash),
+                                xml::fragments::text(issuer), xml::fragments::text(serial)};
+  std::string out;
+  for (const PropertiesLine& line : kPropertiesLines) {
+    if (!out.empty()) out += '\n';
+    out.append(line.indent, ' ');
+    out += line.open;
+    if (line.value != kNoValue) out += values[line.value];
+    out += line.close;
+  }
+  return crlf_to_lf(std::move(out));
+}
+
+std::string signed_properties_hash_base64(std::string_view signed_properties_text) {
+  return hex_hash_to_base64(crypto::sha256(signed_properties_text));
 }
 
 }  // namespace zerqana::sign

@@ -1,6 +1,10 @@
-// The values of an invoice signature that need no XML: the ECDSA signature of an invoice
-// hash, the certificate hash, the certificate's own signature value, and the issuer name and
-// serial number that the signed properties carry.
+// The values of an invoice signature: the invoice hash, the ECDSA signature of that hash, the
+// certificate hash, the certificate's own signature value, the issuer name and serial number,
+// and the signed-properties text with its hash. Each is a pure function of its arguments.
+//
+// The invoice hash is the base64 of the raw SHA-256 of the invoice digest input
+// (invoice/xml/canonicalize.h; 44 characters, ending "="). Signing and verifying both take it
+// from that one digest input, so they cannot disagree.
 //
 // Hash texts: `hex_hash_to_base64` gives the base64 of the 64 lower-case hex characters of a
 // digest (88 characters, ending "=="); the certificate hash is that form of the SHA-256 of the
@@ -9,6 +13,11 @@
 // `sign_hash` signs the SHA-256 of the decoded invoice-hash bytes (whatever their number) with
 // ECDSA on secp256k1, the RFC 6979 nonce and s in the lower half, and gives the base64 of the
 // DER signature. The same key and hash always give the same text.
+//
+// The signed-properties text is the exact preimage of the signature's second reference
+// digest: the verifier rebuilds these bytes from the signed document (the XML layer's
+// signed-properties canonical form), so its indentation, attribute order, namespace
+// declarations, self-closing ds:DigestMethod and LF line ends are fixed, byte for byte.
 //
 // Thread safety: pure functions; any number may run at once.
 #pragma once
@@ -27,6 +36,12 @@ namespace zerqana::sign {
 
 using invoice::SigningError;
 
+// The invoice hash of an invoice text. A text the digest-input builder refuses gives
+// SigningError::Xml with its message unchanged.
+Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml);
+// The same; the entry point of the validation C class.
+Result<std::string, SigningError> invoice_hash_base64_from_xml_str(std::string_view invoice_xml);
+
 Result<std::string, SigningError> sign_hash(const crypto::secp256k1::SecretScalar& key,
                                             std::string_view invoice_hash_base64);
 
@@ -39,5 +54,14 @@ Result<std::string, SigningError> certificate_signature_base64(const crypto::Cer
 // (issuer text, serial in decimal). The issuer is the RFC 4514 text cut at every comma, each
 // piece trimmed, joined by ", " (for example "CN=Issuing CA 1, DC=test, DC=local").
 std::pair<std::string, std::string> issuer_and_serial(const crypto::Certificate& cert);
+
+// The xades:SignedProperties text: seventeen lines joined by LF (no final LF), the root
+// declaring xmlns:xades and each of the four ds: elements xmlns:ds, the values escaped for
+// element content ("&", "<", ">"), and every CRLF a value brings in turned into LF.
+std::string signed_properties_xml(std::string_view signing_time, std::string_view cert_hash,
+                                  std::string_view issuer, std::string_view serial);
+
+// hex_hash_to_base64 of the SHA-256 of the text's bytes as they are (88 characters).
+std::string signed_properties_hash_base64(std::string_view signed_properties_text);
 
 }  // namespace zerqana::sign
