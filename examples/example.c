@@ -1,9 +1,48 @@
-/* zerqana example: the main road of an invoicing application, through the C interface. */
+/*
+ * zerqana example: the main road of an invoicing application, through the C interface
+ * (public header only). Each section lives in a file of its own.
+ *
+ *   zerqana_example [DIR]   DIR holds csr-settings.properties (default: the current folder)
+ */
 #include <stdio.h>
+#include <stdlib.h>
 
-#include "zerqana.h"
+#include "example.h"
 
-int main(void) {
-  printf("zerqana example\n");
-  return 0;
+void example_print_error(const char *what, zerqana_BindingError *error) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(128);
+  zerqana_BindingError_message(error, out);
+  printf("%s failed: code %u: %.*s\n", what, (unsigned)zerqana_BindingError_code(error),
+         (int)zerqana_write_buffer_len(out), zerqana_write_buffer_bytes(out));
+  zerqana_write_buffer_destroy(out);
+  out = zerqana_write_buffer_create(128);
+  zerqana_BindingError_details_json(error, out);
+  printf("  details: %.*s\n", (int)zerqana_write_buffer_len(out), zerqana_write_buffer_bytes(out));
+  zerqana_write_buffer_destroy(out);
+  zerqana_BindingError_destroy(error);
+}
+
+void example_print_buffer(const char *label, zerqana_WriteBuffer *buffer) {
+  const char *bytes = zerqana_write_buffer_bytes(buffer);
+  size_t len = zerqana_write_buffer_len(buffer);
+  if (bytes == NULL) {
+    printf("%s: (output did not fit)\n", label);
+  } else if (len > 0 && bytes[len - 1] == '\n') {
+    printf("%s:\n%.*s", label, (int)len, bytes);
+  } else {
+    printf("%s: %.*s\n", label, (int)len, bytes);
+  }
+  buffer->len = 0;
+  buffer->grow_failed = false;
+}
+
+int main(int argc, char **argv) {
+  const char *dir = argc > 1 ? argv[1] : ".";
+  char settings[4096];
+  snprintf(settings, sizeof settings, "%s/csr-settings.properties", dir);
+
+  zerqana_Csr *csr = example_onboarding(settings);
+  if (csr == NULL) return EXIT_FAILURE;
+  zerqana_Csr_destroy(csr);
+  return EXIT_SUCCESS;
 }

@@ -9,15 +9,15 @@
 using namespace zerqana;
 using namespace zerqana::ffi;
 
-namespace zerqana::ffi::crypto {
+namespace zerqana::ffi {
 
-common::Checked<config::Environment> environment(std::uint8_t value) noexcept {
+common::Checked<config::Environment> environment_argument(std::uint8_t value) noexcept {
   auto env = config::environment_from_u8(value);
   if (!env) return common::fail(common::kInvalidArgument, config::kInvalidEnvironmentMessage);
   return *env;
 }
 
-}  // namespace zerqana::ffi::crypto
+}  // namespace zerqana::ffi
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" {
 
 ZERQANA_EXPORT zerqana_ConfigResult zerqana_Config_new(uint8_t value) noexcept {
   return common::frame<zerqana_ConfigResult>([&]() -> common::Checked<std::unique_ptr<zerqana_Config>> {
-    ZQ_ASSIGN_OR_RETURN(config::Environment env, ffi::crypto::environment(value));
+    ZQ_ASSIGN_OR_RETURN(config::Environment env, environment_argument(value));
     return std::make_unique<zerqana_Config>(zerqana_Config{env});
   });
 }
@@ -147,7 +147,7 @@ ZERQANA_EXPORT zerqana_CsrResult zerqana_CsrProperties_build(const zerqana_CsrPr
                                                            const zerqana_SigningKey* key,
                                                            uint8_t environment) noexcept {
   return common::frame<zerqana_CsrResult>([&]() -> common::Checked<std::unique_ptr<zerqana_Csr>> {
-    ZQ_ASSIGN_OR_RETURN(config::Environment env, ffi::crypto::environment(environment));
+    ZQ_ASSIGN_OR_RETURN(config::Environment env, environment_argument(environment));
     ZQ_RETURN_IF_ERROR(common::require(properties));
     ZQ_RETURN_IF_ERROR(common::require(key));
     auto built = csr::build_csr(properties->properties, key->key, env);

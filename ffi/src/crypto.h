@@ -22,9 +22,9 @@ struct zerqana_Csr {
   zerqana::csr::Csr csr;
 };
 
-namespace zerqana::ffi::crypto {
+namespace zerqana::ffi {
 
 // An environment number from the C interface, or code 1 "invalid environment".
-common::Checked<config::Environment> environment(std::uint8_t value) noexcept;
+common::Checked<config::Environment> environment_argument(std::uint8_t value) noexcept;
 
-}  // namespace zerqana::ffi::crypto
+}  // namespace zerqana::ffi

@@ -1,0 +1,23 @@
+/* Shared pieces of the example program: each section of the main road is a function. */
+#ifndef ZERQANA_EXAMPLE_H
+#define ZERQANA_EXAMPLE_H
+
+#include <stdbool.h>
+#include <string.h>
+
+#include "zerqana.h"
+
+/* A (pointer, length) text argument from a C string literal. */
+#define T(s) (s), strlen(s)
+
+/* Prints an error's code, message and details JSON, then destroys it. */
+void example_print_error(const char *what, zerqana_BindingError *error);
+
+/* Prints the text in a growable buffer and empties it for reuse. */
+void example_print_buffer(const char *label, zerqana_WriteBuffer *buffer);
+
+/* Makes a signing key and a certificate signing request from a settings file and prints
+ * the request in PEM. Hands the request to the caller (NULL on failure). */
+zerqana_Csr *example_onboarding(const char *settings_path);
+
+#endif

@@ -1,0 +1,36 @@
+/* Onboarding: a device key and a certificate signing request from the settings file. */
+#include <stdio.h>
+
+#include "example.h"
+
+zerqana_Csr *example_onboarding(const char *settings_path) {
+  printf("== onboarding: key and certificate signing request from %s\n", settings_path);
+  zerqana_CsrPropertiesResult settings = zerqana_CsrProperties_parse_csr_config_file(T(settings_path));
+  if (!settings.is_ok) {
+    example_print_error("reading the settings", settings.u.error);
+    return NULL;
+  }
+  zerqana_SigningKeyResult key = zerqana_SigningKey_generate();
+  if (!key.is_ok) {
+    example_print_error("generating a key", key.u.error);
+    zerqana_CsrProperties_destroy(settings.u.value);
+    return NULL;
+  }
+  /* Environment 0: the developer portal. */
+  zerqana_CsrResult csr = zerqana_CsrProperties_build(settings.u.value, key.u.value, 0);
+  zerqana_CsrProperties_destroy(settings.u.value);
+  zerqana_SigningKey_destroy(key.u.value);
+  if (!csr.is_ok) {
+    example_print_error("building the request", csr.u.error);
+    return NULL;
+  }
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
+  zerqana_Result r = zerqana_Csr_subject_string(csr.u.value, out);
+  if (r.is_ok) example_print_buffer("subject", out);
+  else example_print_error("subject", r.u.error);
+  r = zerqana_Csr_to_pem(csr.u.value, out);
+  if (r.is_ok) example_print_buffer("certificate signing request", out);
+  else example_print_error("PEM", r.u.error);
+  zerqana_write_buffer_destroy(out);
+  return csr.u.value;
+}
