@@ -1,0 +1,126 @@
+// The element writer under every UBL writer record, and the small records that many of
+// them share: fixed-precision amounts, amount elements and identifiers with a scheme.
+//
+// `XmlWriter` streams one document into one growing buffer. It knows nothing of UBL;
+// the records (invoice_xml.h and its neighbours) decide names, attributes and order. It
+// fixes the byte form instead:
+//   - with a format, each child element starts on a new line indented by depth x width
+//     (the root's children have depth 1), an element with element children closes on a
+//     line of its own, a text-only element stays on one line; without a format no white
+//     space is written between tags;
+//   - an element with neither text nor children is written short, "<name/>", so an
+//     empty text value gives the short form;
+//   - text escapes "&", "<", ">"; attribute values also escape the double quote, and
+//     write TAB and LF as character references, because a parser turns raw ones in an
+//     attribute into spaces (the value would not survive a round trip); the apostrophe is
+//     never escaped; every carriage return, in text and attributes alike, is written
+//     "&#13;" so that it survives line-end normalisation;
+//   - a value holding a character that XML 1.0 cannot carry at all (the C0 controls but
+//     TAB, LF and CR, U+FFFE, U+FFFF, or bytes that are not UTF-8) fails the document
+//     with "character not allowed in XML 1.0" rather than producing text no parser
+//     accepts.
+// The first failure sticks; `finish` reports it, or the document-size failure, and
+// never hands out a partial text.
+//
+// Thread safety: a writer belongs to one thread; the records are plain values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decimal/decimal.h"
+#include "invoice/xml/invoice_xml_error.h"
+#include "result.h"
+
+namespace zerqana::xml {
+
+// Room the document buffer starts with.
+inline constexpr std::size_t kInitialOutputBytes = 4096;
+// Every amount of an invoice document is written with two digits after the point.
+inline constexpr std::uint16_t kAmountDecimals = 2;
+
+inline constexpr std::string_view kCharacterNotAllowed = "character not allowed in XML 1.0";
+inline constexpr std::string_view kOutputTooLong = "XML output exceeds document byte limit";
+
+// Indentation of the written document: `indent_width` copies of `indent_char` per level.
+struct XmlFormat {
+  char indent_char = ' ';
+  std::size_t indent_width = 2;
+
+  friend bool operator==(const XmlFormat&, const XmlFormat&) = default;
+};
+
+// An InvoiceXmlError carrying only `message`.
+InvoiceXmlError writer_error(std::string_view message);
+
+class XmlWriter {
+ public:
+  // Writes the XML declaration and its line feed; `format` absent writes no indentation.
+  explicit XmlWriter(std::optional<XmlFormat> format);
+
+  // Opens an element; attributes may follow until the first text or child.
+  void start(std::string_view name);
+  // Adds an attribute to the element just opened (ignored once its content has begun,
+  // which the records never do).
+  void attribute(std::string_view name, std::string_view value);
+  // Adds text content; an empty text adds nothing.
+  void text(std::string_view value);
+  // Closes the innermost open element, whose name is `name`.
+  void end(std::string_view name);
+
+  // <name>value</name>, or <name/> when `value` is empty.
+  void text_element(std::string_view name, std::string_view value);
+
+  // The finished document, or the first failure met, or "XML output exceeds document
+  // byte limit" when it is longer than kMaxDocumentBytes.
+  Result<std::string, InvoiceXmlError> finish() &&;
+
+ private:
+  void close_start_tag();
+  void new_line(std::size_t depth);
+  // Appends `value` escaped; false (and the failure recorded) for a character XML 1.0
+  // cannot carry.
+  bool append_escaped(std::string_view value, bool in_attribute);
+
+  std::string out_;
+  std::optional<XmlFormat> format_;
+  // One entry per open element: whether it has element children yet.
+  std::vector<bool> has_children_;
+  bool start_tag_open_ = false;
+  std::optional<std::string_view> failure_;
+};
+
+// A decimal written with exactly `decimals` digits after the point: further digits cut
+// off (never rounded), missing ones filled with zeros, "0" before the point of a value
+// below one, "-" in front of a negative value.
+struct FixedPrecision {
+  const Decimal& value;
+  std::uint16_t decimals;
+
+  std::string to_string() const { return value.to_fixed(decimals); }
+};
+
+// An amount element: <name currencyID="SAR">12.30</name>.
+struct CurrencyAmountSer {
+  std::string_view name;
+  std::string_view currency;
+  const Decimal& amount;
+  std::uint16_t decimals = kAmountDecimals;
+
+  void write(XmlWriter& out) const;
+};
+
+// <cbc:ID schemeID=".." [schemeAgencyID=".."]>id</cbc:ID>.
+struct IdWithSchemeSer {
+  std::string_view scheme_id;
+  std::optional<std::string_view> scheme_agency_id;
+  std::string_view id;
+
+  void write(XmlWriter& out) const;
+};
+
+}  // namespace zerqana::xml

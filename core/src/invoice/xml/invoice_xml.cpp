@@ -1,0 +1,154 @@
+#include "invoice/xml/invoice_xml.h"
+
+#include <utility>
+
+#include "invoice/flags.h"
+#include "invoice/unicode_text.h"
+#include "invoice/xml/allowance_charge.h"
+#include "invoice/xml/document_reference.h"
+#include "invoice/xml/invoice_item.h"
+#include "invoice/xml/invoice_line_price.h"
+#include "invoice/xml/legal_monetary_total.h"
+#include "invoice/xml/nav.h"
+#include "invoice/xml/party_xml.h"
+#include "invoice/xml/payment_means.h"
+
+namespace zerqana::xml {
+namespace {
+
+using invoice::InvoiceType;
+
+constexpr std::string_view kProfileId = "reporting:1.0";
+constexpr std::string_view kDefaultAllowanceReason = "discount";
+constexpr std::string_view kDefaultChargeReason = "charge";
+
+// The reason of a credit or debit note when it has something besides white space.
+std::optional<std::string_view> instruction_note(const InvoiceType& type) {
+  const std::string* reason = type.reason();
+  if (reason == nullptr || invoice::is_blank(*reason)) return std::nullopt;
+  return *reason;
+}
+
+}  // namespace
+
+void InvoiceTypeView::write(XmlWriter& out) const {
+  out.start("cbc:InvoiceTypeCode");
+  out.attribute("name", name);
+  out.text(code);
+  out.end("cbc:InvoiceTypeCode");
+}
+
+void NoteXml::write(XmlWriter& out) const {
+  out.start("cbc:Note");
+  out.attribute("languageID", note.language);
+  out.text(note.text);
+  out.end("cbc:Note");
+}
+
+void InvoiceLineXml::write(XmlWriter& out, std::string_view currency) const {
+  out.start("cac:InvoiceLine");
+  out.text_element("cbc:ID", id);
+  out.start("cbc:InvoicedQuantity");
+  out.attribute("unitCode", line.unit_code);
+  out.text(line.quantity.to_string());
+  out.end("cbc:InvoicedQuantity");
+  CurrencyAmountSer{"cbc:LineExtensionAmount", currency, line.total_amount}.write(out);
+  tax_total.write(out);
+  InvoiceItemSer{line.description, line.vat_category, line.vat_rate}.write(out);
+  InvoiceLinePriceSer{currency, line.unit_price}.write(out);
+  out.end("cac:InvoiceLine");
+}
+
+Result<InvoiceXml, InvoiceXmlError> InvoiceXml::from_invoice(const invoice::FinalizedInvoice& invoice) {
+  const auto& data = invoice.data();
+  const std::string_view currency = data.currency.as_str();
+  std::vector<InvoiceLineXml> lines;
+  lines.reserve(data.line_items.size());
+  for (std::size_t i = 0; i < data.line_items.size(); ++i) {
+    const auto& line = data.line_items[i];
+    auto tax_total = InvoiceLineTaxTotalSer::from_line(line, currency);
+    if (!tax_total) return Err(std::move(tax_total).error());
+    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(*tax_total)});
+  }
+  return InvoiceXml(invoice, std::move(lines));
+}
+
+Decimal InvoiceXml::adjustment_rate() const {
+  const auto& data = invoice_.data();
+  if (data.adjustment_vat_rate) return *data.adjustment_vat_rate;
+  for (const auto& line : data.line_items) {
+    if (line.vat_category == data.vat_category) return line.vat_rate;
+  }
+  return Decimal();
+}
+
+void InvoiceXml::write(XmlWriter& out) const {
+  const auto& data = invoice_.data();
+  const auto& totals = invoice_.totals();
+  const std::string_view currency = data.currency.as_str();
+  const InvoiceType& type = data.invoice_type;
+
+  out.start(nav::kInvoiceRootName);
+  out.attribute("xmlns", ns::kInvoice);
+  out.attribute("xmlns:cac", ns::kCac);
+  out.attribute("xmlns:cbc", ns::kCbc);
+  out.attribute("xmlns:ext", ns::kExt);
+
+  out.text_element("cbc:ProfileID", kProfileId);
+  out.text_element("cbc:ID", data.id);
+  out.text_element("cbc:UUID", data.uuid);
+  out.text_element("cbc:IssueDate", data.issue_datetime.date_str());
+  out.text_element("cbc:IssueTime", data.issue_datetime.time_str());
+  InvoiceTypeView{invoice::transaction_code(type.sub_type(), data.flags), type.type_code()}.write(out);
+  if (data.note) NoteXml{*data.note}.write(out);
+  out.text_element("cbc:DocumentCurrencyCode", currency);
+  out.text_element("cbc:TaxCurrencyCode", currency);
+  if (const auto* original = type.original()) BillingReferenceXml{*original}.write(out);
+  const std::string counter = std::to_string(data.invoice_counter);
+  AdditionalDocumentReferenceXml{AdditionalDocumentReferenceXml::Kind::Icv, counter}.write(out);
+  AdditionalDocumentReferenceXml{AdditionalDocumentReferenceXml::Kind::Pih, data.previous_invoice_hash}.write(out);
+  AccountingSupplierPartyXml{data.seller}.write(out);
+  AccountingCustomerPartyXml{data.buyer}.write(out);
+  PaymentMeansSer{data.payment_means_code, instruction_note(type)}.write(out);
+
+  const Decimal zero;
+  const bool has_allowance = totals.allowance_total > zero || data.allowance_reason.has_value();
+  const bool has_charge = totals.charge_total > zero;
+  if (has_allowance || has_charge) {
+    const Decimal rate = adjustment_rate();
+    if (has_allowance) {
+      const std::string_view reason = data.allowance_reason ? std::string_view(*data.allowance_reason)
+                                                            : kDefaultAllowanceReason;
+      AllowanceChargeSer{false, reason, currency, totals.allowance_total, data.vat_category, rate}.write(out);
+    }
+    if (has_charge) {
+      const std::string_view reason = data.allowance_reason ? std::string_view(*data.allowance_reason)
+                                                            : kDefaultChargeReason;
+      AllowanceChargeSer{true, reason, currency, totals.charge_total, data.vat_category, rate}.write(out);
+    }
+  }
+
+  const std::vector<TaxSubtotalData> no_subtotals;
+  TaxTotalSer{currency, totals.tax_amount, no_subtotals}.write(out);
+  const auto subtotals = TaxSubtotalData::from_breakdowns(totals.vat_breakdowns, currency);
+  TaxTotalSer{currency, totals.tax_amount, subtotals}.write(out);
+  LegalMonetaryTotalSer{currency, totals}.write(out);
+  for (const auto& line : lines_) line.write(out, currency);
+
+  out.end(nav::kInvoiceRootName);
+}
+
+Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
+                                                        std::optional<XmlFormat> format) {
+  auto document = InvoiceXml::from_invoice(invoice);
+  if (!document) return Err(std::move(document).error());
+  XmlWriter out(format);
+  document->write(out);
+  return std::move(out).finish();
+}
+
+Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice) {
+  return to_xml_with_format(invoice, XmlFormat{});
+}
+
+}  // namespace zerqana::xml

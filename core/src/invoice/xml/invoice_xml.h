@@ -1,0 +1,83 @@
+// The UBL 2.1 invoice writer: turns a FinalizedInvoice into the unsigned invoice text.
+//
+// That text is the one everything else derives from (the C caller's XML, the invoice
+// hash, the signed document, the reader's input), so it is byte-for-byte deterministic:
+// the same invoice always gives the same bytes. The document record `InvoiceXml` writes
+// the root <Invoice> with its four namespace declarations and its children in a fixed
+// order; each UBL structure below it has its own small record (party_xml.h,
+// document_reference.h, payment_means.h, allowance_charge.h, tax_total.h,
+// legal_monetary_total.h, and the line records). Byte form: helpers.h.
+//
+// Failures (an InvoiceXmlError; the invoice is only read and no partial text is ever
+// returned): a line whose amount plus VAT leaves the decimal range; a value holding a
+// character that XML 1.0 cannot carry; a text longer than kMaxDocumentBytes.
+//
+// Thread safety: pure functions of the invoice; may run on several threads at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invoice/finalized_invoice.h"
+#include "invoice/xml/helpers.h"
+#include "invoice/xml/invoice_line_tax_total.h"
+#include "invoice/xml/invoice_xml_error.h"
+#include "invoice/xml/tax_total.h"
+#include "result.h"
+
+namespace zerqana::xml {
+
+// The invoice text; `format` absent writes no white space between tags.
+Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
+                                                        std::optional<XmlFormat> format);
+
+// The invoice text indented by two spaces: what every caller of the library writes.
+Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice);
+
+// <cbc:InvoiceTypeCode name="0100000">388</cbc:InvoiceTypeCode>: the name is the
+// seven-character transaction code (sub type, then the five flags).
+struct InvoiceTypeView {
+  std::string name;
+  std::string_view code;
+
+  void write(XmlWriter& out) const;
+};
+
+// <cbc:Note languageID="..">text</cbc:Note>
+struct NoteXml {
+  const invoice::InvoiceNote& note;
+
+  void write(XmlWriter& out) const;
+};
+
+// <cac:InvoiceLine>: position, quantity with its unit, amount, tax total, item, price.
+struct InvoiceLineXml {
+  std::string id;  // position in the line list, from 1
+  const invoice::LineItem& line;
+  InvoiceLineTaxTotalSer tax_total;
+
+  void write(XmlWriter& out, std::string_view currency) const;
+};
+
+// The whole document, filled from one invoice.
+class InvoiceXml {
+ public:
+  // The lines' tax totals are summed here, so this is where a line can fail.
+  static Result<InvoiceXml, InvoiceXmlError> from_invoice(const invoice::FinalizedInvoice& invoice);
+
+  void write(XmlWriter& out) const;
+
+ private:
+  InvoiceXml(const invoice::FinalizedInvoice& invoice, std::vector<InvoiceLineXml> lines)
+      : invoice_(invoice), lines_(std::move(lines)) {}
+
+  // The VAT rate of the document-level allowance and charge.
+  Decimal adjustment_rate() const;
+
+  const invoice::FinalizedInvoice& invoice_;
+  std::vector<InvoiceLineXml> lines_;
+};
+
+}  // namespace zerqana::xml
