@@ -5,6 +5,8 @@
  * its own under zerqana/:
  *   zerqana/common.h   errors, results, text in and out, write buffers, owned values,
  *                      memory helpers: the conventions every other function follows.
+ *   zerqana/invoice.h  invoices: the builder, the finalized invoice and the views of
+ *                      the invoice model.
  *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
  *                      settings and certificate signing requests.
  *
@@ -15,5 +17,6 @@
 
 #include "zerqana/common.h"
 #include "zerqana/crypto.h"
+#include "zerqana/invoice.h"
 
 #endif /* ZERQANA_H */

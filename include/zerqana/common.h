@@ -278,8 +278,15 @@ ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes *bytes) ZERQANA_NOEXCEPT
 /* zerqana_BytesResult: a new zerqana_Bytes, or an error. */
 ZERQANA_DEFINE_RESULT(zerqana_BytesResult, zerqana_Bytes *);
 
+/* zerqana_TextResult: a new zerqana_Text, NULL for an absent optional text, or an error. */
+#ifndef ZERQANA_TEXT_RESULT_DEFINED
+#define ZERQANA_TEXT_RESULT_DEFINED
+ZERQANA_DEFINE_RESULT(zerqana_TextResult, zerqana_Text *);
+#endif
+
 /* zerqana_BytesList: an ordered list of owned byte strings. */
 typedef struct zerqana_BytesList zerqana_BytesList;
+ZERQANA_DEFINE_RESULT(zerqana_BytesListResult, zerqana_BytesList *);
 
 /* The number of elements (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_BytesList_len(const zerqana_BytesList *list) ZERQANA_NOEXCEPT;

@@ -30,7 +30,6 @@ ZERQANA_DEFINE_RESULT(zerqana_ConfigResult, zerqana_Config *);
 ZERQANA_DEFINE_RESULT(zerqana_SigningKeyResult, zerqana_SigningKey *);
 ZERQANA_DEFINE_RESULT(zerqana_CsrPropertiesResult, zerqana_CsrProperties *);
 ZERQANA_DEFINE_RESULT(zerqana_CsrResult, zerqana_Csr *);
-ZERQANA_DEFINE_RESULT(zerqana_BytesListResult, zerqana_BytesList *);
 
 /* ---- Config: the target environment --------------------------------------------------- */
 
