@@ -1,0 +1,211 @@
+// The access layer of the integrity checks: loading, fixed-path navigation, extraction
+// with fixed findings, bounded base64 decoding, and filing outcomes into stage reports.
+#include "invoice/validation/integrity.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "crypto/base64.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
+
+namespace zerqana::validation::integrity {
+namespace {
+
+using xml::Document;
+using xml::NodeId;
+
+constexpr std::string_view kNotOne = "Expected exactly one XML value; found ";
+constexpr std::string_view kNotScalar = "Expected a scalar XML value";
+constexpr std::string_view kUnsupportedMetadata = "Unsupported signature metadata";
+constexpr std::string_view kUnsupportedAlgorithm = "Unsupported algorithm or parameters";
+constexpr std::string_view kEncodedTooLong = "Encoded value exceeds the profile limit";
+constexpr std::string_view kInvalidBase64 = "Invalid base64 value";
+constexpr std::string_view kDecodedTooLong = "Decoded value exceeds the profile limit";
+
+// A debug-quoted field: double quotes, backslashes and control characters escaped.
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", unsigned{u});
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+bool has_element_children(const Element& e) {
+  return e.document()->first_child_element(e.id()) != xml::kNoNode;
+}
+
+bool is_base64_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+FindingLayer layer_of(ZatcaStage stage) {
+  switch (stage) {
+    case ZatcaStage::Signature: return FindingLayer::Signature;
+    case ZatcaStage::Qr: return FindingLayer::Qr;
+    default: return FindingLayer::PreviousInvoiceHash;
+  }
+}
+
+}  // namespace
+
+std::string CheckError::debug() const {
+  std::string out;
+  if (const Violation* v = violation()) {
+    out = "Violation(";
+    append_quoted(out, v->code);
+    out += ", ";
+    append_quoted(out, v->message);
+  } else {
+    out = "Backend(";
+    append_quoted(out, backend()->message);
+  }
+  out += ')';
+  return out;
+}
+
+CheckError bad(std::string_view code, std::string_view message) {
+  return CheckError::Violation{code, std::string(message)};
+}
+
+Result<Xml, std::string> Xml::parse(std::string_view text) {
+  auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+  if (!doc) return Err(doc.error().to_string());
+  return Xml(std::move(doc).value());
+}
+
+Nodes Xml::root() const { return Nodes(Element::invoice(doc_)); }
+
+Nodes Xml::signature() const {
+  return root()
+      .children(xml::ns::kExt, "UBLExtensions")
+      .children(xml::ns::kExt, "UBLExtension")
+      .children(xml::ns::kExt, "ExtensionContent")
+      .children(xml::ns::kSig, "UBLDocumentSignatures")
+      .children(xml::ns::kSac, "SignatureInformation")
+      .children(xml::ns::kDs, "Signature");
+}
+
+Nodes Xml::document_reference(std::string_view identifier) const {
+  const Document& doc = doc_;
+  auto carries_identifier = [&doc, identifier](const Element& reference) {
+    for (NodeId id = reference.id() + 1; id < doc.subtree_end(reference.id()); ++id) {
+      if (!doc.is_element(id)) continue;
+      Element e(doc, id);
+      if (xml::nav::is(e, xml::ns::kCbc, "ID") && xml::nav::content(e) == identifier) return true;
+    }
+    return false;
+  };
+  return root()
+      .children(xml::ns::kCac, "AdditionalDocumentReference")
+      .filter(carries_identifier)
+      .children(xml::ns::kCac, "Attachment")
+      .children(xml::ns::kCbc, "EmbeddedDocumentBinaryObject");
+}
+
+Nodes Xml::all(std::string_view local_name) const {
+  std::vector<Element> found;
+  for (NodeId id = 0; id < doc_.node_count(); ++id) {
+    if (!doc_.is_element(id)) continue;
+    Element e(doc_, id);
+    if (xml::nav::is(e, xml::ns::kDs, local_name)) found.push_back(e);
+  }
+  return Nodes(std::move(found));
+}
+
+Result<Element, CheckError> Xml::one(const Nodes& list) {
+  if (list.size() != 1) return Err(bad(code::kStructure, std::string(kNotOne) + std::to_string(list.size())));
+  return list[0];
+}
+
+Result<std::string, CheckError> Xml::text(const Nodes& list) {
+  auto e = one(list);
+  if (!e) return Err(std::move(e).error());
+  if (has_element_children(*e)) return Err(bad(code::kStructure, kNotScalar));
+  return xml::nav::content(*e).value_or(std::string());
+}
+
+Result<std::string, CheckError> Xml::attribute(const Nodes& list, std::string_view name) {
+  auto e = one(list);
+  if (!e) return Err(std::move(e).error());
+  std::optional<std::string> value = e->attribute(name);
+  if (!value) return Err(bad(code::kStructure, "Missing " + std::string(name) + " attribute"));
+  return std::move(*value);
+}
+
+Result<void, CheckError> Xml::expect(const Nodes& list, std::string_view expected) {
+  auto value = text(list);
+  if (!value) return Err(std::move(value).error());
+  if (*value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
+  return {};
+}
+
+Result<void, CheckError> Xml::expect_attribute(const Nodes& list, std::string_view name, std::string_view expected) {
+  auto value = attribute(list, name);
+  if (!value) return Err(std::move(value).error());
+  if (*value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
+  return {};
+}
+
+Result<void, CheckError> Xml::algorithm(const Nodes& list, std::string_view uri) {
+  auto e = one(list);
+  if (!e) return Err(std::move(e).error());
+  std::optional<std::string> value = e->attribute("Algorithm");
+  if (!value || *value != uri || has_element_children(*e)) return Err(bad(code::kAlgorithm, kUnsupportedAlgorithm));
+  return {};
+}
+
+Result<std::vector<std::uint8_t>, CheckError> decode(std::string_view text, std::size_t limit,
+                                                     std::string_view finding_code) {
+  // Bounded before any copy: no value costs more than about twice its limit.
+  if (text.size() > 2 * limit) return Err(bad(finding_code, kEncodedTooLong));
+  std::string compact;
+  compact.reserve(text.size());
+  for (char c : text) {
+    if (!is_base64_blank(c)) compact.push_back(c);
+  }
+  auto bytes = crypto::base64_decode(compact);
+  if (!bytes) return Err(bad(finding_code, kInvalidBase64));
+  if (bytes->size() > limit) return Err(bad(finding_code, kDecodedTooLong));
+  return std::move(bytes).value();
+}
+
+std::optional<StageFailure> record(std::vector<ZatcaStageReport>& stages, ZatcaStage stage,
+                                   const CheckError* outcome) {
+  ZatcaStageReport* report = nullptr;
+  for (ZatcaStageReport& s : stages) {
+    if (s.stage == stage) {
+      report = &s;
+      break;
+    }
+  }
+  if (report == nullptr) throw std::logic_error("integrity::record: stage report missing from the list");
+  report->status = ZatcaStageStatus::Completed;
+  if (outcome == nullptr) return std::nullopt;
+  if (const CheckError::Backend* b = outcome->backend()) return StageFailure{stage, b->message};
+  const CheckError::Violation& v = *outcome->violation();
+  ZatcaFinding finding;
+  finding.finding.code = std::string(v.code);
+  finding.finding.message = v.message;
+  finding.finding.severity = FindingSeverity::Error;
+  finding.finding.layer = layer_of(stage);
+  report->findings.push_back(std::move(finding));
+  return std::nullopt;
+}
+
+}  // namespace zerqana::validation::integrity

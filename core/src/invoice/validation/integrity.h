@@ -1,0 +1,211 @@
+// Integrity checks of a signed invoice document: the access layer they share, the
+// signature verification, the QR verification and the signing post-condition.
+//
+// Every check reads the document through `integrity::Xml` (one document loaded under the
+// standard limits, reached by fixed namespace paths that yield element lists in document
+// order) and reports through `CheckError`: a `Violation` is a failed check with a finding
+// code and message and becomes one error finding of its stage (`record`); a `Backend`
+// failure means the check could not be computed at all and ends a validation run.
+//
+//   signature       the pinned XAdES profile: one anchored ds:Signature, C14N 1.1 and
+//                   ECDSA-SHA256, the invoice reference with its three exclusion
+//                   transforms, the SignedProperties reference, both digests recomputed
+//                   from the text, one secp256k1 certificate named by the signed
+//                   properties, and the ECDSA signature over the SHA-256 of the raw
+//                   invoice-hash bytes (a high s verifies too). Gives `Verified`.
+//   qr_for_profile  the QR reference's base64 TLV: exactly tags 1 to 9, each compared with
+//                   the document or the verified signature. Runs only after `signature`.
+//   signing_postcondition
+//                   both checks on a freshly signed text, plus the values the signer meant
+//                   to place; failure is a text for the signer's error.
+//
+// Each check stops at its first failure, so a call gives at most one finding. Every base64
+// value is bounded by a profile limit (`kLimit...`) before it is decoded.
+//
+// Thread safety: no shared state; a loaded document may be read by several checks in turn
+// (or by several threads at once, as it never changes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "invoice/validation/report.h"
+#include "invoice/xml/document.h"
+#include "invoice/xml/nav.h"
+#include "result.h"
+
+namespace zerqana::validation::integrity {
+
+// Profile limits in decoded bytes; an encoded value longer than twice its limit is
+// refused before any other work.
+inline constexpr std::size_t kLimitInvoiceDigest = 32;
+inline constexpr std::size_t kLimitSignedPropertiesDigest = 64;
+inline constexpr std::size_t kLimitCertificateDigest = 64;
+inline constexpr std::size_t kLimitCertificate = 16'384;
+inline constexpr std::size_t kLimitSignatureValue = 80;
+inline constexpr std::size_t kLimitQrPayload = 4'096;
+inline constexpr std::size_t kLimitPostconditionCertificate = 16'384;
+
+// Finding codes.
+namespace code {
+inline constexpr std::string_view kStructure = "INTEGRITY_STRUCTURE";
+inline constexpr std::string_view kSignatureStructure = "SIGNATURE_STRUCTURE";
+inline constexpr std::string_view kDuplicateId = "SIGNATURE_DUPLICATE_ID";
+inline constexpr std::string_view kAlgorithm = "SIGNATURE_ALGORITHM";
+inline constexpr std::string_view kReferences = "SIGNATURE_REFERENCES";
+inline constexpr std::string_view kTransforms = "SIGNATURE_TRANSFORMS";
+inline constexpr std::string_view kDigest = "SIGNATURE_DIGEST";
+inline constexpr std::string_view kSignedPropertiesDigest = "SIGNED_PROPERTIES_DIGEST";
+inline constexpr std::string_view kCertificate = "SIGNATURE_CERTIFICATE";
+inline constexpr std::string_view kValue = "SIGNATURE_VALUE";
+inline constexpr std::string_view kCertificateDigest = "SIGNATURE_CERTIFICATE_DIGEST";
+inline constexpr std::string_view kCertificateIssuer = "SIGNATURE_CERTIFICATE_ISSUER";
+inline constexpr std::string_view kCertificateSerial = "SIGNATURE_CERTIFICATE_SERIAL";
+inline constexpr std::string_view kQrBase64 = "QR_BASE64";
+inline constexpr std::string_view kQrTlv = "QR_TLV";
+inline constexpr std::string_view kQrValue = "QR_VALUE";
+inline constexpr std::string_view kQrTimestamp = "QR_TIMESTAMP";
+inline constexpr std::string_view kQrVat = "QR_VAT";
+inline constexpr std::string_view kPostcondition = "SIGNING_POSTCONDITION";
+}  // namespace code
+
+// The outcome error of every integrity check.
+class CheckError {
+ public:
+  // A failed check: a finding code (static text) and its message.
+  struct Violation {
+    std::string_view code;
+    std::string message;
+    friend bool operator==(const Violation&, const Violation&) = default;
+  };
+  // The check itself could not be evaluated.
+  struct Backend {
+    std::string message;
+    friend bool operator==(const Backend&, const Backend&) = default;
+  };
+
+  CheckError(Violation v) : value_(std::move(v)) {}  // NOLINT: implicit by design
+  CheckError(Backend b) : value_(std::move(b)) {}    // NOLINT: implicit by design
+
+  bool is_violation() const noexcept { return std::holds_alternative<Violation>(value_); }
+  const Violation* violation() const noexcept { return std::get_if<Violation>(&value_); }
+  const Backend* backend() const noexcept { return std::get_if<Backend>(&value_); }
+
+  // Violation("CODE", "message") or Backend("message"), fields quoted with backslash
+  // escapes; the signing post-condition quotes this form in its failure text.
+  std::string debug() const;
+
+  friend bool operator==(const CheckError&, const CheckError&) = default;
+
+ private:
+  std::variant<Violation, Backend> value_;
+};
+
+using Nodes = xml::nav::Nodes;
+using Element = xml::nav::Element;
+
+// A Violation with that code and an owned copy of the message.
+CheckError bad(std::string_view code, std::string_view message);
+
+// One loaded invoice document. The text it was loaded from must outlive it.
+class Xml {
+ public:
+  // Loads under the standard limits; the error is the loader's display text.
+  static Result<Xml, std::string> parse(std::string_view text);
+
+  const xml::Document& document() const noexcept { return doc_; }
+
+  // The document element when it is the UBL 2.1 Invoice; else empty.
+  Nodes root() const;
+  // The ds:Signature elements at the UBL signature-extension path.
+  Nodes signature() const;
+  // The cbc:EmbeddedDocumentBinaryObject elements of the additional document references
+  // that hold, at any depth, a cbc:ID whose text is exactly `identifier`.
+  Nodes document_reference(std::string_view identifier) const;
+  // Every ds element of the whole document with that local name, in document order.
+  Nodes all(std::string_view local_name) const;
+
+  // The only element of a list.
+  static Result<Element, CheckError> one(const Nodes& list);
+  // The untrimmed text of the only element, which must have no element children.
+  static Result<std::string, CheckError> text(const Nodes& list);
+  // The first attribute (document order) of the only element with that local name.
+  static Result<std::string, CheckError> attribute(const Nodes& list, std::string_view name);
+  static Result<void, CheckError> expect(const Nodes& list, std::string_view expected);
+  static Result<void, CheckError> expect_attribute(const Nodes& list, std::string_view name,
+                                                   std::string_view expected);
+  // The only element names `uri` in its Algorithm attribute and has no element children.
+  static Result<void, CheckError> algorithm(const Nodes& list, std::string_view uri);
+
+ private:
+  explicit Xml(xml::Document doc) : doc_(std::move(doc)) {}
+  xml::Document doc_;
+};
+
+// A base64 value (TAB, LF, CR and SPACE removed anywhere) of at most `limit` decoded
+// bytes; every failure carries `finding_code`.
+Result<std::vector<std::uint8_t>, CheckError> decode(std::string_view text, std::size_t limit,
+                                                     std::string_view finding_code);
+
+// What an evaluation failure of a stage reports: the stage and the message.
+struct StageFailure {
+  ZatcaStage stage;
+  std::string message;
+};
+
+// Files one check outcome into its stage report (which must be in `stages`): the stage
+// becomes completed; a violation adds one error finding of the stage's layer; a backend
+// failure adds nothing and is handed back for the caller to end the run.
+std::optional<StageFailure> record(std::vector<ZatcaStageReport>& stages, ZatcaStage stage,
+                                   const CheckError* outcome);
+template <class T>
+std::optional<StageFailure> record(std::vector<ZatcaStageReport>& stages, ZatcaStage stage,
+                                   const Result<T, CheckError>& outcome) {
+  return record(stages, stage, outcome ? nullptr : &outcome.error());
+}
+
+// The facts of a verified signature that the QR code must repeat.
+struct Verified {
+  std::string invoice_hash;                         // recomputed, base64 (44 characters)
+  std::vector<std::uint8_t> signature;              // DER as found, before normalisation
+  std::vector<std::uint8_t> public_key;             // DER SubjectPublicKeyInfo
+  std::vector<std::uint8_t> certificate_signature;  // the certificate's signature octets
+  friend bool operator==(const Verified&, const Verified&) = default;
+};
+
+// Verifies the enveloped signature of `doc`, which must have been loaded from `text`.
+Result<Verified, CheckError> signature(const Xml& doc, std::string_view text);
+
+enum class QrProfile : std::uint8_t {
+  // Validation: tag 4 against cbc:PayableAmount; document values as they stand.
+  Validation = 0,
+  // Signing: tag 4 against cbc:TaxInclusiveAmount; the VAT number, the total, the issue
+  // date and time trimmed of Unicode white space, as the signer read them.
+  Signing = 1,
+};
+
+// Verifies the QR code of `doc` against the document and a verified signature.
+Result<void, CheckError> qr_for_profile(const Xml& doc, const Verified& verified, QrProfile profile);
+
+// The values the signer meant to place in the document (fields of its SignedProperties
+// record): the invoice hash, the base64 signature value and the signing time.
+struct IntendedSignature {
+  std::string_view invoice_hash;
+  std::string_view signature;
+  std::string_view signing_time;
+};
+
+// Re-verifies a signed output. The failure text is the loader's error text when the text
+// cannot be loaded, else "signing postcondition: " and the CheckError's debug form.
+Result<void, std::string> signing_postcondition(std::string_view signed_text, const IntendedSignature& intended,
+                                                std::span<const std::uint8_t> certificate_der,
+                                                std::string_view qr_payload);
+
+}  // namespace zerqana::validation::integrity

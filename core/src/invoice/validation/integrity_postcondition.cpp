@@ -1,0 +1,65 @@
+// The signing post-condition: every signed output is verified again, under the signing QR
+// profile, and must carry exactly the values the signer placed.
+#include <algorithm>
+
+#include "crypto/base64.h"
+#include "invoice/validation/integrity.h"
+
+namespace zerqana::validation::integrity {
+namespace {
+
+namespace ns = xml::ns;
+
+constexpr std::string_view kPrefix = "signing postcondition: ";
+constexpr std::string_view kDigestOrSignature = "final invoice digest or signature differs";
+constexpr std::string_view kTimeOrQr = "final signing time or QR differs";
+
+Result<void, CheckError> check(const Xml& xml, std::string_view signed_text, const IntendedSignature& intended,
+                               std::span<const std::uint8_t> certificate_der, std::string_view qr_payload) {
+  auto verified = signature(xml, signed_text);
+  if (!verified) return Err(std::move(verified).error());
+  if (verified->invoice_hash != intended.invoice_hash) return Err(bad(code::kPostcondition, kDigestOrSignature));
+
+  // The intended signature is the signer's own text: strict base64, nothing removed.
+  auto intended_signature = crypto::base64_decode(intended.signature);
+  if (!intended_signature) return Err(bad(code::kPostcondition, "invalid intended signature"));
+  if (*intended_signature != verified->signature) return Err(bad(code::kPostcondition, kDigestOrSignature));
+
+  const Nodes anchored = xml.signature();
+  auto certificate_text = Xml::text(
+      anchored.children(ns::kDs, "KeyInfo").children(ns::kDs, "X509Data").children(ns::kDs, "X509Certificate"));
+  if (!certificate_text) return Err(std::move(certificate_text).error());
+  auto certificate = decode(*certificate_text, kLimitPostconditionCertificate, code::kPostcondition);
+  if (!certificate) return Err(std::move(certificate).error());
+  if (!std::equal(certificate->begin(), certificate->end(), certificate_der.begin(), certificate_der.end())) {
+    return Err(bad(code::kPostcondition, "final certificate differs"));
+  }
+
+  auto signing_time = Xml::text(anchored.children(ns::kDs, "Object")
+                                    .children(ns::kXades, "QualifyingProperties")
+                                    .children(ns::kXades, "SignedProperties")
+                                    .children(ns::kXades, "SignedSignatureProperties")
+                                    .children(ns::kXades, "SigningTime"));
+  if (!signing_time) return Err(std::move(signing_time).error());
+  if (*signing_time != intended.signing_time) return Err(bad(code::kPostcondition, kTimeOrQr));
+
+  auto qr_text = Xml::text(xml.document_reference("QR"));
+  if (!qr_text) return Err(std::move(qr_text).error());
+  if (*qr_text != qr_payload) return Err(bad(code::kPostcondition, kTimeOrQr));
+
+  return qr_for_profile(xml, *verified, QrProfile::Signing);
+}
+
+}  // namespace
+
+Result<void, std::string> signing_postcondition(std::string_view signed_text, const IntendedSignature& intended,
+                                                std::span<const std::uint8_t> certificate_der,
+                                                std::string_view qr_payload) {
+  auto xml = Xml::parse(signed_text);
+  if (!xml) return Err(std::move(xml).error());
+  auto outcome = check(*xml, signed_text, intended, certificate_der, qr_payload);
+  if (!outcome) return Err(std::string(kPrefix) + outcome.error().debug());
+  return {};
+}
+
+}  // namespace zerqana::validation::integrity

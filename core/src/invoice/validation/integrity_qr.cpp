@@ -1,0 +1,219 @@
+// Verification of the embedded QR code: the TLV payload read back (exactly tags 1 to 9,
+// in order, each 1 to 255 bytes) and every tag compared with the document or with the
+// verified signature.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "crypto/base64.h"
+#include "invoice/qr/tlv.h"
+#include "invoice/unicode_text.h"
+#include "invoice/validation/business_rules/decimal.h"
+#include "invoice/validation/integrity.h"
+#include "utf8.h"
+
+namespace zerqana::validation::integrity {
+namespace {
+
+namespace ns = xml::ns;
+
+// Longer timestamp texts never parse (and so never match).
+constexpr std::size_t kMaxTimestampBytes = 128;
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// An instant: seconds since 1970-01-01T00:00:00Z and nanoseconds (a leap second keeps the
+// second of :59 and counts its nanoseconds past one billion).
+struct Instant {
+  std::int64_t seconds = 0;
+  std::int64_t nanos = 0;
+  friend bool operator==(const Instant&, const Instant&) = default;
+};
+
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+unsigned days_in_month(std::int64_t y, unsigned m) {
+  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+// Reads `count` ASCII digits at `at`.
+std::optional<unsigned> digits(std::string_view s, std::size_t& at, std::size_t count) {
+  if (s.size() - at < count) return std::nullopt;
+  unsigned v = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    char c = s[at + i];
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  at += count;
+  return v;
+}
+
+bool literal(std::string_view s, std::size_t& at, char c) {
+  if (at >= s.size() || s[at] != c) return false;
+  ++at;
+  return true;
+}
+
+// RFC 3339 date-time: full-date "T" full-time, with "t" or a blank accepted in place of the
+// "T", "z" of "Z", a fraction of any length (nanoseconds kept) and a leap second 60.
+std::optional<Instant> parse_rfc3339(std::string_view s) {
+  std::size_t at = 0;
+  auto year = digits(s, at, 4);
+  if (!year || !literal(s, at, '-')) return std::nullopt;
+  auto month = digits(s, at, 2);
+  if (!month || *month < 1 || *month > 12 || !literal(s, at, '-')) return std::nullopt;
+  auto day = digits(s, at, 2);
+  if (!day || *day < 1 || *day > days_in_month(*year, *month)) return std::nullopt;
+  if (at >= s.size() || (s[at] != 'T' && s[at] != 't' && s[at] != ' ')) return std::nullopt;
+  ++at;
+  auto hour = digits(s, at, 2);
+  if (!hour || *hour > 23 || !literal(s, at, ':')) return std::nullopt;
+  auto minute = digits(s, at, 2);
+  if (!minute || *minute > 59 || !literal(s, at, ':')) return std::nullopt;
+  auto second = digits(s, at, 2);
+  if (!second || *second > 60) return std::nullopt;
+  std::int64_t nanos = 0;
+  if (at < s.size() && s[at] == '.') {
+    ++at;
+    std::size_t count = 0;
+    std::int64_t scale = 100'000'000;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+      nanos += (s[at] - '0') * scale;
+      scale /= 10;
+      ++at;
+      ++count;
+    }
+    if (count == 0) return std::nullopt;
+  }
+  std::int64_t offset = 0;
+  if (at < s.size() && (s[at] == 'Z' || s[at] == 'z')) {
+    ++at;
+  } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+    const bool negative = s[at] == '-';
+    ++at;
+    auto oh = digits(s, at, 2);
+    if (!oh || *oh > 23 || !literal(s, at, ':')) return std::nullopt;
+    auto om = digits(s, at, 2);
+    if (!om || *om > 59) return std::nullopt;
+    offset = (negative ? -1 : 1) * static_cast<std::int64_t>(*oh * 3600 + *om * 60);
+  } else {
+    return std::nullopt;
+  }
+  if (at != s.size()) return std::nullopt;
+  if (*second == 60) {
+    *second = 59;
+    nanos += 1'000'000'000;
+  }
+  const std::int64_t seconds = days_from_civil(*year, *month, *day) * 86'400 + *hour * 3'600 + *minute * 60 +
+                               *second - offset;
+  return Instant{seconds, nanos};
+}
+
+// A timestamp text as an instant; a text without an offset is read as UTC.
+std::optional<Instant> timestamp_instant(std::string_view text) {
+  if (text.size() > kMaxTimestampBytes) return std::nullopt;
+  if (auto instant = parse_rfc3339(text)) return instant;
+  return parse_rfc3339(std::string(text) + "Z");
+}
+
+// The document value of a path, trimmed of Unicode white space under the signing profile.
+Result<std::string, CheckError> document_value(const Nodes& path, QrProfile profile) {
+  auto value = Xml::text(path);
+  if (!value || profile == QrProfile::Validation) return value;
+  return std::string(invoice::trim_whitespace(*value));
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified, QrProfile profile) {
+  // 1-3: the payload, decoded and parsed.
+  auto qr_text = Xml::text(xml.document_reference("QR"));
+  if (!qr_text) return Err(std::move(qr_text).error());
+  auto payload = decode(*qr_text, kLimitQrPayload, code::kQrBase64);
+  if (!payload) return Err(std::move(payload).error());
+  auto parsed = qr::decode_tlv(*payload);
+  if (!parsed) return Err(bad(code::kQrTlv, qr::to_string(parsed.error())));
+  // Tag t at index t - 1.
+  auto tag = [&parsed](unsigned t) { return (*parsed)[t - 1]; };
+
+  // 4: the document values of tags 1, 2 and 4.
+  const Nodes root = xml.root();
+  const Nodes party = root.children(ns::kCac, "AccountingSupplierParty").children(ns::kCac, "Party");
+  auto seller_name = Xml::text(party.children(ns::kCac, "PartyLegalEntity").children(ns::kCbc, "RegistrationName"));
+  if (!seller_name) return Err(std::move(seller_name).error());
+  auto seller_vat =
+      document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"), profile);
+  if (!seller_vat) return Err(std::move(seller_vat).error());
+  const std::string_view total_name = profile == QrProfile::Validation ? "PayableAmount" : "TaxInclusiveAmount";
+  auto total = document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, total_name), profile);
+  if (!total) return Err(std::move(total).error());
+
+  // 5: byte comparisons, in tag order.
+  const std::string signature_base64 = crypto::base64_encode(verified.signature);
+  const std::array<std::pair<unsigned, std::span<const std::uint8_t>>, 7> expected = {{
+      {1, bytes_of(*seller_name)},
+      {2, bytes_of(*seller_vat)},
+      {4, bytes_of(*total)},
+      {6, bytes_of(verified.invoice_hash)},
+      {7, bytes_of(signature_base64)},
+      {8, verified.public_key},
+      {9, verified.certificate_signature},
+  }};
+  for (const auto& [number, value] : expected) {
+    if (!same(tag(number), value)) {
+      return Err(bad(code::kQrValue,
+                     "QR tag " + std::to_string(number) + " does not match the invoice or signing certificate"));
+    }
+  }
+
+  // 6: the timestamp denotes the issue date and time.
+  const std::string_view qr_timestamp = as_text(tag(qr::tag::kTimestamp));
+  if (!is_valid_utf8(qr_timestamp)) return Err(bad(code::kQrTimestamp, "QR timestamp is not UTF-8"));
+  auto issue_date = document_value(root.children(ns::kCbc, "IssueDate"), profile);
+  if (!issue_date) return Err(std::move(issue_date).error());
+  auto issue_time = document_value(root.children(ns::kCbc, "IssueTime"), profile);
+  if (!issue_time) return Err(std::move(issue_time).error());
+  const std::optional<Instant> qr_instant = timestamp_instant(qr_timestamp);
+  const std::optional<Instant> issue_instant = timestamp_instant(*issue_date + "T" + *issue_time);
+  if (!qr_instant || !issue_instant || *qr_instant != *issue_instant) {
+    return Err(bad(code::kQrTimestamp, "QR timestamp differs from the invoice issue timestamp"));
+  }
+
+  // 7: the VAT total, compared as a decimal value with the first TaxTotal's amount.
+  const std::string_view qr_vat = as_text(tag(qr::tag::kTotalVat));
+  if (!is_valid_utf8(qr_vat)) return Err(bad(code::kQrVat, "QR VAT amount is not UTF-8"));
+  auto document_vat = Xml::text(root.children(ns::kCac, "TaxTotal").children(ns::kCbc, "TaxAmount").at(0));
+  if (!document_vat) return Err(std::move(document_vat).error());
+  auto equal = rules::decimal_equal(qr_vat, *document_vat);
+  if (!equal) {
+    if (equal.error().is<rules::FailureKind::CapacityExceeded>()) {
+      return Err(CheckError::Backend{equal.error().to_string()});
+    }
+    return Err(bad(code::kQrVat, "QR VAT amount is not an XML decimal"));
+  }
+  if (!*equal) return Err(bad(code::kQrVat, "QR VAT amount differs from the invoice VAT amount"));
+  return {};
+}
+
+}  // namespace zerqana::validation::integrity

@@ -1,0 +1,1 @@
+zq_test(NAME integrity_samples_test SOURCES integrity_samples_test.cpp DEPS zq_validation)
