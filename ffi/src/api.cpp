@@ -1,0 +1,466 @@
+// C classes of the API client: ZatcaClient, credentials, prepared requests and answers.
+#include "zerqana/api.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api/blocking.h"
+#include "api/client.h"
+#include "api/prepared.h"
+#include "api/records.h"
+#include "api/response.h"
+#include "common.h"
+#include "crypto.h"
+#include "crypto/base64.h"
+#include "crypto/secure.h"
+
+struct zerqana_ZatcaClient {
+  zerqana::api::ZatcaClient client;
+};
+struct zerqana_CsidCompliance {
+  zerqana::api::ComplianceCredentials value;
+};
+struct zerqana_CsidProduction {
+  zerqana::api::ProductionCredentials value;
+};
+struct zerqana_ComplianceRequest {
+  zerqana::api::ComplianceRequest value;
+};
+struct zerqana_ProductionRequest {
+  zerqana::api::ProductionRequest value;
+};
+struct zerqana_InvoiceRequest {
+  zerqana::api::InvoiceRequest value;
+};
+struct zerqana_ValidationResponse {
+  zerqana::api::ValidationResponse value;
+};
+struct zerqana_ValidationResults {
+  zerqana::api::ValidationResults value;
+};
+struct zerqana_ValidationMessage {
+  zerqana::api::ValidationMessage value;
+};
+
+namespace zerqana::ffi::api {
+namespace {
+
+using common::Checked;
+using common::Status;
+using namespace zerqana::api;
+
+constexpr std::string_view kOutputHasNul = "output contains NUL";
+
+template <class T, class E>
+Checked<std::unique_ptr<T>> wrap(Result<decltype(T::value), E> r) {
+  if (!r) return Err(common::core_error(std::move(r).error()));
+  return std::make_unique<T>(T{std::move(r).value()});
+}
+
+// A blocking call's result: a core error or a worker failure (code 9).
+template <class T, class V>
+Checked<std::unique_ptr<T>> wrap_blocking(Result<V, BlockingError> r) {
+  if (r) return std::make_unique<T>(T{std::move(r).value()});
+  BlockingError error = std::move(r).error();
+  if (auto* worker = std::get_if<WorkerFailure>(&error)) {
+    return Err(common::local_error(common::kInternalFailure, worker->message));
+  }
+  return Err(common::core_error(std::get<ZatcaError>(std::move(error))));
+}
+
+template <class H, class Get>
+zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
+  return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
+    ZQ_RETURN_IF_ERROR(common::require(handle));
+    const std::optional<std::string>& value = get(*handle);
+    if (!value) return std::unique_ptr<zerqana_Text>();
+    if (value->find('\0') != std::string::npos) return common::fail(common::kInvalidArgument, kOutputHasNul);
+    return std::make_unique<zerqana_Text>(zerqana_Text{*value});
+  });
+}
+
+template <class H, class Get>
+zerqana_Result write_text(const H* handle, zerqana_WriteBuffer* out, Get&& get) noexcept {
+  return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
+    ZQ_RETURN_IF_ERROR(common::require(handle));
+    return common::write(get(*handle), buffer);
+  });
+}
+
+// The base64 of the request's PEM text, or the refusal of a request that has none.
+Checked<std::string> csr_base64(const zerqana_Csr& csr) {
+  auto pem = csr.csr.to_pem();
+  if (!pem) return Err(common::core_error(csr_text_error(Error(pem.error()).to_string())));
+  return zerqana::crypto::base64_encode(*pem);
+}
+
+template <class T>
+Checked<std::unique_ptr<T>> create_credentials(std::uint8_t environment, const char* token, std::size_t token_len,
+                                               const char* secret, std::size_t secret_len,
+                                               zerqana_OptionalText request_id) {
+  const std::optional<config::Environment> env = config::environment_from_u8(environment);
+  if (!env) return common::fail(common::kInvalidArgument, config::kInvalidEnvironmentMessage);
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string> id, common::optional_text(request_id));
+  ZQ_ASSIGN_OR_RETURN(std::string_view token_text, common::text_view(token, token_len));
+  ZQ_ASSIGN_OR_RETURN(std::string_view secret_text, common::text_view(secret, secret_len));
+  auto out = std::make_unique<T>();
+  out->value.binary_security_token = std::string(token_text);
+  out->value.secret = SecretText(secret_text);
+  out->value.request_id = std::move(id);
+  out->value.env = *env;
+  return out;
+}
+
+// ---- Prepared requests ------------------------------------------------------------------
+
+template <class R>
+zerqana_Result request_url(const R* r, zerqana_WriteBuffer* out) noexcept {
+  return write_text(r, out, [](const R& x) -> const std::string& { return x.value.request.url(); });
+}
+template <class R>
+zerqana_Result request_method(const R* r, zerqana_WriteBuffer* out) noexcept {
+  return write_text(r, out, [](const R& x) -> const std::string& { return x.value.request.method(); });
+}
+template <class R>
+zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexcept {
+  return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
+    ZQ_RETURN_IF_ERROR(common::require(r));
+    nlohmann::json pairs = nlohmann::json::array();
+    for (const RequestHeader& h : r->value.request.headers()) {
+      pairs.push_back(nlohmann::json::array({h.name, std::string(h.value.view())}));
+    }
+    std::string text;
+    zerqana::crypto::WipeOnExit wipe(text);  // holds the Authorization value
+    try {
+      text = pairs.dump();
+    } catch (const nlohmann::json::exception& e) {
+      return common::fail(common::kInternalFailure, e.what());
+    }
+    return common::write(text, buffer);
+  });
+}
+template <class R>
+zerqana_BytesResult request_body(const R* r) noexcept {
+  return common::frame<zerqana_BytesResult>([&]() -> Checked<std::unique_ptr<zerqana_Bytes>> {
+    ZQ_RETURN_IF_ERROR(common::require(r));
+    const std::string& body = r->value.request.body();
+    return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::vector<std::uint8_t>(body.begin(), body.end())});
+  });
+}
+
+std::string_view body_view(const std::uint8_t* body, std::size_t len) {
+  auto bytes = common::bytes(body, len);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+template <class Get>
+zerqana_ValidationMessageResult message_at(const zerqana_ValidationResults* results, std::size_t index,
+                                           std::string_view out_of_range, Get&& get) noexcept {
+  return common::frame<zerqana_ValidationMessageResult>(
+      [&]() -> Checked<std::unique_ptr<zerqana_ValidationMessage>> {
+        ZQ_RETURN_IF_ERROR(common::require(results));
+        const ValidationMessage* m = get(results->value, index);
+        if (m == nullptr) return common::fail(common::kInvalidArgument, out_of_range);
+        return std::make_unique<zerqana_ValidationMessage>(zerqana_ValidationMessage{*m});
+      });
+}
+
+const ValidationMessage* list_at(const std::vector<ValidationMessage>& list, std::size_t index) {
+  return index < list.size() ? &list[index] : nullptr;
+}
+
+}  // namespace
+}  // namespace zerqana::ffi::api
+
+using namespace zerqana;
+using namespace zerqana::ffi;
+using namespace zerqana::ffi::api;
+
+// ---- ZatcaClient --------------------------------------------------------------------------
+
+ZERQANA_EXPORT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqana_Config* config) noexcept {
+  return common::frame<zerqana_ZatcaClientResult>([&]() -> common::Checked<std::unique_ptr<zerqana_ZatcaClient>> {
+    ZQ_RETURN_IF_ERROR(common::require(config));
+    auto client = zerqana::api::ZatcaClient::create(config->environment);
+    if (!client) return Err(common::core_error(std::move(client).error()));
+    return std::make_unique<zerqana_ZatcaClient>(zerqana_ZatcaClient{std::move(client).value()});
+  });
+}
+
+ZERQANA_EXPORT void zerqana_ZatcaClient_destroy(zerqana_ZatcaClient* client) noexcept { delete client; }
+
+ZERQANA_EXPORT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_csr_for_ccsid(
+    const zerqana_ZatcaClient* client, const zerqana_Csr* csr, const char* otp, size_t otp_len) noexcept {
+  return common::frame<zerqana_ComplianceRequestResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_ComplianceRequest>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
+        ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
+        return wrap<zerqana_ComplianceRequest>(client->client.prepare_post_csr_for_ccsid(csr_text, password));
+      });
+}
+
+ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid(
+    const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
+  return common::frame<zerqana_ProductionRequestResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        return wrap<zerqana_ProductionRequest>(client->client.prepare_post_ccsid_for_pcsid(credentials->value));
+      });
+}
+
+ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_renew_csid(
+    const zerqana_ZatcaClient* client, const zerqana_CsidProduction* credentials, const zerqana_Csr* csr,
+    const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
+  return common::frame<zerqana_ProductionRequestResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
+        ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
+        ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
+        return wrap<zerqana_ProductionRequest>(
+            client->client.prepare_renew_csid(credentials->value, csr_text, password, lang));
+      });
+}
+
+ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccsid(const zerqana_ZatcaClient* client,
+                                                                                   const zerqana_Csr* csr,
+                                                                                   const char* otp,
+                                                                                   size_t otp_len) noexcept {
+  return common::frame<zerqana_CsidComplianceResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_CsidCompliance>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
+        ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
+        return wrap_blocking<zerqana_CsidCompliance>(run_blocking<ComplianceCredentials>(
+            [&] { return post_csr_for_ccsid(client->client, csr_text, password); }));
+      });
+}
+
+ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_pcsid(
+    const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
+  return common::frame<zerqana_CsidProductionResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        return wrap_blocking<zerqana_CsidProduction>(run_blocking<ProductionCredentials>(
+            [&] { return post_ccsid_for_pcsid(client->client, credentials->value); }));
+      });
+}
+
+ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
+    const zerqana_ZatcaClient* client, const zerqana_CsidProduction* credentials, const zerqana_Csr* csr,
+    const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
+  return common::frame<zerqana_CsidProductionResult>(
+      [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
+        ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
+        ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
+        return wrap_blocking<zerqana_CsidProduction>(run_blocking<ProductionCredentials>([&] {
+          return renew_csid(client->client, credentials->value, csr_text, password,
+                            lang ? std::optional<std::string_view>(*lang) : std::nullopt);
+        }));
+      });
+}
+
+// ---- Credentials --------------------------------------------------------------------------
+
+#define ZQ_CREDENTIALS_CLASS(CLASS)                                                                             \
+  ZERQANA_EXPORT zerqana_##CLASS##Result zerqana_##CLASS##_create(                                              \
+      uint8_t environment, const char* token, size_t token_len, const char* secret, size_t secret_len,          \
+      zerqana_OptionalText request_id) noexcept {                                                               \
+    return common::frame<zerqana_##CLASS##Result>([&] {                                                         \
+      return create_credentials<zerqana_##CLASS>(environment, token, token_len, secret, secret_len, request_id); \
+    });                                                                                                         \
+  }                                                                                                             \
+  ZERQANA_EXPORT uint8_t zerqana_##CLASS##_env(const zerqana_##CLASS* c) noexcept {                             \
+    return c == nullptr ? 0 : static_cast<uint8_t>(c->value.env);                                               \
+  }                                                                                                             \
+  ZERQANA_EXPORT zerqana_TextResult zerqana_##CLASS##_request_id(const zerqana_##CLASS* c) noexcept {           \
+    return optional_text_result(c, [](const zerqana_##CLASS& x) -> const auto& { return x.value.request_id; }); \
+  }                                                                                                             \
+  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_binary_security_token(const zerqana_##CLASS* c,               \
+                                                                        zerqana_WriteBuffer* out) noexcept {    \
+    return write_text(c, out, [](const zerqana_##CLASS& x) -> std::string_view {                                \
+      return x.value.binary_security_token;                                                                     \
+    });                                                                                                         \
+  }                                                                                                             \
+  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_secret(const zerqana_##CLASS* c,                              \
+                                                         zerqana_WriteBuffer* out) noexcept {                   \
+    return write_text(c, out, [](const zerqana_##CLASS& x) { return x.value.secret.view(); });                  \
+  }                                                                                                             \
+  ZERQANA_EXPORT void zerqana_##CLASS##_destroy(zerqana_##CLASS* c) noexcept { delete c; }
+
+ZQ_CREDENTIALS_CLASS(CsidCompliance)
+ZQ_CREDENTIALS_CLASS(CsidProduction)
+
+// ---- Prepared requests --------------------------------------------------------------------
+
+#define ZQ_REQUEST_CLASS(CLASS)                                                                          \
+  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_url(const zerqana_##CLASS* r, zerqana_WriteBuffer* out) \
+      noexcept {                                                                                         \
+    return request_url(r, out);                                                                          \
+  }                                                                                                      \
+  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_method(const zerqana_##CLASS* r,                       \
+                                                         zerqana_WriteBuffer* out) noexcept {            \
+    return request_method(r, out);                                                                       \
+  }                                                                                                      \
+  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_headers_json(const zerqana_##CLASS* r,                 \
+                                                               zerqana_WriteBuffer* out) noexcept {      \
+    return request_headers_json(r, out);                                                                 \
+  }                                                                                                      \
+  ZERQANA_EXPORT zerqana_BytesResult zerqana_##CLASS##_body(const zerqana_##CLASS* r) noexcept {         \
+    return request_body(r);                                                                              \
+  }                                                                                                      \
+  ZERQANA_EXPORT void zerqana_##CLASS##_destroy(zerqana_##CLASS* r) noexcept { delete r; }
+
+ZQ_REQUEST_CLASS(ComplianceRequest)
+ZQ_REQUEST_CLASS(ProductionRequest)
+ZQ_REQUEST_CLASS(InvoiceRequest)
+
+ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(const zerqana_ComplianceRequest* request,
+                                                                             uint16_t status, const uint8_t* body,
+                                                                             size_t body_len) noexcept {
+  return common::frame<zerqana_CsidComplianceResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidCompliance>> {
+    ZQ_RETURN_IF_ERROR(common::require(request));
+    return wrap<zerqana_CsidCompliance>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
+  });
+}
+
+ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(const zerqana_ProductionRequest* request,
+                                                                             uint16_t status, const uint8_t* body,
+                                                                             size_t body_len) noexcept {
+  return common::frame<zerqana_CsidProductionResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidProduction>> {
+    ZQ_RETURN_IF_ERROR(common::require(request));
+    return wrap<zerqana_CsidProduction>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
+  });
+}
+
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(const zerqana_InvoiceRequest* request,
+                                                                              uint16_t status, const uint8_t* body,
+                                                                              size_t body_len) noexcept {
+  return common::frame<zerqana_ValidationResponseResult>(
+      [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
+        ZQ_RETURN_IF_ERROR(common::require(request));
+        return wrap<zerqana_ValidationResponse>(
+            zerqana::api::decode(request->value, status, body_view(body, body_len)));
+      });
+}
+
+// ---- ValidationResponse -------------------------------------------------------------------
+
+ZERQANA_EXPORT zerqana_OptionalU16 zerqana_ValidationResponse_http_status(
+    const zerqana_ValidationResponse* response) noexcept {
+  if (response == nullptr || !response->value.http_status) return zerqana_OptionalU16{0, false};
+  return zerqana_OptionalU16{*response->value.http_status, true};
+}
+
+ZERQANA_EXPORT uint8_t zerqana_ValidationResponse_outcome(const zerqana_ValidationResponse* response) noexcept {
+  return common::frame_or<uint8_t>(ZERQANA_OUTCOME_UNKNOWN, [&]() -> uint8_t {
+    if (response == nullptr) return ZERQANA_OUTCOME_UNKNOWN;
+    return static_cast<uint8_t>(zerqana::api::outcome(response->value));
+  });
+}
+
+#define ZQ_RESPONSE_TEXT(NAME, FIELD)                                                                    \
+  ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_##NAME(                                   \
+      const zerqana_ValidationResponse* response) noexcept {                                             \
+    return optional_text_result(response,                                                                \
+                                [](const zerqana_ValidationResponse& r) -> const auto& { return r.value.FIELD; }); \
+  }
+ZQ_RESPONSE_TEXT(reporting_status, reporting_status)
+ZQ_RESPONSE_TEXT(clearance_status, clearance_status)
+ZQ_RESPONSE_TEXT(qr_seller_status, qr_seller_status)
+ZQ_RESPONSE_TEXT(qr_buyer_status, qr_buyer_status)
+ZQ_RESPONSE_TEXT(cleared_invoice_base64, cleared_invoice)
+
+ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml(
+    const zerqana_ValidationResponse* response) noexcept {
+  return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
+    ZQ_RETURN_IF_ERROR(common::require(response));
+    auto xml = zerqana::api::cleared_invoice_xml(response->value);
+    if (!xml) return Err(common::core_error(std::move(xml).error()));
+    if (!*xml) return std::unique_ptr<zerqana_Text>();
+    // Decoding refuses NUL already; the check stays with the other optional texts.
+    if ((*xml)->find('\0') != std::string::npos) return common::fail(common::kInvalidArgument, kOutputHasNul);
+    return std::make_unique<zerqana_Text>(zerqana_Text{std::move(**xml)});
+  });
+}
+
+ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_validation_results(
+    const zerqana_ValidationResponse* response) noexcept {
+  return common::frame<zerqana_ValidationResultsResult>([&]() -> Checked<std::unique_ptr<zerqana_ValidationResults>> {
+    ZQ_RETURN_IF_ERROR(common::require(response));
+    return std::make_unique<zerqana_ValidationResults>(zerqana_ValidationResults{response->value.validation_results});
+  });
+}
+
+ZERQANA_EXPORT zerqana_Result zerqana_ValidationResponse_ensure_accepted(
+    const zerqana_ValidationResponse* response) noexcept {
+  return common::frame([&]() -> Status {
+    ZQ_RETURN_IF_ERROR(common::require(response));
+    auto accepted = zerqana::api::ensure_accepted(response->value);
+    if (!accepted) return Err(common::core_error(std::move(accepted).error()));
+    return {};
+  });
+}
+
+ZERQANA_EXPORT void zerqana_ValidationResponse_destroy(zerqana_ValidationResponse* response) noexcept {
+  delete response;
+}
+
+// ---- ValidationResults, ValidationMessage -------------------------------------------------
+
+ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResults_status(const zerqana_ValidationResults* results) noexcept {
+  return optional_text_result(results, [](const zerqana_ValidationResults& r) -> const auto& { return r.value.status; });
+}
+ZERQANA_EXPORT size_t zerqana_ValidationResults_info_len(const zerqana_ValidationResults* results) noexcept {
+  return results == nullptr ? 0 : results->value.info_messages.size();
+}
+ZERQANA_EXPORT size_t zerqana_ValidationResults_warning_len(const zerqana_ValidationResults* results) noexcept {
+  return results == nullptr ? 0 : results->value.warning_messages.size();
+}
+ZERQANA_EXPORT size_t zerqana_ValidationResults_error_len(const zerqana_ValidationResults* results) noexcept {
+  return results == nullptr ? 0 : results->value.error_messages.size();
+}
+ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_info_message(
+    const zerqana_ValidationResults* results, size_t index) noexcept {
+  return message_at(results, index, "info message index out of range",
+                    [](const ValidationResults& r, std::size_t i) { return r.info_messages.at(i); });
+}
+ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_warning_message(
+    const zerqana_ValidationResults* results, size_t index) noexcept {
+  return message_at(results, index, "warning message index out of range",
+                    [](const ValidationResults& r, std::size_t i) { return list_at(r.warning_messages, i); });
+}
+ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_error_message(
+    const zerqana_ValidationResults* results, size_t index) noexcept {
+  return message_at(results, index, "error message index out of range",
+                    [](const ValidationResults& r, std::size_t i) { return list_at(r.error_messages, i); });
+}
+ZERQANA_EXPORT void zerqana_ValidationResults_destroy(zerqana_ValidationResults* results) noexcept { delete results; }
+
+#define ZQ_MESSAGE_TEXT(NAME, FIELD)                                                                      \
+  ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_##NAME(const zerqana_ValidationMessage* m)   \
+      noexcept {                                                                                          \
+    return optional_text_result(m, [](const zerqana_ValidationMessage& x) -> const auto& { return x.value.FIELD; }); \
+  }
+ZQ_MESSAGE_TEXT(message_type, type)
+ZQ_MESSAGE_TEXT(code, code)
+ZQ_MESSAGE_TEXT(category, category)
+ZQ_MESSAGE_TEXT(message, message)
+ZQ_MESSAGE_TEXT(status, status)
+
+ZERQANA_EXPORT void zerqana_ValidationMessage_destroy(zerqana_ValidationMessage* message) noexcept { delete message; }
