@@ -125,6 +125,7 @@ TEST(SignedPropertiesForm, Failures) {
       {"<a x=\"1\" x=\"2\"/>", "duplicate attribute"},
       {"<a x=1/>", "not well-formed (invalid token)"},
       {"<a>\xC3</a>", "invalid UTF-8 sequence from index 3"},
+      {"<a>\xC3\xA9\xE2\x82</a>", "invalid UTF-8 sequence from index 5"},
   };
   const auto declared = canonicalize::initial_scope();
   for (const Case& c : cases) {

@@ -54,7 +54,7 @@ std::string_view trim_end(std::string_view s) {
   return s;
 }
 
-bool blank(std::string_view s) { return trim_end(s).find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
+bool blank(std::string_view s) { return trim_end(s).empty(); }
 
 std::string filled_scalar(std::string_view local_name, std::string_view value) {
   std::string out = "<ds:";

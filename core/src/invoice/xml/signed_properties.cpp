@@ -268,20 +268,15 @@ std::string normalize_eols(std::string_view text) {
 
 Result<std::string_view, std::string> utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return bytes;
-  // Longest valid prefix: the first invalid sequence starts where it ends.
-  std::size_t lo = 0;
-  std::size_t hi = bytes.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo + 1) / 2;
-    if (is_valid_utf8(bytes.substr(0, mid))) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
+  // Walk whole characters to the first sequence that does not decode.
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length > bytes.size() - at || !is_valid_utf8(bytes.substr(at, length))) break;
+    at += length;
   }
-  // A prefix may end inside a character that is itself valid; step back to its start.
-  while (lo > 0 && (static_cast<unsigned char>(bytes[lo]) & 0xC0) == 0x80) --lo;
-  return Err("invalid UTF-8 sequence from index " + std::to_string(lo));
+  return Err("invalid UTF-8 sequence from index " + std::to_string(at));
 }
 
 Result<void, std::string> Output::push(std::string_view bytes) {
