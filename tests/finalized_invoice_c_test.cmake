@@ -1,0 +1,1 @@
+zq_c_test(NAME finalized_invoice_c_test SOURCES finalized_invoice_c_test.c)
