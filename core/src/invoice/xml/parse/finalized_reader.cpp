@@ -3,11 +3,8 @@
 #include "invoice/xml/parse/finalized_reader.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -18,10 +15,10 @@
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
+#include "invoice/xml/parse/document_file.h"
 #include "invoice/xml/parse/field_readers.h"
 #include "invoice/xml/parse/invoice_fields.h"
 #include "invoice/xml/parse/labels.h"
-#include "utf8.h"
 
 namespace zerqana::xml::parse {
 namespace {
@@ -30,10 +27,6 @@ using invoice::InvoiceBuilder;
 using invoice::VatCategory;
 
 constexpr std::uint32_t kAmountScale = 2;
-// A file is read up to one byte past the document limit: enough to know it is too long.
-constexpr std::uint64_t kMaxFileReadBytes = kMaxDocumentBytes + 1;
-constexpr std::size_t kReadChunkBytes = 64 * 1024;
-constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 // Position of the first flag in the transaction code ("01" then five flags).
 constexpr std::size_t kFirstFlagPosition = 2;
 constexpr std::string_view kDefaultNoteLanguage = "en";
@@ -216,12 +209,6 @@ Result<Decimal, ParseError> payment_amount(const nav::Element& monetary, std::st
   return *value;
 }
 
-std::string io_error_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-
 }  // namespace
 
 Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_xml(std::string_view text) {
@@ -338,33 +325,9 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
 }
 
 Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_file(std::string_view path) {
-  const std::string p(path);
-  auto io_failure = [&](std::string text) { return Err(ParseError(ParseError::Io{p, std::move(text)})); };
-  if (p.find('\0') != std::string::npos) return io_failure(io_error_text(EINVAL));
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
-  if (!file) return io_failure(io_error_text(errno));
-
-  // Never more than one byte past the limit, so a huge file or an endless device costs at
-  // most that much memory and time.
-  std::string content;
-  std::vector<char> chunk(kReadChunkBytes);
-  while (content.size() < kMaxFileReadBytes) {
-    const std::size_t want = std::min<std::uint64_t>(chunk.size(), kMaxFileReadBytes - content.size());
-    const std::size_t got = std::fread(chunk.data(), 1, want, file.get());
-    content.append(chunk.data(), got);
-    if (got < want) {
-      const int read_errno = errno;
-      if (std::ferror(file.get())) return io_failure(io_error_text(read_errno));
-      break;
-    }
-  }
-  file.reset();
-  // An oversized file fails exactly as an oversized text does.
-  if (content.size() > kMaxDocumentBytes) {
-    return Err(ParseError(ParseError::Xml{XmlError::limit(kLimitInputBytes).debug_string()}));
-  }
-  if (!is_valid_utf8(content)) return io_failure(std::string(kNotUtf8));
-  return parse_finalized_invoice_xml(content);
+  auto text = read_document_file(path);
+  if (!text) return Err(std::move(text).error());
+  return parse_finalized_invoice_xml(*text);
 }
 
 }  // namespace zerqana::xml::parse

@@ -28,10 +28,10 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_xml(std::s
 // Reads a tree loaded by the caller (the signed-invoice reader loads its own).
 Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const Document& document);
 
-// Reads at most kMaxFileReadBytes of the file at `path` and then reads it as
-// parse_finalized_invoice_xml does. A file longer than the document limit (or a device
-// that never ends) fails with the same error as an oversized text, without being read to
-// its end; an unreadable file or one that is not UTF-8 is ParseError::Io with the path.
+// read_document_file (document_file.h), then parse_finalized_invoice_xml. A file longer
+// than the document limit (or a device that never ends) fails with the same error as an
+// oversized text, without being read to its end; an unreadable file or one that is not
+// UTF-8 is ParseError::Io with the path.
 Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_file(std::string_view path);
 
 }  // namespace zerqana::xml::parse
