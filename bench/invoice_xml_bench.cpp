@@ -1,0 +1,73 @@
+// Writing a 1,000-line invoice as UBL XML, and computing its invoice hash (which writes
+// the document again, loads it twice and canonicalises it).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "invoice/builder.h"
+#include "invoice/xml/invoice_hash.h"
+#include "invoice/xml/invoice_xml.h"
+
+namespace zerqana::xml {
+namespace {
+
+using namespace zerqana::invoice;
+
+Decimal D(const std::string& text) { return Decimal::parse(text).value(); }
+
+FinalizedInvoice make_invoice(int line_count) {
+  InvoiceBuilder b(InvoiceType::tax_invoice(InvoiceSubType::Standard));
+  b.id = "INV-1";
+  b.uuid = "3cf5ee18-ee25-44ea-a444-2c37ba7f28be";
+  b.issue_datetime = "2024-01-15T10:30:00Z";
+  b.currency = "SAR";
+  b.previous_invoice_hash = "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==";
+  b.invoice_counter = 1;
+  Address address{"King Fahd Rd", std::nullopt, "1234", std::nullopt, "Riyadh", "12345", std::nullopt,
+                  CountryCode::parse("SA").value()};
+  b.seller = Party<SellerRole>::create("Shop & Co", address, "300000000000003", std::nullopt).value();
+  b.buyer = Party<BuyerRole>::create("Buyer", address, std::string("399999999800003"), std::nullopt).value();
+  b.payment_means_code = "10";
+  b.vat_category = VatCategory::Standard;
+  const char* const rates[] = {"15", "5", "0"};
+  for (int i = 0; i < line_count; ++i) {
+    LineItem l;
+    l.description = "Item <" + std::to_string(i) + "> & accessories";
+    l.unit_code = "PCE";
+    l.quantity = D(std::to_string(1 + i % 7) + ".5");
+    l.unit_price = D(std::to_string(10 + i) + ".125");
+    l.vat_rate = D(rates[i % 3]);
+    l.vat_category = i % 3 == 2 ? VatCategory::ZeroRated : VatCategory::Standard;
+    l.total_amount = Decimal::product_rounded(l.quantity, l.unit_price).value();
+    l.vat_amount = Decimal::line_vat(l.quantity, l.unit_price, l.vat_rate).value();
+    b.line_items.push_back(std::move(l));
+  }
+  return std::move(b).build().value();
+}
+
+void BM_WriteInvoiceXml(benchmark::State& state) {
+  const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = to_xml(invoice);
+    if (!text) state.SkipWithError("writing failed");
+    bytes = text->size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteInvoiceXml)->Arg(1000);
+
+void BM_InvoiceHash(benchmark::State& state) {
+  const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto hash = hash_base64(invoice);
+    if (!hash) state.SkipWithError("hashing failed");
+    benchmark::DoNotOptimize(hash);
+  }
+}
+BENCHMARK(BM_InvoiceHash)->Arg(1000);
+
+}  // namespace
+}  // namespace zerqana::xml
