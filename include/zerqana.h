@@ -17,6 +17,7 @@
 
 #include "zerqana/common.h"
 #include "zerqana/crypto.h"
+#include "zerqana/signing.h"
 #include "zerqana/invoice.h"
 
 #endif /* ZERQANA_H */

@@ -1,0 +1,48 @@
+// The signed-invoice record and the signing of a finalized invoice; see signed_invoice.h.
+#include "invoice/sign/signed_invoice.h"
+
+#include "crypto/base64.h"
+#include "invoice/qr/qr_payload.h"
+#include "invoice/xml/invoice_hash.h"
+#include "invoice/xml/invoice_xml.h"
+
+namespace zerqana::sign {
+
+using invoice::FinalizedInvoice;
+using invoice::QrCodeError;
+using invoice::SigningError;
+
+Result<std::string, SigningError> SignedInvoice::hash_base64() const { return xml::hash_base64(invoice_); }
+
+std::string SignedInvoice::to_xml_base64() const { return crypto::base64_encode(std::string_view(xml_)); }
+
+Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, SignedProperties properties,
+                                                    std::string xml) {
+  auto payload = qr::QrPayload::from_invoice(invoice);
+  if (!payload) return Err(std::move(payload).error());
+  auto qr_code = std::move(*payload)
+                     .with_signing_parts(properties.invoice_hash, properties.signature, properties.public_key,
+                                         properties.zatca_key_signature)
+                     .encode();
+  if (!qr_code) return Err(std::move(qr_code).error());
+  return SignedInvoice(std::move(invoice), std::move(properties), std::move(*qr_code), std::move(xml));
+}
+
+Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
+                                                 const SigningHooks& hooks) {
+  auto text = xml::to_xml(invoice);
+  if (!text) return Err(SigningError(std::move(text).error()));
+  if (hooks.after_write) hooks.after_write(*text);
+
+  auto bundle = sign_xml_bundle(signer, *text, hooks);
+  if (!bundle) return Err(std::move(bundle).error());
+  std::string().swap(*text);  // the unsigned text is no longer needed
+
+  std::string embedded_qr = std::move(bundle->qr_code);
+  auto record = sign_with_bundle(std::move(invoice), std::move(bundle->properties), std::move(bundle->xml));
+  if (!record) return Err(SigningError(std::move(record).error()));
+  if (record->qr_code() != embedded_qr) return Err(SigningError(SigningError::Signing{std::string(kQrMismatch)}));
+  return std::move(*record);
+}
+
+}  // namespace zerqana::sign

@@ -1,0 +1,220 @@
+// The signing procedure; see signing_procedure.h.
+#include "invoice/sign/signing_procedure.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "crypto/base64.h"
+#include "crypto/ec_public_key.h"
+#include "invoice/datetime.h"
+#include "invoice/qr/qr_payload.h"
+#include "invoice/sign/signature_values.h"
+#include "invoice/unicode_text.h"
+#include "invoice/validation/integrity.h"
+#include "invoice/xml/canonicalize.h"
+#include "invoice/xml/fragments.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/nav.h"
+
+namespace zerqana::sign {
+namespace {
+
+using invoice::SigningError;
+namespace nav = xml::nav;
+namespace ns = xml::ns;
+namespace fragments = xml::fragments;
+
+SigningError invalid_input(std::string_view message) {
+  return SigningError(SigningError::InvalidInput{Diagnostic{std::string(message), {}, {}, {}, {}}});
+}
+SigningError xml_error(std::string_view message) {
+  return SigningError(SigningError::Xml{Diagnostic{std::string(message), {}, {}, {}, {}}});
+}
+
+std::string trimmed_content(const nav::Element& element) {
+  const auto text = nav::content(element);
+  return text ? std::string(invoice::trim_whitespace(*text)) : std::string();
+}
+
+// Every element of `signature`'s subtree (the element itself excluded) with that name, in
+// document order.
+std::vector<nav::Element> descendants(const nav::Element& signature, std::string_view namespace_uri,
+                                      std::string_view local_name) {
+  std::vector<nav::Element> found;
+  const xml::Document& doc = *signature.document();
+  for (xml::NodeId id = signature.id() + 1; id < doc.subtree_end(signature.id()); ++id) {
+    if (!doc.is_element(id)) continue;
+    nav::Element e(doc, id);
+    if (nav::is(e, namespace_uri, local_name)) found.push_back(e);
+  }
+  return found;
+}
+
+// The checks of an existing signature extension of this library's shape: an unfilled
+// template, or a signature made with the same certificate.
+Result<void, SigningError> check_existing_signature(const nav::Element& root,
+                                                    std::span<const std::uint8_t> certificate_der) {
+  const nav::Element signature = nav::signature(root);
+  if (!signature) return Err(invalid_input(msg::kIncompleteSignature));
+
+  const auto certificates = descendants(signature, ns::kDs, "X509Certificate");
+  if (certificates.size() != 1) return Err(invalid_input(msg::kCertificateCount));
+  std::string certificate = nav::content(certificates.front()).value_or(std::string());
+  std::erase_if(certificate, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+
+  // Every offender gives the same message, so the order of the scans does not matter.
+  const auto blank = [](const nav::Element& e) { return trimmed_content(e).empty(); };
+  const auto all_blank = [&](std::string_view namespace_uri, std::string_view local_name) {
+    const auto found = descendants(signature, namespace_uri, local_name);
+    return std::all_of(found.begin(), found.end(), blank);
+  };
+
+  if (certificate.empty()) {
+    // An unfilled template: nothing of a signature may be filled in.
+    const bool unfilled = all_blank(ns::kDs, "SignatureValue") && all_blank(ns::kDs, "DigestValue") &&
+                          all_blank(ns::kDs, "X509IssuerName") && all_blank(ns::kDs, "X509SerialNumber") &&
+                          all_blank(ns::kXades, "SigningTime");
+    if (!unfilled) return Err(invalid_input(msg::kNoCertificate));
+    return {};
+  }
+
+  const auto filled = [&](std::string_view local_name) {
+    const auto found = descendants(signature, ns::kDs, local_name);
+    return std::none_of(found.begin(), found.end(), blank);
+  };
+  if (!filled("DigestValue") || !filled("SignatureValue")) return Err(invalid_input(msg::kIncompleteMaterial));
+
+  auto decoded = crypto::base64_decode(certificate);
+  if (!decoded) return Err(invalid_input(msg::kMalformedCertificate));
+  if (!std::ranges::equal(*decoded, certificate_der)) return Err(invalid_input(msg::kOtherCertificate));
+  return {};
+}
+
+// The signing time: the one an existing signature carries, else IssueDate "T" IssueTime.
+Result<std::string, SigningError> signing_time(const nav::Element& root) {
+  const nav::Element properties = nav::signature(root)
+                                      .child(ns::kDs, "Object")
+                                      .child(ns::kXades, "QualifyingProperties")
+                                      .child(ns::kXades, "SignedProperties")
+                                      .child(ns::kXades, "SignedSignatureProperties");
+  const nav::Nodes times = nav::collect_elements(properties, ns::kXades, "SigningTime");
+  if (times.size() > 1) return Err(invalid_input(msg::kMultipleSigningTimes));
+  if (times.size() == 1) {
+    const std::string text = trimmed_content(times[0]);
+    if (!text.empty()) {
+      auto parsed = invoice::parse_datetime(text, kSigningTimeFormat);
+      if (!parsed) return Err(invalid_input(msg::kInvalidSigningTime));
+      return invoice::format_datetime(*parsed, kSigningTimeFormat);
+    }
+  }
+
+  const nav::ChildElements dates = fragments::children(root, ns::kCbc, "IssueDate");
+  const std::size_t date_count = dates.count();
+  if (date_count > 1) return Err(invalid_input(msg::kAmbiguous));
+  if (date_count == 0) return Err(invalid_input(msg::kMissingIssueDate));
+  auto time_element = fragments::singleton(fragments::children(root, ns::kCbc, "IssueTime"));
+  if (!time_element) return Err(invalid_input(time_element.error()));
+  if (!*time_element) return Err(invalid_input(msg::kMissingIssueTime));
+
+  auto date = invoice::parse_date(trimmed_content(dates.first()), invoice::kDateFormat);
+  if (!date) return Err(invalid_input(msg::kInvalidIssueDate));
+  auto time = invoice::parse_time(trimmed_content(*time_element), invoice::kTimeFormat);
+  if (!time) return Err(invalid_input(msg::kInvalidIssueTime));
+  return invoice::format_datetime(invoice::CivilDateTime{*date, *time}, kSigningTimeFormat);
+}
+
+}  // namespace
+
+Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
+                                                   const SigningHooks& hooks) {
+  // 1. Load once, for the checks and the signing time.
+  auto loaded = xml::lexical::document_with_limits(xml, xml::XmlLimits::standard());
+  if (!loaded) return Err(xml_error(loaded.error().to_string()));
+  const xml::Document& doc = *loaded;
+
+  // 2. The certificate must carry the signer's own public key.
+  auto certificate_der = signer.certificate_der();
+  if (!certificate_der) return Err(std::move(certificate_der).error());
+  const auto spki = signer.certificate().subject_public_key_info();
+  auto point = crypto::decode_secp256k1_spki(spki);
+  if (!point) return Err(invalid_input(point.error().to_string()));
+  if (!(*point == signer.public_point())) return Err(invalid_input(msg::kKeyMismatch));
+
+  // 3. Existing signing structures.
+  auto owned = fragments::owned(doc);
+  if (!owned) return Err(invalid_input(owned.error()));
+  const nav::Element root(doc, doc.document_element());
+  if (owned->extension) {
+    auto checked = check_existing_signature(root, *certificate_der);
+    if (!checked) return Err(std::move(checked).error());
+  }
+
+  // 4. Signing time. The tree is not used after this step.
+  auto time = signing_time(root);
+  if (!time) return Err(std::move(time).error());
+
+  // 5 to 13. The signature values.
+  auto invoice_hash = invoice_hash_base64_from_xml(xml);
+  if (!invoice_hash) return Err(std::move(invoice_hash).error());
+  auto signature = sign_hash(signer.private_key(), *invoice_hash);
+  if (!signature) return Err(std::move(signature).error());
+  auto cert_hash = certificate_hash_base64(signer.certificate());
+  if (!cert_hash) return Err(std::move(cert_hash).error());
+  auto [issuer, serial] = issuer_and_serial(signer.certificate());
+  const std::string properties_xml = signed_properties_xml(*time, *cert_hash, issuer, serial);
+  std::string public_key = crypto::base64_encode(spki);
+  std::string properties_hash = signed_properties_hash_base64(properties_xml);
+  auto certificate_signature = certificate_signature_base64(signer.certificate());
+  if (!certificate_signature) return Err(std::move(certificate_signature).error());
+
+  SignedBundle bundle;
+  bundle.properties = SignedProperties{
+      .invoice_hash = std::move(*invoice_hash),
+      .signature = std::move(*signature),
+      .public_key = std::move(public_key),
+      .issuer = std::move(issuer),
+      .serial = std::move(serial),
+      .cert_hash = std::move(*cert_hash),
+      .signed_props_hash = std::move(properties_hash),
+      .signing_time = std::move(*time),
+      .zatca_key_signature = std::move(*certificate_signature),
+  };
+  const SignedProperties& p = bundle.properties;
+
+  // 14. QR code from the document's fields and the signing values.
+  auto payload = qr::QrPayload::from_xml(xml);
+  if (!payload) return Err(SigningError(std::move(payload).error()));
+  auto qr_code = std::move(*payload)
+                     .with_signing_parts(p.invoice_hash, p.signature, p.public_key, p.zatca_key_signature)
+                     .encode();
+  if (!qr_code) return Err(SigningError(std::move(qr_code).error()));
+  bundle.qr_code = std::move(*qr_code);
+
+  // 15 to 17. Render the templates and splice them in.
+  const std::string certificate_base64 = crypto::base64_encode(*certificate_der);
+  auto rendered = fragments::render(properties_xml, p.invoice_hash, p.signature, p.signed_props_hash,
+                                    certificate_base64, bundle.qr_code);
+  if (!rendered) return Err(xml_error(rendered.error()));
+  auto signed_text = fragments::apply_signature_fragments(xml, *rendered);
+  if (!signed_text) return Err(invalid_input(signed_text.error()));
+  if (hooks.after_splice) hooks.after_splice(*signed_text);
+
+  // 18. Re-verify what goes out.
+  const validation::integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
+  auto verified = validation::integrity::signing_postcondition(*signed_text, intended, *certificate_der,
+                                                               bundle.qr_code);
+  if (!verified) return Err(xml_error(verified.error()));
+
+  bundle.xml = std::move(*signed_text);
+  return bundle;
+}
+
+Result<std::string, SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml) {
+  auto bundle = sign_xml_bundle(signer, xml);
+  if (!bundle) return Err(std::move(bundle).error());
+  return std::move(bundle->xml);
+}
+
+}  // namespace zerqana::sign
