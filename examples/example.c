@@ -44,5 +44,9 @@ int main(int argc, char **argv) {
   zerqana_Csr *csr = example_onboarding(settings);
   if (csr == NULL) return EXIT_FAILURE;
   zerqana_Csr_destroy(csr);
+
+  zerqana_FinalizedInvoice *invoice = example_invoice();
+  if (invoice == NULL) return EXIT_FAILURE;
+  zerqana_FinalizedInvoice_destroy(invoice);
   return EXIT_SUCCESS;
 }

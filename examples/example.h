@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "zerqana.h"
+#include "zerqana/invoice.h"
 
 /* A (pointer, length) text argument from a C string literal. */
 #define T(s) (s), strlen(s)
@@ -19,5 +20,9 @@ void example_print_buffer(const char *label, zerqana_WriteBuffer *buffer);
 /* Makes a signing key and a certificate signing request from a settings file and prints
  * the request in PEM. Hands the request to the caller (NULL on failure). */
 zerqana_Csr *example_onboarding(const char *settings_path);
+
+/* Fills and builds a standard tax invoice and prints the length of its XML and its
+ * invoice hash. Hands the invoice to the caller (NULL on failure). */
+zerqana_FinalizedInvoice *example_invoice(void);
 
 #endif
