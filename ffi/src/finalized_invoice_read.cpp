@@ -1,5 +1,6 @@
-// The C constructors of FinalizedInvoice that read a document: from XML text and from a
-// file. Argument checks and conversion only; the reader in the core does the work.
+// The reading methods of the C class FinalizedInvoice: the constructors from XML text and
+// from a file, and the copies of its data and totals. Argument checks and conversion
+// only; the reader in the core does the work.
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,12 @@ Checked<std::unique_ptr<FinalizedInvoice>> hand_out(
     zerqana::Result<invoice::FinalizedInvoice, xml::ParseError> read) {
   if (!read) return zerqana::Err(common::core_error(std::move(read).error()));
   return std::make_unique<FinalizedInvoice>(FinalizedInvoice{std::move(*read)});
+}
+
+// The held invoice, or code 1 "invoice has been consumed".
+Checked<const invoice::FinalizedInvoice*> held(const FinalizedInvoice* invoice) {
+  if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
+  return &*invoice->invoice;
 }
 
 }  // namespace
@@ -42,6 +49,22 @@ zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char* pa
         ZQ_ASSIGN_OR_RETURN(std::string_view path, common::text_view(path_ptr, path_len));
         return hand_out(zerqana::xml::parse::parse_finalized_invoice_file(path));
       });
+}
+
+zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice* invoice) noexcept {
+  return common::frame<zerqana_InvoiceDataResult>([&]() -> common::Checked<std::unique_ptr<InvoiceData>> {
+    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
+    return std::make_unique<InvoiceData>(InvoiceData{held_invoice->data().clone()});
+  });
+}
+
+zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice* invoice) noexcept {
+  return common::frame<zerqana_InvoiceTotalsResult>([&]() -> common::Checked<std::unique_ptr<InvoiceTotals>> {
+    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
+    return std::make_unique<InvoiceTotals>(InvoiceTotals{held_invoice->totals()});
+  });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 /*
- * zerqana/invoice_reader.h: reading a finalized invoice back from its UBL XML.
+ * zerqana/invoice_reader.h: reading a finalized invoice back from its UBL XML, and
+ * copies of a finalized invoice's data and totals.
  *
  * The document (unsigned as zerqana_FinalizedInvoice_xml writes it, or signed; the
  * signing structures are not looked at) is rebuilt through the invoice builder: every
@@ -41,6 +42,17 @@ ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_xml(
  * never ends, fails at once with the size error of an oversized text. */
 ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char *path_ptr,
                                                                                  size_t path_len) ZERQANA_NOEXCEPT;
+
+/* A new zerqana_InvoiceData holding a deep copy of the invoice's data; independent of
+ * the invoice. Errors: code 1 "handle must not be null"; code 1 "invoice has been
+ * consumed" after a signing attempt. */
+ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice *invoice)
+    ZERQANA_NOEXCEPT;
+
+/* A new zerqana_InvoiceTotals holding a copy of the VAT breakdown (same order) and of the
+ * nine totals; independent of the invoice. Errors as zerqana_FinalizedInvoice_data. */
+ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice *invoice)
+    ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus
 }
