@@ -4,6 +4,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME  ?= 60
+FUZZERS    := $(basename $(notdir $(wildcard fuzz/*.cmake)))
+# Every module is compiled with coverage for libFuzzer and with AddressSanitizer; only the
+# fuzz programs are built, so the shared library never meets the sanitizer runtime.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
@@ -36,8 +42,24 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cmake --build $(BENCH_BUILD) --target run_benchmarks
 
+# Builds the libFuzzer programs of fuzz/ with clang and runs each for FUZZ_TIME seconds,
+# keeping its corpus in $(FUZZ_BUILD)/corpus/<name> (seeded from fuzz/seeds/<name>). Not part of
+# `make test`.
+fuzz:
+	sh tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZERQANA_FUZZ=ON -DZERQANA_TESTS=OFF \
+	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
+	  $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
+	done
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -9,6 +9,10 @@
 #     A C program linked against the shared library through the public header only;
 #     registered with CTest, passes when it exits 0.
 #   zq_bench(NAME decimal_bench SOURCES decimal_bench.cpp DEPS zq_decimal)
+#   zq_fuzz(NAME tlv_fuzz SOURCES tlv_fuzz.cpp DEPS zq_qr)
+#     A libFuzzer program (clang only, with AddressSanitizer) from sources relative to fuzz/.
+#     Its modules get coverage only when the whole build is compiled with
+#     -fsanitize=fuzzer-no-link, as `make fuzz` does.
 
 set(ZQ_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
@@ -61,6 +65,20 @@ function(zq_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${B_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
   set_property(GLOBAL APPEND PROPERTY ZQ_BENCHES ${B_NAME})
+endfunction()
+
+function(zq_fuzz)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(srcs)
+  foreach(s ${F_SOURCES})
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/fuzz/${s})
+  endforeach()
+  add_executable(${F_NAME} ${srcs})
+  target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/core/src)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  set_property(GLOBAL APPEND PROPERTY ZQ_FUZZERS ${F_NAME})
 endfunction()
 
 # `run_benchmarks` runs every program registered with zq_bench, one after the other.

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building and testing zerqana needs.
+# Installs the Debian 12 packages that building and testing zerqana needs
+# (`install-deps.sh fuzz`: also those of the fuzz programs).
 # Runs apt-get only when something is missing, so repeated builds stay quick.
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config
@@ -7,6 +8,9 @@ PKGS="build-essential cmake ninja-build pkg-config
  libcurl4-openssl-dev nlohmann-json3-dev libgmp-dev libpcre2-dev libicu-dev
  libgtest-dev libgmock-dev googletest libbenchmark-dev libxml2-dev libxml2-utils
  iso-codes locales"
+# Only `make fuzz` needs these (clang and its libFuzzer runtime): pass "fuzz" to add them.
+FUZZ_PKGS="clang libclang-rt-14-dev"
+if [ "${1:-}" = fuzz ]; then PKGS="$PKGS $FUZZ_PKGS"; fi
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,1 @@
+zq_fuzz(NAME der_fuzz SOURCES der_fuzz.cpp DEPS zq_crypto)

@@ -1,0 +1,1 @@
+zq_fuzz(NAME pem_fuzz SOURCES pem_fuzz.cpp DEPS zq_crypto)
