@@ -1,0 +1,1 @@
+zq_test(NAME validation_report_json_test SOURCES validation_report_json_test.cpp DEPS zq_validation)
