@@ -9,6 +9,8 @@
  *                      the invoice model.
  *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
  *                      settings and certificate signing requests.
+ *   zerqana/api.h      the authority's API client: credentials, compliance checks,
+ *                      reporting and clearance, blocking or as prepared requests.
  *
  * Valid C99 and C++. Link with the shared library (pkg-config --cflags --libs zerqana).
  */
@@ -19,5 +21,6 @@
 #include "zerqana/crypto.h"
 #include "zerqana/signing.h"
 #include "zerqana/invoice.h"
+#include "zerqana/api.h"
 
 #endif /* ZERQANA_H */
