@@ -43,7 +43,9 @@ int main(int argc, char **argv) {
 
   zerqana_Csr *csr = example_onboarding(settings);
   if (csr == NULL) return EXIT_FAILURE;
+  int prepared = example_prepare_compliance_request(csr);
   zerqana_Csr_destroy(csr);
+  if (!prepared) return EXIT_FAILURE;
 
   zerqana_FinalizedInvoice *invoice = example_invoice();
   if (invoice == NULL) return EXIT_FAILURE;

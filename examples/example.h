@@ -25,4 +25,8 @@ zerqana_Csr *example_onboarding(const char *settings_path);
  * invoice hash. Hands the invoice to the caller (NULL on failure). */
 zerqana_FinalizedInvoice *example_invoice(void);
 
+/* Prints the method, URL and body of a prepared compliance-credentials request for the CSR.
+ * Answers 1 on success. */
+int example_prepare_compliance_request(const zerqana_Csr *csr);
+
 #endif
