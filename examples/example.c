@@ -49,6 +49,8 @@ int main(int argc, char **argv) {
 
   zerqana_FinalizedInvoice *invoice = example_invoice();
   if (invoice == NULL) return EXIT_FAILURE;
+  int signed_ok = example_sign(invoice, dir);
   zerqana_FinalizedInvoice_destroy(invoice);
+  if (!signed_ok) return EXIT_FAILURE;
   return EXIT_SUCCESS;
 }

@@ -29,4 +29,9 @@ zerqana_FinalizedInvoice *example_invoice(void);
  * Answers 1 on success. */
 int example_prepare_compliance_request(const zerqana_Csr *csr);
 
+/* Signs the invoice (using it up) with the test-only certificate and key in `dir`, prints
+ * the invoice hash, the QR text and the signature value, and checks the signed document by
+ * reading it back. Answers 1 on success. */
+int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir);
+
 #endif
