@@ -65,6 +65,8 @@ TEST(SignedPropertiesForm, Rules) {
        R"(<p:a x="1"><p:b/></p:a>)", R"(<p:a xmlns:p="urn:p" x="1"><p:b/></p:a>)"},
       {"start and end tag with nothing between and no own declarations: self-closed",
        R"(<p:a><p:b y="2"></p:b></p:a>)", R"(<p:a xmlns:p="urn:p"><p:b y="2"/></p:a>)"},
+      {"start and end tag with nothing between: the prefix declared in front of the attributes, then self-closed",
+       R"(<a><p:b y="2"></p:b></a>)", R"(<a xmlns="urn:d"><p:b xmlns:p="urn:p" y="2"/></a>)"},
       {"the prefix is declared again on each sibling once its declaration ended",
        R"(<a><p:b/><p:c>t</p:c></a>)", R"(<a xmlns="urn:d"><p:b xmlns:p="urn:p"/><p:c xmlns:p="urn:p">t</p:c></a>)"},
       {"an empty element declaring its own prefix keeps a separate end tag; its empty child is self-closed",

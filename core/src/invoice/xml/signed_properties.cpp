@@ -378,7 +378,10 @@ Result<std::string, std::string> standalone(std::string_view fragment, const Nam
 Result<std::string, std::string> properties_preimage(std::string_view document) {
   auto loaded = lexical::document_with_limits(document, XmlLimits::standard());
   if (!loaded) return Err(loaded.error().to_string());
-  const Document& doc = *loaded;
+  return properties_preimage(*loaded);
+}
+
+Result<std::string, std::string> properties_preimage(const Document& doc) {
   NodeId found = kNoNode;
   for (NodeId id = 0; id < doc.node_count(); ++id) {
     if (!doc.is_element(id) || !is_signature_signed_properties(nav::Element(doc, id))) continue;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "invoice/xml/document.h"
 #include "result.h"
 
 namespace zerqana::xml::canonicalize {
@@ -98,7 +99,9 @@ Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList
 Result<std::string, std::string> standalone(std::string_view fragment, const NamespaceMap& declared);
 
 // Finds the one ds:Signature/ds:Object/xades:QualifyingProperties/xades:SignedProperties
-// element of a signed document and returns its canonical text.
+// element of a signed document and returns its canonical text. The first form loads the
+// text under the standard limits; the second works on a document already loaded.
 Result<std::string, std::string> properties_preimage(std::string_view document);
+Result<std::string, std::string> properties_preimage(const Document& doc);
 
 }  // namespace zerqana::xml::canonicalize
