@@ -336,10 +336,7 @@ Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList
 
   const auto element_ns = declared.find(prefix_of(tag.qualified_name));
   if (element_ns == declared.end()) return Err(std::string(kUndeclaredElementNamespace));
-  // Copied: declaring it may not change `declared`, but the map entry must not be aliased
-  // while the output's own map is updated.
-  const std::string element_uri = element_ns->second;
-  r = out.namespace_(prefix_of(tag.qualified_name), element_uri, rendered_undo);
+  r = out.namespace_(prefix_of(tag.qualified_name), element_ns->second, rendered_undo);
   if (!r) return Err(std::move(r).error());
 
   for (const auto& [name, value] : tag.attributes) {
