@@ -477,6 +477,31 @@ TEST(InvoiceWriter, LineRoundingAmountOutOfRange) {
   EXPECT_EQ(record.error().diagnostic, (Diagnostic{"decimal precision or range exceeded"}));
 }
 
+TEST(InvoiceWriter, WriterUsedOutOfOrderFailsInsteadOfWritingBadXml) {
+  auto misuse = [](auto&& steps) {
+    XmlWriter out(XmlFormat{});
+    steps(out);
+    auto text = std::move(out).finish();
+    return text.ok() ? std::string("<no failure>") : text.error().to_string();
+  };
+  const std::string expected = "failed to serialize invoice to XML: XML writer used out of order";
+  EXPECT_EQ(misuse([](XmlWriter& w) {
+              w.start("a");
+              w.text("t");
+              w.attribute("late", "v");
+              w.end("a");
+            }),
+            expected);
+  EXPECT_EQ(misuse([](XmlWriter& w) { w.end("a"); }), expected);
+  EXPECT_EQ(misuse([](XmlWriter& w) { w.start("a"); }), expected);
+  XmlWriter fine(std::nullopt);
+  fine.start("a");
+  fine.attribute("x", "1");
+  fine.text_element("b", "");
+  fine.end("a");
+  EXPECT_EQ(*std::move(fine).finish(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\"><b/></a>");
+}
+
 TEST(InvoiceHash, MatchesTheDigestInputAndAnIndependentCanonicaliser) {
   for (const auto& golden : kGoldens) {
     SCOPED_TRACE(golden.file);

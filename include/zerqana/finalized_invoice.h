@@ -30,8 +30,8 @@ extern "C" {
  * been consumed"; code 4 "failed to serialize invoice to XML: ..." when a text of the
  * invoice holds a character that XML 1.0 cannot carry ("character not allowed in XML
  * 1.0"), when the document would exceed 8,388,608 bytes ("XML output exceeds document
- * byte limit") or when a line's amount plus VAT leaves the decimal range; code 1 "text
- * must not contain NUL"; code 9 "output write failed" when the text does not fit.
+ * byte limit") or when a line's amount plus VAT leaves the decimal range; code 9 "output
+ * write failed" when the text does not fit.
  */
 ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;

@@ -69,7 +69,10 @@ void XmlWriter::start(std::string_view name) {
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
-  if (!start_tag_open_) return;
+  if (!start_tag_open_) {
+    fail(kMisusedWriter);
+    return;
+  }
   out_ += ' ';
   out_ += name;
   out_ += "=\"";
@@ -84,6 +87,10 @@ void XmlWriter::text(std::string_view value) {
 }
 
 void XmlWriter::end(std::string_view name) {
+  if (has_children_.empty()) {
+    fail(kMisusedWriter);
+    return;
+  }
   const bool had_children = has_children_.back();
   has_children_.pop_back();
   if (start_tag_open_) {
@@ -105,7 +112,7 @@ void XmlWriter::text_element(std::string_view name, std::string_view value) {
 
 bool XmlWriter::append_escaped(std::string_view value, bool in_attribute) {
   if (!is_valid_utf8(value)) {
-    if (!failure_) failure_ = kCharacterNotAllowed;
+    fail(kCharacterNotAllowed);
     return false;
   }
   std::size_t plain_from = 0;
@@ -114,7 +121,7 @@ bool XmlWriter::append_escaped(std::string_view value, bool in_attribute) {
     const auto byte = static_cast<unsigned char>(c);
     const bool control = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
     if (control || is_non_character_at(value, i)) {
-      if (!failure_) failure_ = kCharacterNotAllowed;
+      fail(kCharacterNotAllowed);
       return false;
     }
     const std::string_view replacement = escape_of(c, in_attribute);
@@ -127,7 +134,12 @@ bool XmlWriter::append_escaped(std::string_view value, bool in_attribute) {
   return true;
 }
 
+void XmlWriter::fail(std::string_view message) {
+  if (!failure_) failure_ = message;
+}
+
 Result<std::string, InvoiceXmlError> XmlWriter::finish() && {
+  if (!failure_ && !has_children_.empty()) fail(kMisusedWriter);
   if (failure_) return Err(writer_error(*failure_));
   if (out_.size() > kMaxDocumentBytes) return Err(writer_error(kOutputTooLong));
   return std::move(out_);

@@ -45,6 +45,8 @@ inline constexpr std::uint16_t kAmountDecimals = 2;
 
 inline constexpr std::string_view kCharacterNotAllowed = "character not allowed in XML 1.0";
 inline constexpr std::string_view kOutputTooLong = "XML output exceeds document byte limit";
+// A record that called the writer out of order (a fault of this library, never of the data).
+inline constexpr std::string_view kMisusedWriter = "XML writer used out of order";
 
 // Indentation of the written document: `indent_width` copies of `indent_char` per level.
 struct XmlFormat {
@@ -64,23 +66,27 @@ class XmlWriter {
 
   // Opens an element; attributes may follow until the first text or child.
   void start(std::string_view name);
-  // Adds an attribute to the element just opened (ignored once its content has begun,
-  // which the records never do).
+  // Adds an attribute to the element just opened; after its content has begun the
+  // writer fails with kMisusedWriter.
   void attribute(std::string_view name, std::string_view value);
   // Adds text content; an empty text adds nothing.
   void text(std::string_view value);
-  // Closes the innermost open element, whose name is `name`.
+  // Closes the innermost open element, whose name is `name`; with none open the writer
+  // fails with kMisusedWriter.
   void end(std::string_view name);
 
   // <name>value</name>, or <name/> when `value` is empty.
   void text_element(std::string_view name, std::string_view value);
 
-  // The finished document, or the first failure met, or "XML output exceeds document
-  // byte limit" when it is longer than kMaxDocumentBytes.
+  // The finished document, or the first failure met (also kMisusedWriter while an element
+  // is still open), or "XML output exceeds document byte limit" when it is longer than
+  // kMaxDocumentBytes.
   Result<std::string, InvoiceXmlError> finish() &&;
 
  private:
   void close_start_tag();
+  // Records the first failure; later ones are ignored.
+  void fail(std::string_view message);
   void new_line(std::size_t depth);
   // Appends `value` escaped; false (and the failure recorded) for a character XML 1.0
   // cannot carry.
