@@ -7,6 +7,8 @@
  *                      memory helpers: the conventions every other function follows.
  *   zerqana/invoice.h  invoices: the builder, the finalized invoice and the views of
  *                      the invoice model.
+ *   zerqana/finalized_invoice.h  the XML text and the invoice hash of a finalized
+ *                      invoice.
  *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
  *                      settings and certificate signing requests.
  *   zerqana/api.h      the authority's API client: credentials, compliance checks,
@@ -21,6 +23,7 @@
 #include "zerqana/crypto.h"
 #include "zerqana/signing.h"
 #include "zerqana/invoice.h"
+#include "zerqana/finalized_invoice.h"
 #include "zerqana/api.h"
 
 #endif /* ZERQANA_H */
