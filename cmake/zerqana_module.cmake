@@ -12,7 +12,8 @@
 #   zq_fuzz(NAME tlv_fuzz SOURCES tlv_fuzz.cpp DEPS zq_qr)
 #     A libFuzzer program (clang only, with AddressSanitizer) from sources relative to fuzz/.
 #     Its modules get coverage only when the whole build is compiled with
-#     -fsanitize=fuzzer-no-link, as `make fuzz` does.
+#     -fsanitize=fuzzer-no-link, as `make fuzz` does. `make fuzz` builds and runs the program
+#     named like each fuzz/<name>.cmake file.
 
 set(ZQ_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
@@ -78,7 +79,6 @@ function(zq_fuzz)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
-  set_property(GLOBAL APPEND PROPERTY ZQ_FUZZERS ${F_NAME})
 endfunction()
 
 # `run_benchmarks` runs every program registered with zq_bench, one after the other.
