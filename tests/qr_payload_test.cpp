@@ -116,7 +116,8 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
 
     // Tags 6 to 9 from values recomputed from the sample: the invoice hash from its digest
     // input, the public key and the certificate signature from its certificate; the
-    // signature value is the document's own (the authority's signer draws random nonces).
+    // signature value is the document's own (the authority's signer does not sign
+    // deterministically with a low s, so its value cannot be reproduced here).
     auto hash = sign::invoice_hash_base64_from_xml(doc);
     ASSERT_TRUE(hash.ok());
     const std::string public_key = crypto::base64_encode(sample.certificate.subject_public_key_info());
