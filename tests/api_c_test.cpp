@@ -6,47 +6,24 @@
 #include <cstring>
 #include <string>
 
+#include "support/c_results.h"
 #include "support/tls_test_server.h"
 #include "zerqana/api.h"
 
 namespace {
 
-struct Buffer {
-  zerqana_WriteBuffer* b = zerqana_write_buffer_create(64);
-  ~Buffer() { zerqana_write_buffer_destroy(b); }
-  std::string text() const { return std::string(zerqana_write_buffer_bytes(b), zerqana_write_buffer_len(b)); }
-};
-
-std::string message(zerqana_BindingError* e) {
-  Buffer out;
-  zerqana_BindingError_message(e, out.b);
-  return out.text();
-}
-
-template <class R>
-std::pair<std::uint32_t, std::string> failure(R r) {
-  EXPECT_FALSE(r.is_ok);
-  if (r.is_ok) return {0, ""};
-  auto out = std::make_pair(zerqana_BindingError_code(r.u.error), message(r.u.error));
-  zerqana_BindingError_destroy(r.u.error);
-  return out;
-}
-
-const zerqana_OptionalText kAbsent{nullptr, 0, false};
-
-zerqana_OptionalText text(const char* s) { return zerqana_OptionalText{s, std::strlen(s), true}; }
+using zqtest::Buffer;
+using zqtest::failure;
+using zqtest::kAbsent;
+using zqtest::message;
+using zqtest::text;
 
 class ApiC : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new zqtest::TlsTestServer();
-    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
-                             "NO_PROXY", "no_proxy", "SSL_CERT_DIR", "REQUEST_METHOD"}) {
-      unsetenv(name);
-    }
-    setenv("SSL_CERT_FILE", server_->ca_file().c_str(), 1);
     server_->start();
-    setenv("ZERQANA_ZATCA_BASE_URL", server_->base_url().c_str(), 1);
+    server_->route_clients_here();
   }
   static void TearDownTestSuite() { delete server_; }
 

@@ -109,14 +109,9 @@ class ApiTransport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new zqtest::TlsTestServer();
-    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
-                             "NO_PROXY", "no_proxy", "SSL_CERT_DIR", "REQUEST_METHOD"}) {
-      unsetenv(name);
-    }
-    setenv("SSL_CERT_FILE", server_->ca_file().c_str(), 1);
     server_->start();
     // Without the final "/": the client adds it.
-    setenv(kBaseUrlVariable, (server_->base_url() + "e-invoicing/core").c_str(), 1);
+    server_->route_clients_here("e-invoicing/core");
   }
   static void TearDownTestSuite() {
     delete server_;

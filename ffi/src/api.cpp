@@ -17,6 +17,8 @@
 #include "crypto.h"
 #include "crypto/base64.h"
 #include "crypto/secure.h"
+#include "invoice/invoice_type.h"
+#include "signing.h"
 
 struct zerqana_ZatcaClient {
   zerqana::api::ZatcaClient client;
@@ -54,6 +56,7 @@ using common::Status;
 using namespace zerqana::api;
 
 constexpr std::string_view kOutputHasNul = "output contains NUL";
+constexpr std::string_view kSignedInvoiceConsumed = "signed invoice has been consumed";
 
 template <class T, class E>
 Checked<std::unique_ptr<T>> wrap(Result<decltype(T::value), E> r) {
@@ -89,6 +92,71 @@ zerqana_Result write_text(const H* handle, zerqana_WriteBuffer* out, Get&& get) 
     ZQ_RETURN_IF_ERROR(common::require(handle));
     return common::write(get(*handle), buffer);
   });
+}
+
+// What the API sends of a signed invoice, borrowed from it (it is read, never used up);
+// the refusal of one that into_xml has used up.
+Checked<InvoiceSubmission> submission_of(const zerqana_SignedInvoice& signed_invoice) {
+  if (!signed_invoice.invoice) return common::fail(common::kInvalidArgument, kSignedInvoiceConsumed);
+  const sign::SignedInvoice& s = *signed_invoice.invoice;
+  const invoice::InvoiceData& data = s.invoice().data();
+  return InvoiceSubmission{data.uuid, s.properties().invoice_hash, s.xml(),
+                           data.invoice_type.sub_type() == invoice::InvoiceSubType::Standard};
+}
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// The checked arguments of reporting and clearance: handles, then the signed invoice's
+// state, then the language text.
+struct ProductionSubmission {
+  InvoiceSubmission invoice;
+  std::optional<std::string> language;
+};
+
+Checked<ProductionSubmission> production_submission(const zerqana_ZatcaClient* client,
+                                                    const zerqana_SignedInvoice* signed_invoice,
+                                                    const zerqana_CsidProduction* credentials,
+                                                    zerqana_OptionalText language) {
+  ZQ_RETURN_IF_ERROR(common::require(client));
+  ZQ_RETURN_IF_ERROR(common::require(signed_invoice));
+  ZQ_RETURN_IF_ERROR(common::require(credentials));
+  ZQ_ASSIGN_OR_RETURN(InvoiceSubmission invoice, submission_of(*signed_invoice));
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
+  return ProductionSubmission{invoice, std::move(lang)};
+}
+
+// Reporting and clearance differ only in the operation; both check their arguments alike.
+using PrepareSubmission = Result<InvoiceRequest, ZatcaError> (ZatcaClient::*)(
+    const InvoiceSubmission&, const ProductionCredentials&, bool, std::optional<std::string_view>) const;
+using RunSubmission = Result<ValidationResponse, ZatcaError> (*)(const ZatcaClient&, const InvoiceSubmission&,
+                                                                 const ProductionCredentials&, bool,
+                                                                 std::optional<std::string_view>);
+
+zerqana_InvoiceRequestResult prepare_production(const zerqana_ZatcaClient* client,
+                                                const zerqana_SignedInvoice* invoice,
+                                                const zerqana_CsidProduction* credentials, bool clearance_status,
+                                                zerqana_OptionalText language, PrepareSubmission prepare) noexcept {
+  return common::frame<zerqana_InvoiceRequestResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceRequest>> {
+    ZQ_ASSIGN_OR_RETURN(ProductionSubmission args, production_submission(client, invoice, credentials, language));
+    return wrap<zerqana_InvoiceRequest>(
+        (client->client.*prepare)(args.invoice, credentials->value, clearance_status, view_of(args.language)));
+  });
+}
+
+zerqana_ValidationResponseResult run_production(const zerqana_ZatcaClient* client,
+                                                const zerqana_SignedInvoice* invoice,
+                                                const zerqana_CsidProduction* credentials, bool clearance_status,
+                                                zerqana_OptionalText language, RunSubmission operation) noexcept {
+  return common::frame<zerqana_ValidationResponseResult>(
+      [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
+        ZQ_ASSIGN_OR_RETURN(ProductionSubmission args, production_submission(client, invoice, credentials, language));
+        return wrap_blocking<zerqana_ValidationResponse>(run_blocking<ValidationResponse>([&] {
+          return operation(client->client, args.invoice, credentials->value, clearance_status,
+                           view_of(args.language));
+        }));
+      });
 }
 
 // The base64 of the request's PEM text, or the refusal of a request that has none.
@@ -269,10 +337,63 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
         ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
         return wrap_blocking<zerqana_CsidProduction>(run_blocking<ProductionCredentials>([&] {
-          return renew_csid(client->client, credentials->value, csr_text, password,
-                            lang ? std::optional<std::string_view>(*lang) : std::nullopt);
+          return renew_csid(client->client, credentials->value, csr_text, password, view_of(lang));
         }));
       });
+}
+
+// ---- Invoice submissions ----------------------------------------------------------------
+
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_invoice_compliance(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice,
+    const zerqana_CsidCompliance* credentials) noexcept {
+  return common::frame<zerqana_InvoiceRequestResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceRequest>> {
+    ZQ_RETURN_IF_ERROR(common::require(client));
+    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_RETURN_IF_ERROR(common::require(credentials));
+    ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
+    return wrap<zerqana_InvoiceRequest>(client->client.prepare_check_invoice_compliance(submission, credentials->value));
+  });
+}
+
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_report_simplified_invoice(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice, const zerqana_CsidProduction* credentials,
+    bool clearance_status, zerqana_OptionalText language) noexcept {
+  return prepare_production(client, invoice, credentials, clearance_status, language,
+                            &ZatcaClient::prepare_report_simplified_invoice);
+}
+
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_clear_standard_invoice(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice, const zerqana_CsidProduction* credentials,
+    bool clearance_status, zerqana_OptionalText language) noexcept {
+  return prepare_production(client, invoice, credentials, clearance_status, language,
+                            &ZatcaClient::prepare_clear_standard_invoice);
+}
+
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoice_compliance(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice,
+    const zerqana_CsidCompliance* credentials) noexcept {
+  return common::frame<zerqana_ValidationResponseResult>(
+      [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
+        ZQ_RETURN_IF_ERROR(common::require(client));
+        ZQ_RETURN_IF_ERROR(common::require(invoice));
+        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
+        return wrap_blocking<zerqana_ValidationResponse>(run_blocking<ValidationResponse>(
+            [&] { return check_invoice_compliance(client->client, submission, credentials->value); }));
+      });
+}
+
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_report_simplified_invoice(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice, const zerqana_CsidProduction* credentials,
+    bool clearance_status, zerqana_OptionalText language) noexcept {
+  return run_production(client, invoice, credentials, clearance_status, language, &report_simplified_invoice);
+}
+
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_clear_standard_invoice(
+    const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice, const zerqana_CsidProduction* credentials,
+    bool clearance_status, zerqana_OptionalText language) noexcept {
+  return run_production(client, invoice, credentials, clearance_status, language, &clear_standard_invoice);
 }
 
 // ---- Credentials --------------------------------------------------------------------------

@@ -20,8 +20,8 @@
  * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded, or an error
  * status to a credential request; 7 the exchange failed; 8 the authority answered 401 to
  * an invoice submission or a renewal; 9 a request refused before sending (credentials of
- * another environment, missing request id); 10 another error status, or no confirmed
- * acceptance.
+ * another environment, missing request id, a standard invoice sent for reporting or a
+ * simplified one for clearance); 10 another error status, or no confirmed acceptance.
  *
  * The CSID secret, the one-time password and the Authorization header appear only where
  * a function below hands them out (secret, headers_json); never in an error.
@@ -36,6 +36,7 @@
 #include "zerqana/common.h"
 #include "zerqana/crypto.h"
 #include "zerqana/invoice.h"
+#include "zerqana/signing.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -101,6 +102,42 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_p
 ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
     const zerqana_ZatcaClient *client, const zerqana_CsidProduction *credentials, const zerqana_Csr *csr,
     const char *otp, size_t otp_len, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
+
+/* ---- Invoice submissions -----------------------------------------------------------------
+ * The signed invoice is read, never used up: its UUID, its stored invoice hash and the
+ * base64 of its signed XML make the body {"invoice":...,"invoiceHash":...,"uuid":...}.
+ * Checks in this order: a signed invoice used up by zerqana_SignedInvoice_into_xml fails
+ * with code 1 "signed invoice has been consumed"; then the language text (when present);
+ * then, with code 9, credentials of another environment ("Client state error: CSID
+ * environment mismatch"), a standard invoice sent for reporting ("... Reporting only
+ * supports simplified invoices") or a simplified one for clearance ("... Clearance only
+ * supports standard invoices"). clearance_status sends the header Clearance-Status 1 or 0;
+ * language "ar" asks for Arabic, anything else (or absent) English. */
+
+/* Prepared compliance check of a signed invoice (any sub-type) with compliance credentials. */
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_invoice_compliance(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice,
+    const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
+/* Prepared reporting of a simplified invoice with production credentials. */
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_report_simplified_invoice(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
+    bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
+/* Prepared clearance of a standard invoice with production credentials. */
+ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_clear_standard_invoice(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
+    bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
+
+/* Blocking forms: the same checks before any thread starts, then the exchange on a worker
+ * thread; a new validation response for a 2xx answer that decodes as one. */
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoice_compliance(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice,
+    const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_report_simplified_invoice(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
+    bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_clear_standard_invoice(
+    const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
+    bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
 /* ---- CsidCompliance, CsidProduction: credentials issued by the authority ----------------- */
 

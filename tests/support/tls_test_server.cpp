@@ -160,6 +160,15 @@ void TlsTestServer::stop() {
 
 std::string TlsTestServer::base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+void TlsTestServer::route_clients_here(const std::string& path) const {
+  for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
+                           "NO_PROXY", "no_proxy", "SSL_CERT_DIR", "REQUEST_METHOD"}) {
+    ::unsetenv(name);
+  }
+  ::setenv("SSL_CERT_FILE", ca_file_.c_str(), 1);
+  ::setenv("ZERQANA_ZATCA_BASE_URL", (base_url() + path).c_str(), 1);
+}
+
 void TlsTestServer::set_handler(Handler handler) {
   std::lock_guard lock(mutex_);
   handler_ = std::move(handler);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,6 +66,10 @@ class TlsTestServer {
   // "https://127.0.0.1:<port>/"
   std::string base_url() const;
   const std::string& ca_file() const { return ca_file_; }
+  // Sets the process environment so that API clients made afterwards reach this server:
+  // no proxy variables, this server's CA as the only trust store, and the base URL
+  // variable at base_url() followed by `path` (call after start()).
+  void route_clients_here(const std::string& path = "") const;
 
   void set_handler(Handler handler);
   // A handler that always gives this answer.
