@@ -7,8 +7,9 @@
  *                      memory helpers: the conventions every other function follows.
  *   zerqana/invoice.h  invoices: the builder, the finalized invoice and the views of
  *                      the invoice model.
- *   zerqana/finalized_invoice.h  the XML text and the invoice hash of a finalized
- *                      invoice.
+ *   zerqana/finalized_invoice.h  a finalized invoice's XML text and invoice hash,
+ *                      reading one back from XML, its data and totals.
+ *   zerqana/signing.h  signing invoices (Signer) and signed invoices (SignedInvoice).
  *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
  *                      settings and certificate signing requests.
  *   zerqana/api.h      the authority's API client: credentials, compliance checks,
@@ -20,10 +21,10 @@
 #define ZERQANA_H
 
 #include "zerqana/common.h"
-#include "zerqana/crypto.h"
-#include "zerqana/signing.h"
 #include "zerqana/invoice.h"
 #include "zerqana/finalized_invoice.h"
+#include "zerqana/crypto.h"
+#include "zerqana/signing.h"
 #include "zerqana/api.h"
 
 #endif /* ZERQANA_H */

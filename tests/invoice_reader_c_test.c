@@ -12,7 +12,6 @@
 #include "zerqana.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/invoice.h"
-#include "zerqana/invoice_reader.h"
 
 static int failures = 0;
 

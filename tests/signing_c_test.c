@@ -6,7 +6,7 @@
 
 #include "zerqana.h"
 #include "zerqana/invoice.h"
-#include "zerqana/invoice_reader.h"
+#include "zerqana/finalized_invoice.h"
 #include "zerqana/signing.h"
 
 static int failures = 0;

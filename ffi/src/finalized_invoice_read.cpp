@@ -8,7 +8,7 @@
 #include "common.h"
 #include "invoice.h"
 #include "invoice/xml/parse/finalized_reader.h"
-#include "zerqana/invoice_reader.h"
+#include "zerqana/finalized_invoice.h"
 
 namespace zerqana::ffi {
 namespace {

@@ -1,11 +1,29 @@
 /*
- * zerqana/finalized_invoice.h: the XML text and the invoice hash of a finalized invoice.
+ * zerqana/finalized_invoice.h: a finalized invoice's XML text and invoice hash, reading
+ * one back from its XML, and copies of its data and totals.
  *
  * A zerqana_FinalizedInvoice (zerqana/invoice.h) is written as an unsigned UBL 2.1
  * Invoice document indented by two spaces: the same invoice always gives the same bytes.
  * Its invoice hash is the base64 SHA-256 of that document's canonical digest input: the
  * value the next invoice carries as its previous invoice hash, and the one its signature
  * will cover.
+ *
+ * Reading back: the document (unsigned as zerqana_FinalizedInvoice_xml writes it, or
+ * signed; the signing structures are not looked at) is rebuilt through the invoice builder: every
+ * check of zerqana_InvoiceBuilder_build applies, the VAT breakdown and totals are
+ * computed anew and compared with the amounts the document states. The buyer is not
+ * read, so an invoice read back has none. The prepaid, payable rounding and payable
+ * amounts are those of the document.
+ *
+ * Errors of from_xml and from_file (code, then message):
+ *   1  "text must be valid UTF-8" / "text must not contain NUL" for the text or path;
+ *   1  "Missing required field: {label}" and "Invalid value for {label}: {value}", with
+ *      a fixed field label such as ID, SellerName, LineExtensionAmount or TaxSubtotal;
+ *   2  "invoice validation failed; ..." when the builder refuses the fields read;
+ *   4  "XML parse error: {kind}(\"{detail}\")" when the text is not acceptable XML, among
+ *      them XML parse error: Limit("XML input bytes") for a document (or file) longer
+ *      than 8,388,608 bytes;
+ *   6  "failed to read {path}: {reason}" when a file cannot be read or is not UTF-8.
  *
  * Conventions (zerqana/common.h): the text result goes into the caller's buffer, which
  * is flushed exactly once, on success and on failure; the invoice is only read. A
@@ -46,6 +64,28 @@ ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_Finaliz
  */
 ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoice *invoice,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* A new finalized invoice read from the UBL text (ptr, len). The caller owns the result
+ * and frees it with zerqana_FinalizedInvoice_destroy. */
+ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_xml(const char *ptr, size_t len)
+    ZERQANA_NOEXCEPT;
+
+/* As zerqana_FinalizedInvoice_from_xml, with the text read from the file at the path
+ * (path_ptr, path_len). At most 8,388,609 bytes are read: a longer file, or a device that
+ * never ends, fails at once with the size error of an oversized text. */
+ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char *path_ptr,
+                                                                                 size_t path_len) ZERQANA_NOEXCEPT;
+
+/* A new zerqana_InvoiceData holding a deep copy of the invoice's data; independent of
+ * the invoice. Errors: code 1 "handle must not be null"; code 1 "invoice has been
+ * consumed" after a signing attempt. */
+ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice *invoice)
+    ZERQANA_NOEXCEPT;
+
+/* A new zerqana_InvoiceTotals holding a copy of the VAT breakdown (same order) and of the
+ * nine totals; independent of the invoice. Errors as zerqana_FinalizedInvoice_data. */
+ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice *invoice)
+    ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus
 }
