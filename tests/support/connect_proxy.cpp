@@ -1,0 +1,206 @@
+#include "support/connect_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace zqtest {
+namespace {
+
+constexpr int kPollMillis = 100;
+constexpr std::size_t kMaxHead = 8 * 1024;
+constexpr std::size_t kChunk = 16 * 1024;
+constexpr const char* kEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
+constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr const char* kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("connect proxy: ") + what);
+}
+
+bool send_all(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    const ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool send_text(int fd, const char* text) { return send_all(fd, text, std::char_traits<char>::length(text)); }
+
+// The port of a loopback "host:port" target, or 0.
+int loopback_port(const std::string& target) {
+  const std::size_t colon = target.rfind(':');
+  if (colon == std::string::npos) return 0;
+  const std::string host = target.substr(0, colon);
+  if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") return 0;
+  const std::string port = target.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit)) return 0;
+  const int value = std::stoi(port);
+  return value > 0 && value < 65536 ? value : 0;
+}
+
+int connect_loopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Copies bytes both ways until either side closes, the proxy stops or nothing moves for
+// the idle limit.
+void relay(int a, int b, const std::atomic<bool>& stopping) {
+  char chunk[kChunk];
+  auto last_activity = std::chrono::steady_clock::now();
+  while (!stopping) {
+    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, kPollMillis);
+    if (ready < 0) return;
+    if (ready == 0) {
+      if (std::chrono::steady_clock::now() - last_activity > std::chrono::seconds(ConnectProxy::kIdleSeconds)) return;
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return;
+      if (!send_all(fds[1 - i].fd, chunk, static_cast<std::size_t>(n))) return;
+    }
+    last_activity = std::chrono::steady_clock::now();
+  }
+}
+
+}  // namespace
+
+ConnectProxy::ConnectProxy() {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  check(listen_fd_ >= 0, "socket");
+  int one = 1;
+  setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  check(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
+  check(::listen(listen_fd_, 16) == 0, "listen");
+  socklen_t len = sizeof addr;
+  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+ConnectProxy::~ConnectProxy() { stop(); }
+
+void ConnectProxy::stop() {
+  if (stopping_.exchange(true)) return;
+  if (acceptor_.joinable()) acceptor_.join();
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+}
+
+std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> ConnectProxy::targets() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
+}
+
+void ConnectProxy::clear() {
+  std::lock_guard lock(mutex_);
+  targets_.clear();
+  refused_ = 0;
+}
+
+void ConnectProxy::accept_loop() {
+  while (!stopping_) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (::poll(&p, 1, kPollMillis) <= 0) continue;
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
+    if (fd < 0) continue;
+    timeval tv{kIdleSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    std::lock_guard lock(mutex_);
+    open_fds_.push_back(fd);
+    workers_.emplace_back([this, fd] { serve(fd); });
+  }
+}
+
+void ConnectProxy::serve(int client_fd) {
+  std::string head;
+  char chunk[1024];
+  std::size_t head_end;
+  bool ok = true;
+  while ((head_end = head.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = head.size() > kMaxHead ? 0 : ::recv(client_fd, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    head.append(chunk, static_cast<std::size_t>(n));
+  }
+
+  int upstream = -1;
+  if (!ok) {
+    ++refused_;
+    send_text(client_fd, kBadRequest);
+  } else {
+    const std::string line = head.substr(0, head.find("\r\n"));
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+    const std::string method = line.substr(0, sp1);
+    const std::string target = sp2 == std::string::npos ? std::string() : line.substr(sp1 + 1, sp2 - sp1 - 1);
+    {
+      std::lock_guard lock(mutex_);
+      targets_.push_back(target);
+    }
+    const int port = method == "CONNECT" ? loopback_port(target) : 0;
+    if (port == 0) {
+      ++refused_;
+      send_text(client_fd, method == "CONNECT" ? kForbidden : kBadRequest);
+    } else if ((upstream = connect_loopback(port)) < 0) {
+      send_text(client_fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else {
+      {
+        std::lock_guard lock(mutex_);
+        open_fds_.push_back(upstream);
+      }
+      // Bytes the client sent after the head belong to the tunnel.
+      const std::string early = head.substr(head_end + 4);
+      if (send_text(client_fd, kEstablished) && send_all(upstream, early.data(), early.size())) {
+        relay(client_fd, upstream, stopping_);
+      }
+    }
+  }
+
+  std::lock_guard lock(mutex_);
+  for (int fd : {client_fd, upstream}) {
+    if (fd < 0) continue;
+    ::shutdown(fd, SHUT_RDWR);
+    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+    ::close(fd);
+  }
+}
+
+}  // namespace zqtest
