@@ -29,25 +29,10 @@ class ApiC : public ::testing::Test {
 
   void SetUp() override {
     server_->clear_requests();
-    auto config = zerqana_Config_new(2);
-    ASSERT_TRUE(config.is_ok);
-    auto client = zerqana_ZatcaClient_create(config.u.value);
-    zerqana_Config_destroy(config.u.value);
-    ASSERT_TRUE(client.is_ok);
-    client_ = client.u.value;
+    client_ = zqtest::new_client(2);
+    ASSERT_NE(client_, nullptr);
   }
   void TearDown() override { zerqana_ZatcaClient_destroy(client_); }
-
-  static zerqana_Csr* make_csr() {
-    const std::string path = std::string(ZQ_FIXTURES_DIR) + "/csr/csr-config-example-EN.properties";
-    auto props = zerqana_CsrProperties_parse_csr_config_file(path.data(), path.size());
-    auto key = zerqana_SigningKey_generate();
-    if (!props.is_ok || !key.is_ok) return nullptr;
-    auto csr = zerqana_CsrProperties_build(props.u.value, key.u.value, 2);
-    zerqana_CsrProperties_destroy(props.u.value);
-    zerqana_SigningKey_destroy(key.u.value);
-    return csr.is_ok ? csr.u.value : nullptr;
-  }
 
   static zqtest::TlsTestServer* server_;
   zerqana_ZatcaClient* client_ = nullptr;
@@ -114,7 +99,7 @@ TEST_F(ApiC, PreparedRequestRoundTrip) {
 }
 
 TEST_F(ApiC, BlockingCallsAgainstServer) {
-  zerqana_Csr* csr = make_csr();
+  zerqana_Csr* csr = zqtest::new_csr(2);
   ASSERT_NE(csr, nullptr);
   server_->respond(zqtest::ScriptedResponse{
       200, "OK", {}, R"({"requestID":1234567,"binarySecurityToken":"VE9L","secret":"c2Vj"})", std::nullopt, false});

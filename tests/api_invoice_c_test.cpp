@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/signed_invoices.h"
 #include "support/c_results.h"
+#include "support/signed_invoices.h"
 #include "support/tls_test_server.h"
 #include "zerqana.h"
 
@@ -33,7 +33,8 @@ const char kBasic[] = "Basic VE9LRU46U0VDUkVU";
 const char kCompliant[] = R"({"validationResults":{"status":"PASS"}})";
 const char kReported[] = R"({"validationResults":{"status":"PASS"},"reportingStatus":"REPORTED"})";
 // "PHgvPg==" is the base64 of "<x/>".
-const char kCleared[] = R"({"validationResults":{"status":"PASS"},"clearanceStatus":"CLEARED","clearedInvoice":"PHgvPg=="})";
+const char kCleared[] =
+    R"({"validationResults":{"status":"PASS"},"clearanceStatus":"CLEARED","clearedInvoice":"PHgvPg=="})";
 
 ScriptedResponse answer(int status, std::string body) {
   return ScriptedResponse{status, "X", {{"Content-Type", "application/json"}}, std::move(body), std::nullopt, false};
@@ -71,11 +72,17 @@ InvoiceTexts texts_of(const zerqana_SignedInvoice* invoice) {
   return {xml.text(), hash.text()};
 }
 
+// The header list of reporting and clearance, in sending order.
+Pairs submission_headers(const char* clearance_status, const char* language) {
+  return {{"Accept", "application/json"},         {"Accept-Version", "V2"},  {"Content-Type", "application/json"},
+          {"Clearance-Status", clearance_status}, {"Authorization", kBasic}, {"accept-language", language}};
+}
+
 // The exact body of every invoice submission: keys in ascending order.
 std::string expected_body(const zqtest::TestInvoice& invoice) {
   const InvoiceTexts t = texts_of(invoice.signed_invoice);
-  return R"({"invoice":")" + zqtest::base64(t.xml) + R"(","invoiceHash":")" + t.hash + R"(","uuid":")" +
-         invoice.uuid + R"("})";
+  return R"({"invoice":")" + zqtest::base64(t.xml) + R"(","invoiceHash":")" + t.hash + R"(","uuid":")" + invoice.uuid +
+         R"("})";
 }
 
 std::string request_body(const zerqana_InvoiceRequest* request) {
@@ -107,12 +114,8 @@ class ApiInvoiceC : public ::testing::Test {
 
   void SetUp() override {
     server_->clear_requests();
-    auto config = zerqana_Config_new(2);
-    ASSERT_TRUE(config.is_ok);
-    auto client = zerqana_ZatcaClient_create(config.u.value);
-    zerqana_Config_destroy(config.u.value);
-    ASSERT_TRUE(client.is_ok);
-    client_ = client.u.value;
+    client_ = zqtest::new_client(2);
+    ASSERT_NE(client_, nullptr);
     auto compliance = zerqana_CsidCompliance_create(2, kToken, 5, kSecret, 6, text("1234567"));
     auto production = zerqana_CsidProduction_create(2, kToken, 5, kSecret, 6, text("30"));
     ASSERT_TRUE(compliance.is_ok && production.is_ok);
@@ -190,19 +193,15 @@ TEST_F(ApiInvoiceC, ReportingAndClearanceOnTheWire) {
   };
   const std::vector<Case> cases = {
       {"reporting, Arabic", simplified_, true, text("ar"), "invoices/reporting/single", kReported,
-       {{"Accept", "application/json"}, {"Accept-Version", "V2"}, {"Content-Type", "application/json"},
-        {"Clearance-Status", "1"}, {"Authorization", kBasic}, {"accept-language", "ar"}}},
+       submission_headers("1", "ar")},
       {"reporting, AR is not ar", simplified_, false, text("AR"), "invoices/reporting/single", kReported,
-       {{"Accept", "application/json"}, {"Accept-Version", "V2"}, {"Content-Type", "application/json"},
-        {"Clearance-Status", "0"}, {"Authorization", kBasic}, {"accept-language", "en"}}},
+       submission_headers("0", "en")},
       {"clearance, no language", standard_, false, kAbsent, "invoices/clearance/single", kCleared,
-       {{"Accept", "application/json"}, {"Accept-Version", "V2"}, {"Content-Type", "application/json"},
-        {"Clearance-Status", "0"}, {"Authorization", kBasic}, {"accept-language", "en"}}},
+       submission_headers("0", "en")},
       {"clearance, empty language", standard_, true, zerqana_OptionalText{nullptr, 0, true},
-       "invoices/clearance/single", kCleared,
-       {{"Accept", "application/json"}, {"Accept-Version", "V2"}, {"Content-Type", "application/json"},
-        {"Clearance-Status", "1"}, {"Authorization", kBasic}, {"accept-language", "en"}}},
+       "invoices/clearance/single", kCleared, submission_headers("1", "en")},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server_->clear_requests();
@@ -256,29 +255,30 @@ TEST_F(ApiInvoiceC, RefusedBeforeSending) {
   zerqana_SignedInvoice* simplified = simplified_->signed_invoice;
 
   // Wrong sub-type, prepared and blocking alike: code 9.
-  EXPECT_EQ(failure(zerqana_ZatcaClient_prepare_clear_standard_invoice(client_, simplified, production_, true, kAbsent)),
-            std::make_pair(9u, kStandardOnly));
+  EXPECT_EQ(
+      failure(zerqana_ZatcaClient_prepare_clear_standard_invoice(client_, simplified, production_, true, kAbsent)),
+      std::make_pair(9u, kStandardOnly));
   EXPECT_EQ(failure(zerqana_ZatcaClient_clear_standard_invoice(client_, simplified, production_, true, kAbsent)),
             std::make_pair(9u, kStandardOnly));
-  EXPECT_EQ(failure(zerqana_ZatcaClient_prepare_report_simplified_invoice(client_, standard, production_, false,
-                                                                          text("ar"))),
-            std::make_pair(9u, kSimplifiedOnly));
+  EXPECT_EQ(
+      failure(zerqana_ZatcaClient_prepare_report_simplified_invoice(client_, standard, production_, false, text("ar"))),
+      std::make_pair(9u, kSimplifiedOnly));
   EXPECT_EQ(failure(zerqana_ZatcaClient_report_simplified_invoice(client_, standard, production_, false, text("ar"))),
             std::make_pair(9u, kSimplifiedOnly));
 
   // The environment is checked before the sub-type.
   EXPECT_EQ(failure(zerqana_ZatcaClient_report_simplified_invoice(client_, standard, other.u.value, false, kAbsent)),
             std::make_pair(9u, kMismatch));
-  EXPECT_EQ(failure(zerqana_ZatcaClient_prepare_clear_standard_invoice(client_, simplified, other.u.value, false,
-                                                                       kAbsent)),
-            std::make_pair(9u, kMismatch));
+  EXPECT_EQ(
+      failure(zerqana_ZatcaClient_prepare_clear_standard_invoice(client_, simplified, other.u.value, false, kAbsent)),
+      std::make_pair(9u, kMismatch));
   EXPECT_EQ(failure(zerqana_ZatcaClient_check_invoice_compliance(client_, standard, other_compliance.u.value)),
             std::make_pair(9u, kMismatch));
 
   // The language text is checked before the operation's own checks.
-  EXPECT_EQ(failure(zerqana_ZatcaClient_report_simplified_invoice(client_, standard, other.u.value, false,
-                                                                  text("\xff"))),
-            std::make_pair(1u, std::string("text must be valid UTF-8")));
+  EXPECT_EQ(
+      failure(zerqana_ZatcaClient_report_simplified_invoice(client_, standard, other.u.value, false, text("\xff"))),
+      std::make_pair(1u, std::string("text must be valid UTF-8")));
   EXPECT_EQ(failure(zerqana_ZatcaClient_prepare_clear_standard_invoice(client_, standard, production_, false,
                                                                        zerqana_OptionalText{"a\0", 2, true})),
             std::make_pair(1u, std::string("text must not contain NUL")));
@@ -319,8 +319,8 @@ TEST_F(ApiInvoiceC, AuthorityErrorAnswersKeepTheirCodes) {
                                                                   true, kAbsent)),
             std::make_pair(8u, std::string("ZATCA returned HTTP 401")));
   server_->respond(answer(400, R"({"validationResults":{"status":"ERROR"},"clearanceStatus":"NOT_CLEARED"})"));
-  auto refused = zerqana_ZatcaClient_clear_standard_invoice(client_, standard_->signed_invoice, production_, true,
-                                                            kAbsent);
+  auto refused =
+      zerqana_ZatcaClient_clear_standard_invoice(client_, standard_->signed_invoice, production_, true, kAbsent);
   ASSERT_FALSE(refused.is_ok);
   EXPECT_EQ(zerqana_BindingError_code(refused.u.error), 10u);
   Buffer details;
@@ -330,8 +330,8 @@ TEST_F(ApiInvoiceC, AuthorityErrorAnswersKeepTheirCodes) {
   zerqana_BindingError_destroy(refused.u.error);
   // A 2xx answer that rejects is a response, judged by the caller.
   server_->respond(answer(200, R"({"validationResults":{"status":"PASS"},"reportingStatus":"NOT_REPORTED"})"));
-  auto rejected = zerqana_ZatcaClient_report_simplified_invoice(client_, simplified_->signed_invoice, production_,
-                                                                false, kAbsent);
+  auto rejected =
+      zerqana_ZatcaClient_report_simplified_invoice(client_, simplified_->signed_invoice, production_, false, kAbsent);
   ASSERT_TRUE(rejected.is_ok);
   EXPECT_EQ(zerqana_ValidationResponse_outcome(rejected.u.value), ZERQANA_OUTCOME_REJECTED);
   EXPECT_EQ(failure(zerqana_ValidationResponse_ensure_accepted(rejected.u.value)),

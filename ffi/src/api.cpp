@@ -352,7 +352,8 @@ ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_in
     ZQ_RETURN_IF_ERROR(common::require(invoice));
     ZQ_RETURN_IF_ERROR(common::require(credentials));
     ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
-    return wrap<zerqana_InvoiceRequest>(client->client.prepare_check_invoice_compliance(submission, credentials->value));
+    return wrap<zerqana_InvoiceRequest>(
+        client->client.prepare_check_invoice_compliance(submission, credentials->value));
   });
 }
 

@@ -45,4 +45,30 @@ inline constexpr zerqana_OptionalText kAbsent{nullptr, 0, false};
 
 inline zerqana_OptionalText text(const char* s) { return zerqana_OptionalText{s, std::strlen(s), true}; }
 
+// A new API client for the environment (base URL and proxies as the process environment
+// says), or null.
+inline zerqana_ZatcaClient* new_client(std::uint8_t environment) {
+  auto config = zerqana_Config_new(environment);
+  if (!config.is_ok) return nullptr;
+  auto client = zerqana_ZatcaClient_create(config.u.value);
+  zerqana_Config_destroy(config.u.value);
+  return client.is_ok ? client.u.value : nullptr;
+}
+
+// A certificate request for the environment from the example settings file, with a new
+// key; null on failure.
+inline zerqana_Csr* new_csr(std::uint8_t environment) {
+  const std::string path = std::string(ZQ_FIXTURES_DIR) + "/csr/csr-config-example-EN.properties";
+  auto props = zerqana_CsrProperties_parse_csr_config_file(path.data(), path.size());
+  auto key = zerqana_SigningKey_generate();
+  zerqana_Csr* csr = nullptr;
+  if (props.is_ok && key.is_ok) {
+    auto built = zerqana_CsrProperties_build(props.u.value, key.u.value, environment);
+    if (built.is_ok) csr = built.u.value;
+  }
+  if (props.is_ok) zerqana_CsrProperties_destroy(props.u.value);
+  if (key.is_ok) zerqana_SigningKey_destroy(key.u.value);
+  return csr;
+}
+
 }  // namespace zqtest
