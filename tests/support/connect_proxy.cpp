@@ -1,5 +1,7 @@
 #include "support/connect_proxy.h"
 
+#include "support/loopback_socket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 namespace zqtest {
 namespace {
@@ -19,10 +20,6 @@ constexpr std::size_t kChunk = 16 * 1024;
 constexpr const char* kEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
 constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr const char* kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-
-void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("connect proxy: ") + what);
-}
 
 bool send_all(int fd, const char* data, std::size_t len) {
   while (len > 0) {
@@ -88,19 +85,9 @@ void relay(int a, int b, const std::atomic<bool>& stopping) {
 }  // namespace
 
 ConnectProxy::ConnectProxy() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  check(listen_fd_ >= 0, "socket");
-  int one = 1;
-  setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  check(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
-  check(::listen(listen_fd_, 16) == 0, "listen");
-  socklen_t len = sizeof addr;
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  const LoopbackListener listener = listen_on_loopback(16);
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -133,18 +120,11 @@ void ConnectProxy::clear() {
 }
 
 void ConnectProxy::accept_loop() {
-  while (!stopping_) {
-    pollfd p{listen_fd_, POLLIN, 0};
-    if (::poll(&p, 1, kPollMillis) <= 0) continue;
-    const int fd = ::accept(listen_fd_, nullptr, nullptr);
-    if (fd < 0) continue;
-    timeval tv{kIdleSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  accept_until(listen_fd_, stopping_, kIdleSeconds, [this](int fd) {
     std::lock_guard lock(mutex_);
     open_fds_.push_back(fd);
     workers_.emplace_back([this, fd] { serve(fd); });
-  }
+  });
 }
 
 void ConnectProxy::serve(int client_fd) {

@@ -1,5 +1,7 @@
 #include "support/tls_test_server.h"
 
+#include "support/loopback_socket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,7 +23,6 @@
 namespace zqtest {
 namespace {
 
-constexpr int kPollMillis = 100;
 constexpr int kIoTimeoutSeconds = 10;
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxRequestsPerConnection = 1000;
@@ -129,19 +130,9 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::start() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  check(listen_fd_ >= 0, "socket");
-  int one = 1;
-  setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  check(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
-  check(::listen(listen_fd_, 64) == 0, "listen");
-  socklen_t len = sizeof addr;
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  const LoopbackListener listener = listen_on_loopback(64);
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -199,18 +190,11 @@ ScriptedResponse TlsTestServer::answer(const RecordedRequest& request) {
 }
 
 void TlsTestServer::accept_loop() {
-  while (!stopping_) {
-    pollfd p{listen_fd_, POLLIN, 0};
-    if (::poll(&p, 1, kPollMillis) <= 0) continue;
-    const int fd = ::accept(listen_fd_, nullptr, nullptr);
-    if (fd < 0) continue;
-    timeval tv{kIoTimeoutSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  accept_until(listen_fd_, stopping_, kIoTimeoutSeconds, [this](int fd) {
     std::lock_guard lock(mutex_);
     open_fds_.push_back(fd);
     workers_.emplace_back([this, fd] { serve(fd); });
-  }
+  });
 }
 
 void TlsTestServer::serve(int fd) {
