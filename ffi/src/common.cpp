@@ -2,6 +2,8 @@
 // the support exports of zerqana/common.h.
 #include "common.h"
 
+#include "utf8.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -44,51 +46,7 @@ ErrorPtr core_error(const zerqana::Error& error) noexcept {
 
 // ---- UTF-8 ------------------------------------------------------------------------------
 
-bool is_utf8(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    // Runs of ASCII are the common case: take eight bytes at a time.
-    while (end - p >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, p, sizeof chunk);
-      if (chunk & 0x8080808080808080ULL) break;
-      p += 8;
-    }
-    if (p == end) break;
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    // The second byte's range depends on the lead byte; this is what rules out overlong
-    // forms (C0, C1, E0 80..9F, F0 80..8F), surrogates (ED A0..BF) and code points above
-    // U+10FFFF (F4 90..BF, F5..FF).
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += length;
-  }
-  return true;
-}
+bool is_utf8(std::string_view bytes) noexcept { return zerqana::is_valid_utf8(bytes); }
 
 // ---- Text arguments ---------------------------------------------------------------------
 

@@ -386,7 +386,8 @@ Result<std::string, std::string> apply_signature_fragments(std::string_view invo
   }
 
   // One edit per offset: an insertion where a replacement starts goes in front of it.
-  for (auto& [offset, inserted] : insertions) {
+  for (auto& [at, inserted] : insertions) {
+    const std::size_t offset = at;
     const auto same_start = std::find_if(edits.begin(), edits.end(), [&](const Edit& e) { return e.start == offset; });
     if (same_start != edits.end()) {
       same_start->replacement.insert(0, inserted);
