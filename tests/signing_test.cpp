@@ -18,6 +18,7 @@
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
+#include "invoice/validation/schema_stage.h"
 #include "invoice/sign/signing_procedure.h"
 #include "invoice/validation/integrity.h"
 #include "invoice/xml/canonicalize.h"
@@ -170,6 +171,12 @@ TEST(SignInvoice, BuilderTableSignsVerifiesAndReadsBack) {
 
     // Signing the signed text again changes nothing.
     EXPECT_EQ(sign_xml(authority_signer(), s.xml()).value(), s.xml());
+
+    // Both the unsigned and the signed document are valid UBL 2.1.
+    for (const std::string* text : {&unsigned_xml, &s.xml()}) {
+      auto schema = validation::validate_xml_invoice_from_str(*text);
+      EXPECT_TRUE(schema.ok()) << (schema.ok() ? "" : schema.error().to_string());
+    }
   }
 }
 
