@@ -1,4 +1,5 @@
-/* Invoicing: fill a builder, build the invoice, write its XML and its invoice hash. */
+/* Invoicing: fill a builder, build the invoice, print its totals, write its XML and its
+ * invoice hash; then show what a refused build reports. */
 #include <stdio.h>
 
 #include "example.h"
@@ -30,7 +31,59 @@ static bool fill(zerqana_InvoiceBuilder *b, const zerqana_Address *address) {
                                                           T("399999999900003"), none, none)) &&
          step("buyer", zerqana_InvoiceBuilder_set_buyer(b, T("Fatoora Samples LTD"), address, buyer_vat, none, none)) &&
          step("line 1", zerqana_InvoiceBuilder_add_line_item(b, T("Pencil"), T("2"), T("PCE"), T("2.00"), T("15"), 1)) &&
-         step("line 2", zerqana_InvoiceBuilder_add_line_item(b, T("Book"), T("1.5"), T("PCE"), T("10.25"), T("0"), 2));
+         step("line 2", zerqana_InvoiceBuilder_add_line_item(b, T("Book"), T("1.5"), T("PCE"), T("10.25"), T("0"), 2)) &&
+         step("allowance", zerqana_InvoiceBuilder_set_allowance(b, T("Loyalty discount"), T("1.00")));
+}
+
+/* Prints one decimal total of the invoice. */
+static void print_total(const char *label, const zerqana_InvoiceTotals *totals,
+                        zerqana_Result (*get)(const zerqana_InvoiceTotals *, zerqana_WriteBuffer *),
+                        zerqana_WriteBuffer *out) {
+  zerqana_Result r = get(totals, out);
+  if (r.is_ok) {
+    printf("  %-22s %.*s\n", label, (int)zerqana_write_buffer_len(out), zerqana_write_buffer_bytes(out));
+  } else {
+    example_print_error(label, r.u.error);
+  }
+  out->len = 0;
+}
+
+static void print_totals(const zerqana_FinalizedInvoice *invoice) {
+  zerqana_InvoiceTotalsResult totals = zerqana_FinalizedInvoice_totals(invoice);
+  if (!totals.is_ok) {
+    example_print_error("totals", totals.u.error);
+    return;
+  }
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  printf("totals:\n");
+  print_total("line extension", totals.u.value, zerqana_InvoiceTotals_line_extension, out);
+  print_total("allowance total", totals.u.value, zerqana_InvoiceTotals_allowance_total, out);
+  print_total("taxable amount", totals.u.value, zerqana_InvoiceTotals_taxable_amount, out);
+  print_total("VAT", totals.u.value, zerqana_InvoiceTotals_tax_amount, out);
+  print_total("tax inclusive", totals.u.value, zerqana_InvoiceTotals_tax_inclusive, out);
+  print_total("payable", totals.u.value, zerqana_InvoiceTotals_payable_amount, out);
+  zerqana_write_buffer_destroy(out);
+  zerqana_InvoiceTotals_destroy(totals.u.value);
+}
+
+/* A builder with nothing filled in: build refuses it and lists every missing field in the
+ * error's details JSON. */
+static void show_refused_build(void) {
+  zerqana_OptionalText none = {NULL, 0, false};
+  printf("== invoicing: an empty builder is refused\n");
+  zerqana_InvoiceBuilderResult builder = zerqana_InvoiceBuilder_new(0, 1, none, none, none, none);
+  if (!builder.is_ok) {
+    example_print_error("new builder", builder.u.error);
+    return;
+  }
+  zerqana_FinalizedInvoiceResult built = zerqana_InvoiceBuilder_build(builder.u.value);
+  if (built.is_ok) {
+    printf("unexpected: an empty invoice was built\n");
+    zerqana_FinalizedInvoice_destroy(built.u.value);
+  } else {
+    example_print_error("build", built.u.error);
+  }
+  zerqana_InvoiceBuilder_destroy(builder.u.value);
 }
 
 zerqana_FinalizedInvoice *example_invoice(void) {
@@ -59,6 +112,7 @@ zerqana_FinalizedInvoice *example_invoice(void) {
   }
   zerqana_InvoiceBuilder_destroy(builder.u.value);
   if (invoice == NULL) return NULL;
+  print_totals(invoice);
 
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(4096);
   bool written = step("xml", zerqana_FinalizedInvoice_xml(invoice, out));
@@ -71,5 +125,6 @@ zerqana_FinalizedInvoice *example_invoice(void) {
     zerqana_FinalizedInvoice_destroy(invoice);
     return NULL;
   }
+  show_refused_build();
   return invoice;
 }
