@@ -1,6 +1,7 @@
 // Record decoders over the reader's value tree.
 #include "api/records_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -54,12 +55,15 @@ Status walk_record(const Value& v, const RecordShape& shape, Set&& set) {
     return {};
   }
   if (v.type == Type::Array) {
+    // Elements are read in order, as a streaming reader meets them: a bad element value is
+    // reported before a wrong element count.
     const std::size_t n = v.items.size();
+    const std::size_t fields = std::min(n, shape.keys.size());
+    for (std::size_t i = 0; i < fields; ++i) {
+      if (auto st = set(i, v.items[i]); !st) return st;
+    }
     if (n > shape.keys.size() || (n < shape.keys.size() && !shape.array_fields_optional)) {
       return Err(error_at(v, "invalid length " + std::to_string(n) + ", expected " + expected_length(shape)));
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (auto st = set(i, v.items[i]); !st) return st;
     }
     return {};
   }
