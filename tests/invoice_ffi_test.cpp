@@ -94,6 +94,25 @@ zerqana_InvoiceBuilder* filled_builder() {
   return b;
 }
 
+// Builds (and destroys) the builder; answers copies of the invoice's data and totals, or
+// two nulls when the build fails.
+struct Views {
+  zerqana_InvoiceData* data = nullptr;
+  zerqana_InvoiceTotals* totals = nullptr;
+};
+Views build_views(zerqana_InvoiceBuilder* b) {
+  auto built = zerqana_InvoiceBuilder_build(b);
+  zerqana_InvoiceBuilder_destroy(b);
+  if (!built.is_ok) {
+    ADD_FAILURE() << error_of(built).message;
+    return {};
+  }
+  Views views{new zerqana_InvoiceData{built.u.value->invoice->data().clone()},
+              new zerqana_InvoiceTotals{built.u.value->invoice->totals()}};
+  zerqana_FinalizedInvoice_destroy(built.u.value);
+  return views;
+}
+
 TEST(InvoiceFfi, NewChecksTypeAndOriginal) {
   const char bad_utf8[] = "\xff";
   auto ok = zerqana_InvoiceBuilder_new(0, 0, opt(bad_utf8), opt(bad_utf8), opt("2024-02-30"), kAbsent);
@@ -182,6 +201,25 @@ TEST(InvoiceFfi, BuildUsesTheBuilderUp) {
   // Argument errors come before the consumed state.
   EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_vat_category(b, 7)).message, "invalid VAT category");
   EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_id(b, "\xc3", 1)).message, "text must be valid UTF-8");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_flags(b, 32)).message, "invalid invoice flags");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_issue_datetime(b, T("2024-01-15"))).message,
+            "Invalid invoice timestamp: 2024-01-15");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_invoice_level_discount(b, T("1.")))
+                .message.rfind("invoice_level_discount: ", 0),
+            0u);
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_add_line_item(b, T("I"), T("1"), T("PCE"), T("1"), T("15"), 4)).message,
+            "invalid VAT category");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_add_line_item(b, T("I"), T("1"), T("PCE"), T("1"), T("15"), 1)).message,
+            "builder has been consumed");
+  zerqana_Address* address = sa_address();
+  // Party errors (made from the arguments alone) also come before the consumed state.
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_seller(b, T("S"), address, T(" "), kAbsent, kAbsent)).message,
+            "Invalid VAT ID format");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_buyer(b, T("B"), address, kAbsent, kAbsent, kAbsent)).message,
+            "Missing Buyer ID for buyer");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_seller(b, T("S"), address, T("3"), kAbsent, kAbsent)).message,
+            "builder has been consumed");
+  zerqana_Address_destroy(address);
   zerqana_InvoiceBuilder_destroy(b);
   EXPECT_EQ(error_of(zerqana_InvoiceBuilder_set_id(nullptr, T("x"))).message, "handle must not be null");
 }
@@ -212,13 +250,8 @@ TEST(InvoiceFfi, AddressNew) {
 }
 
 TEST(InvoiceFfi, ViewsOfABuiltInvoice) {
-  zerqana_InvoiceBuilder* b = filled_builder();
-  auto built = zerqana_InvoiceBuilder_build(b);
-  ASSERT_TRUE(built.is_ok) << error_of(built).message;
-  zerqana_InvoiceBuilder_destroy(b);
-  auto* data = new zerqana_InvoiceData{built.u.value->invoice->data().clone()};
-  auto* totals = new zerqana_InvoiceTotals{built.u.value->invoice->totals()};
-  zerqana_FinalizedInvoice_destroy(built.u.value);
+  auto [data, totals] = build_views(filled_builder());
+  ASSERT_NE(data, nullptr);
 
   EXPECT_EQ(text_of(zerqana_InvoiceData_issue_datetime, data), "2024-01-15T10:30:00Z");
   EXPECT_EQ(text_of(zerqana_InvoiceData_currency, data), "SAR");
@@ -296,6 +329,220 @@ TEST(InvoiceFfi, CreditNoteViews) {
   EXPECT_EQ(optional_of(zerqana_OriginalInvoiceRef_issue_date(original.u.value)), "2024-02-03");
   EXPECT_EQ(optional_of(zerqana_OriginalInvoiceRef_uuid(original.u.value)), "<null>");
   zerqana_OriginalInvoiceRef_destroy(original.u.value);
+}
+
+// A party's other id as "value/scheme" ("<null>" for an absent part).
+std::string other_id_of(const zerqana_Party* party) {
+  auto other = zerqana_Party_other_id(party);
+  EXPECT_TRUE(other.is_ok);
+  if (!other.is_ok) zerqana_BindingError_destroy(other.u.error);
+  if (!other.is_ok || other.u.value == nullptr) return "<null>";
+  std::string out =
+      text_of(zerqana_OtherId_value, other.u.value) + "/" + optional_of(zerqana_OtherId_scheme(other.u.value));
+  zerqana_OtherId_destroy(other.u.value);
+  return out;
+}
+
+// Every accessor of every view class reads its own field: an invoice whose fields all
+// differ is built through the C class and read back accessor by accessor.
+TEST(InvoiceFfi, EveryAccessorReadsItsOwnField) {
+  auto r = zerqana_InvoiceBuilder_new(3, 0, opt("INV-0"), opt("orig-uuid"), opt("2024-02-03"), opt("Price fix"));
+  ASSERT_TRUE(r.is_ok);
+  zerqana_InvoiceBuilder* b = r.u.value;
+  auto seller_address = zerqana_Address_new(T("SA"), T("Riyadh"), T("King Fahd Rd"), T("1234"), T("12345"),
+                                            opt("Tower B"), opt("5678"), opt("Olaya"));
+  auto buyer_address = zerqana_Address_new(T("ae"), T("Dubai"), T("Sheikh Zayed Rd"), T("99"), T("00000"), kAbsent,
+                                           kAbsent, kAbsent);
+  ASSERT_TRUE(seller_address.is_ok && buyer_address.is_ok);
+  for (zerqana_Result set : {
+           zerqana_InvoiceBuilder_set_id(b, T("INV-9")),
+           zerqana_InvoiceBuilder_set_uuid(b, T("the-uuid")),
+           zerqana_InvoiceBuilder_set_issue_datetime(b, T("2024-03-04T05:06:07Z")),
+           zerqana_InvoiceBuilder_set_currency(b, T("sar")),
+           zerqana_InvoiceBuilder_set_previous_invoice_hash(b, T("pih==")),
+           zerqana_InvoiceBuilder_set_invoice_counter(b, 77),
+           zerqana_InvoiceBuilder_set_payment_means_code(b, T("30")),
+           zerqana_InvoiceBuilder_set_vat_category(b, 1),
+           zerqana_InvoiceBuilder_flags(b, 0b10101),
+           zerqana_InvoiceBuilder_set_note(b, T("the note"), T("ar")),
+           zerqana_InvoiceBuilder_set_seller(b, T("Seller Co"), seller_address.u.value, T(" 300000000000003 "),
+                                             opt("1010010000"), opt("CRN")),
+           zerqana_InvoiceBuilder_set_buyer(b, T("Buyer Co"), buyer_address.u.value, opt("399999999900003"),
+                                            opt("700"), kAbsent),
+           // The allowance setter, then its two single-field setters replacing each part.
+           zerqana_InvoiceBuilder_set_allowance(b, T("first reason"), T("1")),
+           zerqana_InvoiceBuilder_allowance_reason(b, T("Loyalty")),
+           zerqana_InvoiceBuilder_invoice_level_discount(b, T("10.50")),
+           zerqana_InvoiceBuilder_invoice_level_charge(b, T("2.25")),
+           zerqana_InvoiceBuilder_add_line_item(b, T("Widget"), T("3"), T("PCE"), T("33.333"), T("15"), 1),
+           zerqana_InvoiceBuilder_add_line_item(b, T("Book"), T("2"), T("BX"), T("12.5"), T("0"), 2),
+       }) {
+    EXPECT_TRUE(set.is_ok) << error_of(set).message;
+  }
+  zerqana_Address_destroy(seller_address.u.value);
+  zerqana_Address_destroy(buyer_address.u.value);
+  auto [data, totals] = build_views(b);
+  ASSERT_NE(data, nullptr);
+
+  EXPECT_EQ(text_of(zerqana_InvoiceData_id, data), "INV-9");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_uuid, data), "the-uuid");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_issue_datetime, data), "2024-03-04T05:06:07Z");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_currency, data), "SAR");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_previous_invoice_hash, data), "pih==");
+  EXPECT_EQ(zerqana_InvoiceData_invoice_counter(data), 77u);
+  EXPECT_EQ(text_of(zerqana_InvoiceData_payment_means_code, data), "30");
+  EXPECT_EQ(zerqana_InvoiceData_vat_category(data), 1);
+  EXPECT_EQ(zerqana_InvoiceData_invoice_type_kind(data), 3);
+  EXPECT_EQ(zerqana_InvoiceData_invoice_sub_type(data), 0);
+  EXPECT_EQ(zerqana_InvoiceData_flags_raw(data), 0b10101);
+  EXPECT_EQ(optional_of(zerqana_InvoiceData_allowance_reason(data)), "Loyalty");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_invoice_level_discount, data), "10.5");
+  EXPECT_EQ(text_of(zerqana_InvoiceData_invoice_level_charge, data), "2.25");
+  EXPECT_EQ(optional_of(zerqana_InvoiceData_original_invoice_reason(data)), "Price fix");
+
+  auto note = zerqana_InvoiceData_note(data);
+  ASSERT_TRUE(note.is_ok && note.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_InvoiceNote_text, note.u.value), "the note");
+  EXPECT_EQ(text_of(zerqana_InvoiceNote_language, note.u.value), "ar");
+  zerqana_InvoiceNote_destroy(note.u.value);
+
+  auto original = zerqana_InvoiceData_original_invoice_ref(data);
+  ASSERT_TRUE(original.is_ok && original.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_OriginalInvoiceRef_id, original.u.value), "INV-0");
+  EXPECT_EQ(optional_of(zerqana_OriginalInvoiceRef_uuid(original.u.value)), "orig-uuid");
+  EXPECT_EQ(optional_of(zerqana_OriginalInvoiceRef_issue_date(original.u.value)), "2024-02-03");
+  zerqana_OriginalInvoiceRef_destroy(original.u.value);
+
+  auto seller = zerqana_InvoiceData_seller(data);
+  ASSERT_TRUE(seller.is_ok && seller.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_Party_name, seller.u.value), "Seller Co");
+  auto seller_vat = zerqana_Party_vat_id(seller.u.value);
+  ASSERT_TRUE(seller_vat.is_ok && seller_vat.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_VatId_value, seller_vat.u.value), "300000000000003");  // trimmed
+  zerqana_VatId_destroy(seller_vat.u.value);
+  EXPECT_EQ(other_id_of(seller.u.value), "1010010000/CRN");
+  auto sa = zerqana_Party_address(seller.u.value);
+  ASSERT_TRUE(sa.is_ok && sa.u.value != nullptr);
+  zerqana_Party_destroy(seller.u.value);  // the address taken from it stays usable
+  EXPECT_EQ(text_of(zerqana_Address_street, sa.u.value), "King Fahd Rd");
+  EXPECT_EQ(optional_of(zerqana_Address_additional_street(sa.u.value)), "Tower B");
+  EXPECT_EQ(text_of(zerqana_Address_building_number, sa.u.value), "1234");
+  EXPECT_EQ(optional_of(zerqana_Address_additional_number(sa.u.value)), "5678");
+  EXPECT_EQ(text_of(zerqana_Address_city, sa.u.value), "Riyadh");
+  EXPECT_EQ(optional_of(zerqana_Address_district(sa.u.value)), "Olaya");
+  EXPECT_EQ(text_of(zerqana_Address_postal_code, sa.u.value), "12345");
+  EXPECT_EQ(text_of(zerqana_Address_country_code, sa.u.value), "SAU");
+  zerqana_Address_destroy(sa.u.value);
+
+  auto buyer = zerqana_InvoiceData_buyer(data);
+  ASSERT_TRUE(buyer.is_ok && buyer.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_Party_name, buyer.u.value), "Buyer Co");
+  EXPECT_EQ(other_id_of(buyer.u.value), "700/<null>");
+  auto ba = zerqana_Party_address(buyer.u.value);
+  ASSERT_TRUE(ba.is_ok && ba.u.value != nullptr);
+  EXPECT_EQ(text_of(zerqana_Address_country_code, ba.u.value), "ARE");
+  EXPECT_EQ(optional_of(zerqana_Address_additional_street(ba.u.value)), "<null>");
+  EXPECT_EQ(optional_of(zerqana_Address_district(ba.u.value)), "<null>");
+  zerqana_Address_destroy(ba.u.value);
+  zerqana_Party_destroy(buyer.u.value);
+
+  ASSERT_EQ(zerqana_InvoiceData_line_items_len(data), 2u);
+  auto second = zerqana_InvoiceData_line_item(data, 1);
+  ASSERT_TRUE(second.is_ok);
+  zerqana_InvoiceData_destroy(data);  // the line taken from it stays usable
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_description, second.u.value), "Book");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_unit_code, second.u.value), "BX");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_quantity, second.u.value), "2");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_unit_price, second.u.value), "12.5");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_total_amount, second.u.value), "25");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_vat_rate, second.u.value), "0");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_vat_amount, second.u.value), "0");
+  EXPECT_EQ(zerqana_InvoiceLineItem_vat_category(second.u.value), 2);
+  zerqana_InvoiceLineItem_destroy(second.u.value);
+
+  // Lines 99.999 -> 100 (S 15) and 25 (Z 0); the allowance and charge go to the S group:
+  // 100 - 10.5 + 2.25 = 91.75, VAT 13.7625 -> 13.76.
+  struct {
+    zerqana_Result (*get)(const zerqana_InvoiceTotals*, zerqana_WriteBuffer*);
+    const char* value;
+  } amounts[] = {
+      {zerqana_InvoiceTotals_line_extension, "125"},
+      {zerqana_InvoiceTotals_tax_amount, "13.76"},
+      {zerqana_InvoiceTotals_allowance_total, "10.5"},
+      {zerqana_InvoiceTotals_charge_total, "2.25"},
+      {zerqana_InvoiceTotals_taxable_amount, "116.75"},
+      {zerqana_InvoiceTotals_tax_inclusive, "130.51"},
+      {zerqana_InvoiceTotals_prepaid_amount, "0"},
+      {zerqana_InvoiceTotals_payable_rounding_amount, "0"},
+      {zerqana_InvoiceTotals_payable_amount, "130.51"},
+  };
+  for (const auto& a : amounts) {
+    SCOPED_TRACE(a.value);
+    EXPECT_EQ(text_of(a.get, totals), a.value);
+  }
+  zerqana_InvoiceTotals_destroy(totals);
+}
+
+// A stored text with a NUL byte is refused by its accessor, nothing is written, and the
+// buffer is flushed once all the same.
+TEST(InvoiceFfi, TextAccessorRefusesStoredNul) {
+  static int flushes = 0;
+  flushes = 0;
+  zerqana_WriteBuffer* buffer = zerqana_write_buffer_create(16);
+  buffer->flush = [](zerqana_WriteBuffer*) { ++flushes; };
+  zerqana_InvoiceNote note{zerqana::invoice::InvoiceNote{std::string("a\0b", 3), "en"}};
+  Error e = error_of(zerqana_InvoiceNote_text(&note, buffer));
+  EXPECT_EQ(e.code, 1u);
+  EXPECT_EQ(e.message, "text must not contain NUL");
+  EXPECT_EQ(zerqana_write_buffer_len(buffer), 0u);
+  EXPECT_EQ(flushes, 1);
+  EXPECT_TRUE(zerqana_InvoiceNote_language(&note, buffer).is_ok);
+  EXPECT_EQ(flushes, 2);
+  zerqana_write_buffer_destroy(buffer);
+}
+
+// Failures of build through the C class: the target-group mismatch is code 2 with its one
+// issue; an amount beyond the decimal range is code 1 with the decimal details.
+TEST(InvoiceFfi, BuildFailureCodesAndDetails) {
+  zerqana_InvoiceBuilder* mismatch = filled_builder();
+  ASSERT_TRUE(zerqana_InvoiceBuilder_set_vat_category(mismatch, 2).is_ok);
+  ASSERT_TRUE(zerqana_InvoiceBuilder_invoice_level_charge(mismatch, T("1")).is_ok);
+  Error e = error_of(zerqana_InvoiceBuilder_build(mismatch));
+  EXPECT_EQ(e.code, 2u);
+  EXPECT_EQ(e.message, "invoice validation failed; VatCategory: Mismatch");
+  EXPECT_EQ(e.details,
+            R"({"issues":[{"expected":null,"field":"vat_category","kind":"mismatch","line_item_index":null,)"
+            R"("supplied":null}],"type":"invoice_validation"})");
+  zerqana_InvoiceBuilder_destroy(mismatch);
+
+  // Line issues carry the zero-based index in the details and count from 1 in the message.
+  zerqana_InvoiceBuilder* lines = filled_builder();
+  ASSERT_TRUE(zerqana_InvoiceBuilder_add_line_item(lines, T("Item"), T("1"), T(" "), T("-1"), T("15"), 1).is_ok);
+  Error line = error_of(zerqana_InvoiceBuilder_build(lines));
+  EXPECT_EQ(line.code, 2u);
+  EXPECT_EQ(line.message,
+            "invoice validation failed; LineItemUnitCode: Empty at line 2; LineItemUnitPrice: OutOfRange at line 2; "
+            "LineItemTotalAmount: OutOfRange at line 2; LineItemVatAmount: OutOfRange at line 2");
+  EXPECT_EQ(line.details,
+            R"({"issues":[{"expected":null,"field":"line_item_unit_code","kind":"empty","line_item_index":1,)"
+            R"("supplied":null},{"expected":null,"field":"line_item_unit_price","kind":"out_of_range",)"
+            R"("line_item_index":1,"supplied":null},{"expected":null,"field":"line_item_total_amount",)"
+            R"("kind":"out_of_range","line_item_index":1,"supplied":null},{"expected":null,)"
+            R"("field":"line_item_vat_amount","kind":"out_of_range","line_item_index":1,"supplied":null}],)"
+            R"("type":"invoice_validation"})");
+  zerqana_InvoiceBuilder_destroy(lines);
+
+  // The largest quantity times 1 fits, and so does its VAT at 0.5%, but not their sum.
+  zerqana_InvoiceBuilder* huge = filled_builder();
+  ASSERT_TRUE(zerqana_InvoiceBuilder_add_line_item(huge, T("Big"), T("79228162514264337593543950335"), T("PCE"),
+                                                   T("1"), T("0.5"), 1)
+                  .is_ok);
+  Error range = error_of(zerqana_InvoiceBuilder_build(huge));
+  EXPECT_EQ(range.code, 1u);
+  EXPECT_EQ(range.message, "decimal precision or range exceeded");
+  EXPECT_EQ(range.details, R"({"type":"decimal_out_of_range"})");
+  EXPECT_EQ(error_of(zerqana_InvoiceBuilder_build(huge)).message, "builder has been consumed");
+  zerqana_InvoiceBuilder_destroy(huge);
 }
 
 }  // namespace
