@@ -384,8 +384,8 @@ TEST(ErrorTest, DebugForms) {
 }
 
 TEST(ErrorTest, HostileAnswerBodiesShowAsNull) {
-  const std::string deep = std::string(129, '[') + std::string(129, ']');
-  const std::string ok = std::string(128, '[') + std::string(128, ']');
+  const std::string deep = std::string(128, '[') + std::string(128, ']');
+  const std::string ok = std::string(127, '[') + std::string(127, ']');
   const Error too_deep = ZatcaError::HttpStatus{{400, deep, std::nullopt}};
   EXPECT_NE(too_deep.details_json().find(R"("response":null)"), std::string::npos);
   const Error at_limit = ZatcaError::HttpStatus{{400, ok, std::nullopt}};

@@ -10,7 +10,8 @@ namespace zerqana {
 namespace api {
 namespace {
 
-// Deepest nesting of arrays and objects accepted when an error body is shown as JSON.
+// Nesting of arrays and objects at which an error body is no longer shown as JSON: the
+// answer decoders' reader refuses a value this deep too (the outermost counting as one).
 constexpr std::size_t kMaxBodyJsonDepth = 128;
 
 std::string quote(const std::string& text) { return xml::XmlError::quote_literal(text); }
@@ -41,7 +42,7 @@ bool nests_too_deep(std::string_view text) {
     if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxBodyJsonDepth) return true;
+      if (++depth >= kMaxBodyJsonDepth) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
