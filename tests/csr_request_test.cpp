@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/der.h"
 #include "crypto/pkcs8.h"
 #include "csr/csr.h"
 
@@ -243,6 +244,84 @@ TEST(SigningKeyTest, OpenSslInterop) {
   ASSERT_FALSE(sec1);
   EXPECT_NE(sec1.error().get_if<CsrError::KeyDecode>(), nullptr);
   for (const std::string& p : {der_path, pem_path, out}) std::remove(p.c_str());
+}
+
+}  // namespace
+}  // namespace zerqana::csr
+
+namespace zerqana::csr {
+namespace {
+
+namespace der = crypto::der;
+
+// A request with an empty subject, no key bits and one attribute whose SET holds `values`
+// (each a complete DER value), in the order given.
+Bytes request_with_attribute_values(const std::vector<Bytes>& values) {
+  Bytes set_content;
+  for (const Bytes& v : values) set_content.insert(set_content.end(), v.begin(), v.end());
+  const Bytes oid = {0x2A, 0x03};  // 1.2.3
+  Bytes attribute = der::tlv(der::tag::kOid, oid);
+  Bytes set = der::tlv(der::tag::kSet, set_content);
+  attribute.insert(attribute.end(), set.begin(), set.end());
+  Bytes attributes = der::tlv(der::tag::context_constructed(0), der::tlv(der::tag::kSequence, attribute));
+  Bytes alg = der::tlv(der::tag::kSequence, der::tlv(der::tag::kOid, oid));
+  Bytes spki = alg;
+  const Bytes empty_bits = {0x03, 0x01, 0x00};
+  spki.insert(spki.end(), empty_bits.begin(), empty_bits.end());
+  Bytes info = {0x02, 0x01, 0x00, 0x30, 0x00};
+  Bytes spki_seq = der::tlv(der::tag::kSequence, spki);
+  info.insert(info.end(), spki_seq.begin(), spki_seq.end());
+  info.insert(info.end(), attributes.begin(), attributes.end());
+  Bytes request = der::tlv(der::tag::kSequence, info);
+  request.insert(request.end(), alg.begin(), alg.end());
+  request.insert(request.end(), empty_bits.begin(), empty_bits.end());
+  return der::tlv(der::tag::kSequence, request);
+}
+
+Bytes integer_value(std::uint32_t n) {
+  return {0x02, 0x04, static_cast<std::uint8_t>(0x10 | (n >> 24)), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+}
+
+TEST(CsrRequest, SetsAreSortedAndDuplicatesRefused) {
+  // Values out of order come back in DER order; a repeated value is refused.
+  std::vector<Bytes> values = {integer_value(3), integer_value(1), integer_value(2)};
+  auto csr = Csr::from_der(request_with_attribute_values(values));
+  ASSERT_TRUE(csr) << csr.error().to_string();
+  EXPECT_EQ(csr->extension_values_der(), (std::vector<Bytes>{integer_value(1), integer_value(2), integer_value(3)}));
+  EXPECT_EQ(*csr->to_der(), request_with_attribute_values({integer_value(1), integer_value(2), integer_value(3)}));
+  values.push_back(integer_value(1));
+  auto duplicate = Csr::from_der(request_with_attribute_values(values));
+  ASSERT_FALSE(duplicate);
+  EXPECT_EQ(duplicate.error().get_if<CsrError::DerEncoding>()->context, "certificate request (DER)");
+
+  // A large set reads in one sort, not one comparison per pair of elements.
+  values.clear();
+  for (std::uint32_t n = 0; n < 100'000; ++n) values.push_back(integer_value(n * 7919u % 100'000u));
+  auto large = Csr::from_der(request_with_attribute_values(values));
+  ASSERT_TRUE(large) << large.error().to_string();
+  EXPECT_EQ(large->extension_values_der().size(), values.size());
+}
+
+TEST(CsrRequest, EveryReadableRequestReEncodes) {
+  // Outer content exactly at the reader's length limit: the whole encoding is a few bytes
+  // longer, and still re-encodes to the same bytes.
+  auto with_octets = [](std::size_t n) {
+    Bytes value = {0x04, 0x83, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+                   static_cast<std::uint8_t>(n)};
+    value.resize(value.size() + n, 0x41);
+    return request_with_attribute_values({value});
+  };
+  auto outer_content = [](const Bytes& d) { return d.size() - 2 - (d[1] & 0x7F); };
+  std::size_t n = der::kMaxLength - 200;
+  n += der::kMaxLength - outer_content(with_octets(n));
+  Bytes der = with_octets(n);
+  ASSERT_EQ(outer_content(der), der::kMaxLength);
+  auto csr = Csr::from_der(der);
+  ASSERT_TRUE(csr) << csr.error().to_string();
+  auto again = csr->to_der();
+  ASSERT_TRUE(again) << again.error().to_string();
+  EXPECT_EQ(*again, der);
 }
 
 }  // namespace

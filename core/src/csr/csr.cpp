@@ -40,7 +40,7 @@ ByteVec concat(std::initializer_list<ByteVec> parts) {
 
 // Elements of a SET OF in DER order: encodings compared as octet strings, the shorter padded
 // with zero octets.
-bool der_set_less(const ByteVec& a, const ByteVec& b) {
+bool der_set_less(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   std::size_t n = std::max(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
@@ -92,19 +92,28 @@ using ReadResult = Result<void, der::DerError>;
 
 der::DerError invalid_at(std::size_t offset) { return der::DerError{der::DerError::Kind::InvalidValue, offset}; }
 
-// Reads the elements of a SET OF, calling `each` with a reader over every element's TLV; the
-// element encodings must be distinct.
+// Reads the elements of a SET OF and calls `each` with every element's TLV in DER order. Two
+// identical elements are an error. Sorting first keeps a large set at n log n: complete
+// encodings that differ are never equal under the zero-padded comparison, so neighbours
+// are the only candidates for duplicates.
 template <class Each>
 ReadResult read_set_of(der::Reader& set, Each each) {
-  std::vector<ByteVec> seen;
+  std::vector<der::Tlv> elements;
   while (!set.at_end()) {
-    std::size_t at = set.offset();
     auto element = set.read_any();
     if (!element) return Err(element.error());
-    ByteVec raw(element->raw.begin(), element->raw.end());
-    if (std::find(seen.begin(), seen.end(), raw) != seen.end()) return Err(invalid_at(at));
-    seen.push_back(raw);
-    if (auto r = each(*element); !r) return Err(r.error());
+    elements.push_back(*element);
+  }
+  std::stable_sort(elements.begin(), elements.end(),
+                   [](const der::Tlv& a, const der::Tlv& b) { return der_set_less(a.raw, b.raw); });
+  for (std::size_t i = 1; i < elements.size(); ++i) {
+    const der::Bytes a = elements[i - 1].raw, b = elements[i].raw;
+    if (std::equal(a.begin(), a.end(), b.begin(), b.end())) {
+      return Err(invalid_at(std::max(elements[i - 1].offset, elements[i].offset)));
+    }
+  }
+  for (const der::Tlv& element : elements) {
+    if (auto r = each(element); !r) return Err(r.error());
   }
   return {};
 }
@@ -146,13 +155,6 @@ Result<DistinguishedName, der::DerError> read_name(der::Reader& r) {
       return {};
     });
     if (!read) return Err(read.error());
-    // Keep the pairs in DER order, as they would be encoded.
-    std::sort(rdn.begin(), rdn.end(), [](const AttributeTypeAndValue& a, const AttributeTypeAndValue& b) {
-      auto enc = [](const AttributeTypeAndValue& x) {
-        return tlv(der::tag::kSequence, concat({tlv(der::tag::kOid, x.oid), tlv(x.value_tag, x.value)}));
-      };
-      return der_set_less(enc(a), enc(b));
-    });
     name.push_back(std::move(rdn));
   }
   return name;
@@ -215,10 +217,12 @@ std::vector<std::uint8_t> Csr::info_der() const {
 }
 
 Result<std::vector<std::uint8_t>, CsrError> Csr::to_der() const {
-  ByteVec out = tlv(der::tag::kSequence, concat({info_der(), encode_algorithm(signature_algorithm_),
-                                                 encode_bit_string(signature_unused_bits_, signature_bits_)}));
-  if (out.size() > der::kMaxLength) return Err(der_error(kDerContext, "encoding exceeds the DER length limit"));
-  return out;
+  ByteVec content = concat({info_der(), encode_algorithm(signature_algorithm_),
+                            encode_bit_string(signature_unused_bits_, signature_bits_)});
+  // The limit is on content lengths, as when reading, so that every request read from DER
+  // encodes again.
+  if (content.size() > der::kMaxLength) return Err(der_error(kDerContext, "encoding exceeds the DER length limit"));
+  return tlv(der::tag::kSequence, content);
 }
 
 Result<std::string, CsrError> Csr::to_pem() const {
@@ -296,21 +300,30 @@ Result<Csr, CsrError> Csr::from_der(std::span<const std::uint8_t> bytes) {
     });
     if (!vr) return Err(vr.error());
     if (auto f = attr.finish(); !f) return Err(f.error());
-    std::sort(a.values.begin(), a.values.end(), [](const AttributeValue& x, const AttributeValue& y) {
-      return der_set_less(tlv(x.tag, x.content), tlv(y.tag, y.content));
-    });
     csr.attributes_.push_back(std::move(a));
     return {};
   });
   if (!read) return fail(read.error());
-  std::sort(csr.attributes_.begin(), csr.attributes_.end(), [](const Attribute& x, const Attribute& y) {
-    auto enc = [](const Attribute& a) {
-      std::vector<ByteVec> values;
-      for (const AttributeValue& v : a.values) values.push_back(tlv(v.tag, v.content));
-      return tlv(der::tag::kSequence, concat({tlv(der::tag::kOid, a.oid), set_of(std::move(values))}));
-    };
-    return der_set_less(enc(x), enc(y));
-  });
+  // The attributes arrive sorted by their encodings as read; once their value sets are in
+  // DER order, two of them may sort differently or turn out identical.
+  std::vector<std::pair<ByteVec, std::size_t>> encoded;
+  for (std::size_t i = 0; i < csr.attributes_.size(); ++i) {
+    const Attribute& a = csr.attributes_[i];
+    ByteVec values;
+    for (const AttributeValue& v : a.values) {
+      ByteVec one = tlv(v.tag, v.content);
+      values.insert(values.end(), one.begin(), one.end());
+    }
+    encoded.emplace_back(tlv(der::tag::kSequence, concat({tlv(der::tag::kOid, a.oid), tlv(der::tag::kSet, values)})), i);
+  }
+  std::stable_sort(encoded.begin(), encoded.end(),
+                   [](const auto& x, const auto& y) { return der_set_less(x.first, y.first); });
+  std::vector<Attribute> sorted;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (i > 0 && encoded[i].first == encoded[i - 1].first) return fail(invalid_at(attrs->offset()));
+    sorted.push_back(std::move(csr.attributes_[encoded[i].second]));
+  }
+  csr.attributes_ = std::move(sorted);
   if (auto f = info->finish(); !f) return fail(f.error());
 
   auto sig_alg = read_algorithm(*request);
