@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -322,6 +330,47 @@ TEST(CsrRequest, EveryReadableRequestReEncodes) {
   auto again = csr->to_der();
   ASSERT_TRUE(again) << again.error().to_string();
   EXPECT_EQ(*again, der);
+}
+
+}  // namespace
+}  // namespace zerqana::csr
+
+namespace zerqana::csr {
+namespace {
+
+// Makes getrandom(2) fail with ENOSYS in this process, as on a kernel without it.
+bool hide_getrandom() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(SigningKeyTest, GeneratesWithoutTheGetrandomCall) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!hide_getrandom()) _exit(2);
+    unsigned char probe;
+    if (syscall(SYS_getrandom, &probe, 1, 0) != -1 || errno != ENOSYS) _exit(3);
+    try {
+      auto a = *SigningKey::generate().to_der();
+      auto b = *SigningKey::generate().to_der();
+      _exit(a.size() == kSigningKeyDerBytes && a != b ? 0 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp filters not available";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

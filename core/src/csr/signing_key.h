@@ -25,7 +25,7 @@ inline constexpr std::size_t kSigningKeyDerBytes = 135;
 
 class SigningKey {
  public:
-  // A fresh key from getrandom(2). Throws std::system_error when the random source fails.
+  // A fresh key from getrandom(2) (the urandom device on kernels without it). Throws std::system_error when the random source fails.
   static SigningKey generate();
   static Result<SigningKey, CsrError> from_der(std::span<const std::uint8_t> der);
   static Result<SigningKey, CsrError> from_pem(std::string_view pem);
