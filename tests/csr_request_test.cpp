@@ -375,3 +375,17 @@ TEST(SigningKeyTest, GeneratesWithoutTheGetrandomCall) {
 
 }  // namespace
 }  // namespace zerqana::csr
+
+namespace zerqana::csr {
+namespace {
+
+TEST(CsrRequest, SettingsBuildTheRequest) {
+  CsrProperties settings = props();
+  SigningKey key = fixed_key();
+  auto built = settings.build(key, config::Environment::Simulation);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(*built->to_der(), der_of(*build_csr(settings, key, config::Environment::Simulation)));
+}
+
+}  // namespace
+}  // namespace zerqana::csr

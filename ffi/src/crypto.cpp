@@ -150,7 +150,7 @@ ZERQANA_EXPORT zerqana_CsrResult zerqana_CsrProperties_build(const zerqana_CsrPr
     ZQ_ASSIGN_OR_RETURN(config::Environment env, environment_argument(environment));
     ZQ_RETURN_IF_ERROR(common::require(properties));
     ZQ_RETURN_IF_ERROR(common::require(key));
-    auto built = csr::build_csr(properties->properties, key->key, env);
+    auto built = properties->properties.build(key->key, env);
     if (!built) return Err(common::core_error(std::move(built).error()));
     return std::make_unique<zerqana_Csr>(zerqana_Csr{std::move(built).value()});
   });

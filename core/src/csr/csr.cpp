@@ -200,6 +200,10 @@ Result<Csr, CsrError> build_csr(const CsrProperties& p, const SigningKey& key, c
   return csr;
 }
 
+Result<Csr, CsrError> CsrProperties::build(const SigningKey& key, config::Environment environment) const {
+  return build_csr(*this, key, environment);
+}
+
 // ---- Encoding --------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Csr::info_der() const {

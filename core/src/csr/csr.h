@@ -74,7 +74,7 @@ class Csr {
   std::vector<std::uint8_t> signature_bits_;
 };
 
-// Builds and signs a request (the settings' `build` operation).
+// Builds and signs a request; CsrProperties::build calls it.
 Result<Csr, CsrError> build_csr(const CsrProperties& properties, const SigningKey& key,
                                 config::Environment environment);
 

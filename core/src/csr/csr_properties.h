@@ -12,10 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "config/environment.h"
 #include "csr/csr_error.h"
 #include "result.h"
 
 namespace zerqana::csr {
+
+class Csr;
+class SigningKey;
 
 // Properties keys, in the order of the fields, of the look-ups and of the checks.
 inline constexpr std::array<std::string_view, 9> kPropertyKeys = {
@@ -42,6 +46,10 @@ class CsrProperties {
 
   // Reads the nine keys from properties text (valid UTF-8).
   static Result<CsrProperties, CsrError> from_properties_str(std::string_view text);
+
+  // Builds and signs a certificate signing request from these settings (csr.h); reads its
+  // arguments and uses none of them up.
+  Result<Csr, CsrError> build(const SigningKey& key, config::Environment environment) const;
 
   const std::string& common_name() const noexcept { return values_[0]; }
   const std::string& serial_number() const noexcept { return values_[1]; }
