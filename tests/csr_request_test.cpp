@@ -262,16 +262,21 @@ namespace {
 
 namespace der = crypto::der;
 
-// A request with an empty subject, no key bits and one attribute whose SET holds `values`
-// (each a complete DER value), in the order given.
-Bytes request_with_attribute_values(const std::vector<Bytes>& values) {
-  Bytes set_content;
-  for (const Bytes& v : values) set_content.insert(set_content.end(), v.begin(), v.end());
+// A request with an empty subject, no key bits and attributes of type 1.2.3, one per list,
+// each SET holding its `values` (complete DER values) in the order given.
+Bytes request_with_attributes(const std::vector<std::vector<Bytes>>& attribute_values) {
   const Bytes oid = {0x2A, 0x03};  // 1.2.3
-  Bytes attribute = der::tlv(der::tag::kOid, oid);
-  Bytes set = der::tlv(der::tag::kSet, set_content);
-  attribute.insert(attribute.end(), set.begin(), set.end());
-  Bytes attributes = der::tlv(der::tag::context_constructed(0), der::tlv(der::tag::kSequence, attribute));
+  Bytes all;
+  for (const std::vector<Bytes>& values : attribute_values) {
+    Bytes set_content;
+    for (const Bytes& v : values) set_content.insert(set_content.end(), v.begin(), v.end());
+    Bytes attribute = der::tlv(der::tag::kOid, oid);
+    Bytes set = der::tlv(der::tag::kSet, set_content);
+    attribute.insert(attribute.end(), set.begin(), set.end());
+    Bytes one = der::tlv(der::tag::kSequence, attribute);
+    all.insert(all.end(), one.begin(), one.end());
+  }
+  Bytes attributes = der::tlv(der::tag::context_constructed(0), all);
   Bytes alg = der::tlv(der::tag::kSequence, der::tlv(der::tag::kOid, oid));
   Bytes spki = alg;
   const Bytes empty_bits = {0x03, 0x01, 0x00};
@@ -285,6 +290,8 @@ Bytes request_with_attribute_values(const std::vector<Bytes>& values) {
   request.insert(request.end(), empty_bits.begin(), empty_bits.end());
   return der::tlv(der::tag::kSequence, request);
 }
+
+Bytes request_with_attribute_values(const std::vector<Bytes>& values) { return request_with_attributes({values}); }
 
 Bytes integer_value(std::uint32_t n) {
   return {0x02, 0x04, static_cast<std::uint8_t>(0x10 | (n >> 24)), static_cast<std::uint8_t>(n >> 16),
@@ -302,6 +309,14 @@ TEST(CsrRequest, SetsAreSortedAndDuplicatesRefused) {
   auto duplicate = Csr::from_der(request_with_attribute_values(values));
   ASSERT_FALSE(duplicate);
   EXPECT_EQ(duplicate.error().get_if<CsrError::DerEncoding>()->context, "certificate request (DER)");
+
+  // Attributes are ordered by their encodings once their own value sets are in DER order;
+  // two that differ only in the order of their values are the same attribute.
+  const Bytes one = {0x02, 0x01, 0x01}, two = {0x02, 0x01, 0x02}, three = {0x02, 0x01, 0x03};
+  auto ordered = Csr::from_der(request_with_attributes({{two, one}, {one, three}}));
+  ASSERT_TRUE(ordered) << ordered.error().to_string();
+  EXPECT_EQ(ordered->extension_values_der(), (std::vector<Bytes>{one, two, one, three}));
+  EXPECT_FALSE(Csr::from_der(request_with_attributes({{two, one}, {one, two}})));
 
   // A large set reads in one sort, not one comparison per pair of elements.
   values.clear();
