@@ -1,5 +1,7 @@
 #include "api/client.h"
 
+#include "crypto/secure.h"
+
 #include <vector>
 
 namespace zerqana::api {
@@ -11,6 +13,7 @@ auto exchange(const ZatcaClient& client, const Record& record, SendMode mode)
     -> decltype(decode(record, std::uint16_t{}, std::string_view{})) {
   auto answer = send(client, record.request, mode);
   if (!answer) return Err(std::move(answer).error());
+  crypto::WipeOnExit wipe_body(answer->body);  // credential answers carry the secret
   return decode(record, answer->status, answer->body);
 }
 

@@ -1,6 +1,8 @@
 // libcurl behind the transport interface of http.h.
 #include "api/http.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -45,7 +47,16 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
-  body->append(data, size * count);
+  const std::size_t n = size * count;
+  if (body->capacity() - body->size() < n) {
+    // Grow by hand so that the buffer left behind is wiped: answers may carry credentials.
+    std::string bigger;
+    bigger.reserve(std::max(body->capacity() * 2, body->size() + n));
+    bigger.append(*body);
+    crypto::wipe(body->data(), body->capacity());
+    body->swap(bigger);
+  }
+  body->append(data, n);
   return size * count;
 }
 

@@ -1,6 +1,8 @@
 // Recursive-descent JSON reader; recursion is bounded by kMaxDepth.
 #include "api/json_reader.h"
 
+#include "crypto/secure.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -310,6 +312,10 @@ class Reader {
 
   Status parse_string(std::string& out) {
     advance();  // opening quote
+    // The decoded text is never longer than its raw form up to the next quote (or the end):
+    // reserving that much up front means no reallocation leaves copies of a credential behind.
+    const std::size_t next_quote = text_.find('"', pos_);
+    out.reserve((next_quote == std::string_view::npos ? text_.size() : next_quote) - pos_);
     while (true) {
       if (at_end()) return fail("EOF while parsing a string");
       const unsigned char c = peek();
@@ -445,5 +451,16 @@ class Reader {
 }  // namespace
 
 Result<Value, Error> parse(std::string_view text) { return Reader(text).document(); }
+
+void wipe(Value& value) noexcept {
+  crypto::wipe(value.string.data(), value.string.capacity());
+  value.string.clear();
+  for (Value& item : value.items) wipe(item);
+  for (auto& [name, member] : value.members) {
+    crypto::wipe(name.data(), name.capacity());
+    name.clear();
+    wipe(member);
+  }
+}
 
 }  // namespace zerqana::api::json

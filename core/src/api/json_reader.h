@@ -82,4 +82,8 @@ class Value {
 // Reads the whole text as one JSON value.
 Result<Value, Error> parse(std::string_view text);
 
+// Overwrites every string and member name of the tree with zeros (for answers that carry
+// credentials); the tree's shape stays, its texts become empty.
+void wipe(Value& value) noexcept;
+
 }  // namespace zerqana::api::json

@@ -287,12 +287,20 @@ Result<ValidationResponse, json::Error> decode_validation_response(std::string_v
 }
 
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text) {
-  return decode_text(text, csid_from);
+  auto value = json::parse(text);
+  if (!value) return Err(std::move(value).error());
+  auto decoded = csid_from(*value);
+  json::wipe(*value);  // the tree holds the secret
+  return decoded;
 }
 
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text) {
   auto value = json::parse(text);
   if (!value) return Err(std::move(value).error());
+  struct WipeTree {
+    json::Value& v;
+    ~WipeTree() { json::wipe(v); }  // the tree holds the secret
+  } wipe_tree{*value};
   if (auto direct = csid_from(*value)) return RenewalResponseBody{RenewalResponseBody::Shape::Direct, std::move(*direct)};
   if (auto wrapped = wrapped_from(*value)) {
     return RenewalResponseBody{RenewalResponseBody::Shape::Wrapped, std::move(*wrapped)};

@@ -1,5 +1,7 @@
 #include "api/response.h"
 
+#include "crypto/secure.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -124,7 +126,8 @@ namespace prepared {
 
 Result<CsidResponseBody, ZatcaError> decode_csid(std::uint16_t status, std::string_view body, bool renewal) {
   if (auto st = check_status(status); !st) return Err(std::move(st).error());
-  const std::string text = details::text_from_bytes(body);
+  std::string text = details::text_from_bytes(body);
+  crypto::WipeOnExit wipe_text(text);  // a copy of an answer that may carry the secret
   if (!renewal) {
     if (!is_success(status)) return Err(invalid_response(status_text(status, text)));
     // The raw bytes, so invalid UTF-8 inside a string is an error rather than replaced.
