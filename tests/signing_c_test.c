@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "zerqana.h"
 #include "zerqana/invoice.h"
@@ -65,6 +66,13 @@ static zerqana_FinalizedInvoice *invoice(void) {
   return r.u.value;
 }
 
+/* The call must have failed with that code and message prefix. */
+#define EXPECT_FAIL(result, code, message)                          \
+  do {                                                              \
+    CHECK(!(result).is_ok);                                         \
+    if (!(result).is_ok) expect_error((result).u.error, code, message); \
+  } while (0)
+
 int main(void) {
   size_t cert_len, key_len, other_len;
   char *cert = read_file("certs/cert.pem", &cert_len);
@@ -73,14 +81,13 @@ int main(void) {
 
   /* Construction errors. */
   zerqana_SignerResult bad = zerqana_Signer_from_der(NULL, 0, NULL, 0);
-  CHECK(!bad.is_ok);
-  if (!bad.is_ok) expect_error(bad.u.error, 1, "invalid signing input: Certificate parse error: ");
+  EXPECT_FAIL(bad, 1, "invalid signing input: Certificate parse error: ");
   bad = zerqana_Signer_from_pem("\xff", 1, key, key_len);
-  if (!bad.is_ok) expect_error(bad.u.error, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
   bad = zerqana_Signer_from_pem(cert, cert_len, "a\0b", 3);
-  if (!bad.is_ok) expect_error(bad.u.error, 1, "text must not contain NUL");
+  EXPECT_FAIL(bad, 1, "text must not contain NUL");
   bad = zerqana_Signer_from_pem(cert, cert_len, "junk", 4);
-  if (!bad.is_ok) expect_error(bad.u.error, 1, "invalid signing input: Private key parse error: ");
+  EXPECT_FAIL(bad, 1, "invalid signing input: Private key parse error: ");
 
   zerqana_SignerResult made = zerqana_Signer_from_pem(cert, cert_len, key, key_len);
   CHECK(made.is_ok);
@@ -99,27 +106,25 @@ int main(void) {
   char small[8];
   zerqana_WriteBuffer fixed = zerqana_write_buffer_fixed(small, sizeof small);
   r = zerqana_Signer_certificate_pem(signer, &fixed);
-  if (!r.is_ok) expect_error(r.u.error, 9, "output write failed");
+  EXPECT_FAIL(r, 9, "output write failed");
   CHECK(small[fixed.len] == '\0'); /* flushed on failure too */
 
   /* sign_xml: argument checks before any signing; XML errors carry code 4. */
   r = zerqana_Signer_sign_xml(signer, "<a>\0</a>", 8, out);
-  if (!r.is_ok) expect_error(r.u.error, 1, "text must not contain NUL");
+  EXPECT_FAIL(r, 1, "text must not contain NUL");
   r = zerqana_Signer_sign_xml(signer, "<Invoice", 8, out);
-  if (!r.is_ok) expect_error(r.u.error, 4, "XML signing error: invalid XML: ");
+  EXPECT_FAIL(r, 4, "XML signing error: invalid XML: ");
   r = zerqana_Signer_sign_xml(signer, NULL, 0, NULL);
-  if (!r.is_ok) expect_error(r.u.error, 1, "handle must not be null");
+  EXPECT_FAIL(r, 1, "handle must not be null");
 
   /* sign: the invoice is used up, also when signing fails. */
   zerqana_SignerResult mismatched = zerqana_Signer_from_pem(other_cert, other_len, key, key_len);
   CHECK(mismatched.is_ok);
   zerqana_FinalizedInvoice *inv = invoice();
   zerqana_SignedInvoiceResult s = zerqana_Signer_sign(mismatched.u.value, inv);
-  CHECK(!s.is_ok);
-  if (!s.is_ok) expect_error(s.u.error, 1, "invalid signing input: private key does not match signing certificate");
+  EXPECT_FAIL(s, 1, "invalid signing input: private key does not match signing certificate");
   s = zerqana_Signer_sign(signer, inv);
-  CHECK(!s.is_ok);
-  if (!s.is_ok) expect_error(s.u.error, 1, "invoice has been consumed");
+  EXPECT_FAIL(s, 1, "invoice has been consumed");
   zerqana_FinalizedInvoice_destroy(inv);
   zerqana_Signer_destroy(mismatched.u.value);
 
@@ -130,7 +135,7 @@ int main(void) {
   if (!s.is_ok) return 1;
   zerqana_SignedInvoice *signed_invoice = s.u.value;
   s = zerqana_Signer_sign(signer, inv);
-  if (!s.is_ok) expect_error(s.u.error, 1, "invoice has been consumed");
+  EXPECT_FAIL(s, 1, "invoice has been consumed");
   zerqana_FinalizedInvoice_destroy(inv);
 
   zerqana_WriteBuffer *hash = zerqana_write_buffer_create(64);
@@ -172,27 +177,46 @@ int main(void) {
     zerqana_SignedInvoice_destroy(read.u.value);
   }
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
-  CHECK(!read.is_ok);
-  if (!read.is_ok) expect_error(read.u.error, 4, "XML parse error: ");
+  EXPECT_FAIL(read, 4, "XML parse error: ");
   read = zerqana_SignedInvoice_from_file("/nonexistent/zq.xml", 19);
-  CHECK(!read.is_ok);
-  if (!read.is_ok) expect_error(read.u.error, 6, "failed to read /nonexistent/zq.xml: ");
+  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: ");
+
+  /* A file that is not UTF-8 fails in the read itself, not as XML. */
+  char latin1[64];
+  snprintf(latin1, sizeof latin1, "/tmp/zq_signing_c_%ld.xml", (long)getpid());
+  FILE *f = fopen(latin1, "wb");
+  CHECK(f != NULL);
+  if (f != NULL) {
+    fputs("<a>\xe9</a>", f);
+    fclose(f);
+    read = zerqana_SignedInvoice_from_file(latin1, strlen(latin1));
+    EXPECT_FAIL(read, 6, "failed to read /tmp/zq_signing_c_");
+    remove(latin1);
+  }
+
+  /* An authority sample's QR code has no tag 9: success with a null handle. */
+  char sample[4096];
+  snprintf(sample, sizeof sample, "%s/samples/Standard/Invoice/Standard_Invoice.xml", ZQ_FIXTURES_DIR);
+  read = zerqana_SignedInvoice_from_file(sample, strlen(sample));
+  CHECK(read.is_ok);
+  if (read.is_ok) {
+    key_sig = zerqana_SignedInvoice_zatca_key_signature(read.u.value);
+    CHECK(key_sig.is_ok && key_sig.u.value == NULL);
+    zerqana_SignedInvoice_destroy(read.u.value);
+  }
 
   /* into_xml uses the object up; a second call and the accessors answer "consumed". */
   zerqana_WriteBuffer *taken = zerqana_write_buffer_create(64);
   CHECK(zerqana_SignedInvoice_into_xml(signed_invoice, taken).is_ok);
   CHECK(zerqana_write_buffer_len(taken) == zerqana_write_buffer_len(xml));
   r = zerqana_SignedInvoice_into_xml(signed_invoice, taken);
-  if (!r.is_ok) expect_error(r.u.error, 1, "invoice has been consumed");
-  CHECK(!r.is_ok);
+  EXPECT_FAIL(r, 1, "invoice has been consumed");
   r = zerqana_SignedInvoice_xml(signed_invoice, out);
-  if (!r.is_ok) expect_error(r.u.error, 1, "invoice has been consumed");
+  EXPECT_FAIL(r, 1, "invoice has been consumed");
   data = zerqana_SignedInvoice_data(signed_invoice);
-  CHECK(!data.is_ok);
-  if (!data.is_ok) expect_error(data.u.error, 1, "invoice has been consumed");
+  EXPECT_FAIL(data, 1, "invoice has been consumed");
   key_sig = zerqana_SignedInvoice_zatca_key_signature(signed_invoice);
-  CHECK(!key_sig.is_ok);
-  if (!key_sig.is_ok) expect_error(key_sig.u.error, 1, "invoice has been consumed");
+  EXPECT_FAIL(key_sig, 1, "invoice has been consumed");
   zerqana_SignedInvoice_destroy(signed_invoice);
 
   zerqana_write_buffer_destroy(taken);
