@@ -63,9 +63,11 @@ void append_pi(std::string& out, const Document& doc, NodeId id) {
   out += "?>";
 }
 
+// Writes the whole document, or the document less the subtrees marked in `left_out`
+// (indexed by node id; empty when nothing is left out).
 class Writer {
  public:
-  explicit Writer(const Document& doc) : doc_(doc) {}
+  Writer(const Document& doc, const std::vector<bool>& left_out) : doc_(doc), left_out_(left_out) {}
 
   std::string run() {
     out_.reserve(doc_.source().size());
@@ -142,7 +144,9 @@ class Writer {
 
     for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
       switch (doc_.kind(child)) {
-        case NodeKind::Element: element(child); break;
+        case NodeKind::Element:
+          if (left_out_.empty() || !left_out_[child]) element(child);
+          break;
         case NodeKind::Text: append_text_escaped(out_, doc_.text(child)); break;
         case NodeKind::ProcessingInstruction: append_pi(out_, doc_, child); break;
         default: break;
@@ -155,6 +159,7 @@ class Writer {
   }
 
   const Document& doc_;
+  const std::vector<bool>& left_out_;
   std::string out_;
   NamespaceScope<std::string_view> scope_;
   std::vector<AttributeView> attributes_;
@@ -171,18 +176,31 @@ bool excluded(const nav::Element& element) {
   return false;
 }
 
-Result<std::string, std::string> canonical_xml11(const Document& doc) {
-  for (NodeId id = 0; id < doc.node_count(); ++id) {
-    if (!doc.is_element(id)) continue;
-    const std::size_t declarations = doc.namespace_declaration_count(id);
-    for (std::size_t i = 0; i < declarations; ++i) {
-      if (!acceptable_namespace_uri(doc.namespace_declaration(id, i).uri)) {
-        return Err(std::string(kRelativeNamespace));
+namespace {
+
+// Canonical XML 1.1 of `doc` less the subtrees marked in `left_out` (see Writer).
+Result<std::string, std::string> canonical_without(const Document& doc, const std::vector<bool>& left_out) {
+  for (NodeId id = 0; id < doc.node_count();) {
+    if (!left_out.empty() && left_out[id]) {
+      id = doc.subtree_end(id);
+      continue;
+    }
+    if (doc.is_element(id)) {
+      const std::size_t declarations = doc.namespace_declaration_count(id);
+      for (std::size_t i = 0; i < declarations; ++i) {
+        if (!acceptable_namespace_uri(doc.namespace_declaration(id, i).uri)) {
+          return Err(std::string(kRelativeNamespace));
+        }
       }
     }
+    ++id;
   }
-  return Writer(doc).run();
+  return Writer(doc, left_out).run();
 }
+
+}  // namespace
+
+Result<std::string, std::string> canonical_xml11(const Document& doc) { return canonical_without(doc, {}); }
 
 Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text) {
   auto loaded = lexical::document_with_limits(text, XmlLimits::standard());
@@ -191,9 +209,12 @@ Result<std::string, std::string> prepare_invoice_digest_input(std::string_view t
 
   // Outermost signing structures, in document order: an excluded element's subtree is
   // skipped as a whole, so structures nested inside it get no edit of their own.
+  std::vector<bool> left_out;
   std::vector<Edit> edits;
   for (NodeId id = 0; id < doc.node_count();) {
     if (doc.is_element(id) && excluded(nav::Element(doc, id))) {
+      if (left_out.empty()) left_out.resize(doc.node_count());
+      left_out[id] = true;
       const ByteRange r = doc.range(id);
       edits.push_back(Edit{std::string(kEmptyComment), r.start, r.end});
       id = doc.subtree_end(id);
@@ -201,15 +222,18 @@ Result<std::string, std::string> prepare_invoice_digest_input(std::string_view t
       ++id;
     }
   }
-  std::string edited_storage;
-  std::string_view edited = text;
-  if (!edits.empty()) {
-    auto applied = edit::apply(text, std::move(edits));
-    if (!applied) return Err(std::move(applied).error());
-    edited_storage = std::move(*applied);
-    edited = edited_storage;
-  }
 
+  // Inside the document element, each replacement comment loads as one comment node where
+  // the structure's subtree was, with every other node as before, and the canonical form
+  // omits comments: so the edited text's canonical form is this tree's with those subtrees
+  // left out, and the edited text need not be made and loaded again. Only a document
+  // element that is itself a signing structure leaves no element behind; that text is
+  // edited and loaded so that it fails as such a text fails.
+  if (left_out.empty() || !left_out[doc.document_element()]) return canonical_without(doc, left_out);
+
+  auto applied = edit::apply(text, std::move(edits));
+  if (!applied) return Err(std::move(applied).error());
+  const std::string edited = std::move(*applied);
   auto reloaded = lexical::document_with_limits(edited, XmlLimits::standard());
   if (!reloaded) return Err(reloaded.error().to_string());
   return canonical_xml11(*reloaded);

@@ -7,6 +7,9 @@
 // Canonical XML 1.1 without comments. The same code path serves the finalized invoice,
 // the signer and the verifier, so the hash is identical before and after signing:
 // whitespace around a removed structure stays, the comment that replaced it vanishes.
+// (The edited text is made and loaded only when the document element itself is such a
+// structure; otherwise the same bytes are written from the first tree, leaving the
+// structures' subtrees out.)
 //
 // `canonical_xml11` is the canonicaliser itself, over a loaded tree: inclusive
 // Canonical XML 1.1 of the whole document, comments omitted.
