@@ -62,7 +62,11 @@ Result<std::string, std::string> required_value(std::optional<std::string> found
 Result<QrPayload, QrCodeError> QrPayload::from_xml(std::string_view text) {
   auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
   if (!doc) return Err(xml_error(doc.error().to_string()));
-  const Element root = Element::invoice(*doc);
+  return from_document(*doc);
+}
+
+Result<QrPayload, QrCodeError> QrPayload::from_document(const xml::Document& doc) {
+  const Element root = Element::invoice(doc);
 
   std::string values[kValueCount];
   for (std::size_t i = 0; i < kValueCount; ++i) {

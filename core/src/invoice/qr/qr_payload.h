@@ -22,6 +22,7 @@
 
 #include "invoice/finalized_invoice.h"
 #include "invoice/qr_error.h"
+#include "invoice/xml/document.h"
 #include "result.h"
 
 namespace zerqana::qr {
@@ -49,6 +50,8 @@ struct QrPayload {
   // or "Missing {label} in invoice XML" / "Empty {label} in invoice XML" for the first
   // value, in the order above, that is absent or blank.
   static Result<QrPayload, QrCodeError> from_xml(std::string_view xml);
+  // The same over a tree already loaded from the text under the standard limits.
+  static Result<QrPayload, QrCodeError> from_document(const xml::Document& doc);
 
   // Tags 1 to 5 from the invoice record: the seller name unchanged, the seller VAT number
   // trimmed, the issue timestamp without its zone letter, and the totals with exactly two

@@ -64,11 +64,22 @@ std::string crlf_to_lf(std::string text) {
 
 }  // namespace
 
-Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml) {
-  auto input = xml::canonicalize::prepare_invoice_digest_input(invoice_xml);
+namespace {
+
+Result<std::string, SigningError> hash_of_digest_input(Result<std::string, std::string> input) {
   if (!input) return Err(SigningError(SigningError::Xml{Diagnostic{std::move(input).error(), {}, {}, {}, {}}}));
   const crypto::Sha256Digest digest = crypto::sha256(*input);
   return crypto::base64_encode(digest);
+}
+
+}  // namespace
+
+Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml) {
+  return hash_of_digest_input(xml::canonicalize::prepare_invoice_digest_input(invoice_xml));
+}
+
+Result<std::string, SigningError> invoice_hash_base64_from_document(const xml::Document& doc) {
+  return hash_of_digest_input(xml::canonicalize::prepare_invoice_digest_input(doc));
 }
 
 Result<std::string, SigningError> invoice_hash_base64_from_xml_str(std::string_view invoice_xml) {

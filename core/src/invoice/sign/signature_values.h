@@ -30,6 +30,7 @@
 #include "crypto/sha256.h"
 #include "crypto/x509.h"
 #include "invoice/signing_error.h"
+#include "invoice/xml/document.h"
 #include "result.h"
 
 namespace zerqana::sign {
@@ -41,6 +42,9 @@ using invoice::SigningError;
 Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml);
 // The same; the entry point of the validation C class.
 Result<std::string, SigningError> invoice_hash_base64_from_xml_str(std::string_view invoice_xml);
+// The same over a tree loaded from the invoice text under the standard limits, which then
+// need not be loaded again (the text must still be alive).
+Result<std::string, SigningError> invoice_hash_base64_from_document(const xml::Document& doc);
 
 Result<std::string, SigningError> sign_hash(const crypto::secp256k1::SecretScalar& key,
                                             std::string_view invoice_hash_base64);

@@ -129,7 +129,8 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
 
 Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
                                                    const SigningHooks& hooks) {
-  // 1. Load once, for the checks and the signing time.
+  // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
+  // the splice: each of those would load this same text under the same limits again.
   auto loaded = xml::lexical::document_with_limits(xml, xml::XmlLimits::standard());
   if (!loaded) return Err(xml_error(loaded.error().to_string()));
   const xml::Document& doc = *loaded;
@@ -151,12 +152,12 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
     if (!checked) return Err(std::move(checked).error());
   }
 
-  // 4. Signing time. The tree is not used after this step.
+  // 4. Signing time.
   auto time = signing_time(root);
   if (!time) return Err(std::move(time).error());
 
   // 5 to 13. The signature values.
-  auto invoice_hash = invoice_hash_base64_from_xml(xml);
+  auto invoice_hash = invoice_hash_base64_from_document(doc);
   if (!invoice_hash) return Err(std::move(invoice_hash).error());
   auto signature = sign_hash(signer.private_key(), *invoice_hash);
   if (!signature) return Err(std::move(signature).error());
@@ -184,7 +185,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   const SignedProperties& p = bundle.properties;
 
   // 14. QR code from the document's fields and the signing values.
-  auto payload = qr::QrPayload::from_xml(xml);
+  auto payload = qr::QrPayload::from_document(doc);
   if (!payload) return Err(SigningError(std::move(payload).error()));
   auto qr_code = std::move(*payload)
                      .with_signing_parts(p.invoice_hash, p.signature, p.public_key, p.zatca_key_signature)
@@ -197,7 +198,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   auto rendered = fragments::render(properties_xml, p.invoice_hash, p.signature, p.signed_props_hash,
                                     certificate_base64, bundle.qr_code);
   if (!rendered) return Err(xml_error(rendered.error()));
-  auto signed_text = fragments::apply_signature_fragments(xml, *rendered);
+  auto signed_text = fragments::apply_signature_fragments(doc, *rendered);
   if (!signed_text) return Err(invalid_input(signed_text.error()));
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 

@@ -107,7 +107,7 @@ std::optional<std::string> serial_digits(std::string_view text) {
 
 }  // namespace
 
-Result<Verified, CheckError> signature(const Xml& xml, std::string_view text) {
+Result<Verified, CheckError> signature(const Xml& xml, [[maybe_unused]] std::string_view text) {
   const Document& doc = xml.document();
 
   // 1-4: one signature, anchored, unique; unique identifiers; a signature Id.
@@ -183,8 +183,8 @@ Result<Verified, CheckError> signature(const Xml& xml, std::string_view text) {
     return Err(bad(code::kTransforms, "SignedProperties transforms are unsupported by this profile"));
   }
 
-  // 17: the invoice digest, recomputed from the text.
-  auto invoice_hash = integrity_xml::invoice_digest(text);
+  // 17: the invoice digest, recomputed from the text (over its tree, loaded already).
+  auto invoice_hash = integrity_xml::invoice_digest(doc);
   if (!invoice_hash) return Err(CheckError::Backend{std::move(invoice_hash).error()});
   auto written_digest = Xml::text(invoice_reference.children(ns::kDs, "DigestValue"));
   if (!written_digest) return Err(std::move(written_digest).error());

@@ -33,10 +33,21 @@ bool is_signed_properties(const Document& doc, NodeId id) {
 
 }  // namespace
 
-Result<std::string, std::string> invoice_digest(std::string_view text) {
-  auto input = xml::canonicalize::prepare_invoice_digest_input(text);
+namespace {
+
+Result<std::string, std::string> digest_of(Result<std::string, std::string> input) {
   if (!input) return Err(std::move(input).error());
   return crypto::base64_encode(crypto::sha256(*input));
+}
+
+}  // namespace
+
+Result<std::string, std::string> invoice_digest(std::string_view text) {
+  return digest_of(xml::canonicalize::prepare_invoice_digest_input(text));
+}
+
+Result<std::string, std::string> invoice_digest(const Document& doc) {
+  return digest_of(xml::canonicalize::prepare_invoice_digest_input(doc));
 }
 
 Result<std::string, std::string> properties_preimage(std::string_view text) {

@@ -25,6 +25,8 @@
 namespace zerqana::validation::integrity_xml {
 
 Result<std::string, std::string> invoice_digest(std::string_view text);
+// The same over a tree already loaded from the text under the standard limits.
+Result<std::string, std::string> invoice_digest(const xml::Document& doc);
 
 Result<std::string, std::string> properties_preimage(std::string_view text);
 

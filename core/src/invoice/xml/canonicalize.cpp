@@ -205,8 +205,10 @@ Result<std::string, std::string> canonical_xml11(const Document& doc) { return c
 Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text) {
   auto loaded = lexical::document_with_limits(text, XmlLimits::standard());
   if (!loaded) return Err(loaded.error().to_string());
-  const Document& doc = *loaded;
+  return prepare_invoice_digest_input(*loaded);
+}
 
+Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc) {
   // Outermost signing structures, in document order: an excluded element's subtree is
   // skipped as a whole, so structures nested inside it get no edit of their own.
   std::vector<bool> left_out;
@@ -231,7 +233,7 @@ Result<std::string, std::string> prepare_invoice_digest_input(std::string_view t
   // edited and loaded so that it fails as such a text fails.
   if (left_out.empty() || !left_out[doc.document_element()]) return canonical_without(doc, left_out);
 
-  auto applied = edit::apply(text, std::move(edits));
+  auto applied = edit::apply(doc.source(), std::move(edits));
   if (!applied) return Err(std::move(applied).error());
   const std::string edited = std::move(*applied);
   auto reloaded = lexical::document_with_limits(edited, XmlLimits::standard());

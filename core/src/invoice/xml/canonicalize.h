@@ -34,6 +34,9 @@ bool excluded(const nav::Element& element);
 
 // The digest input of an invoice document, or a failure message.
 Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text);
+// The same over a tree loaded from the text under the standard limits, which then need
+// not be loaded again; the text must still be alive (it is read through doc.source()).
+Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc);
 
 // Canonical XML 1.1 (inclusive, without comments) of the whole document.
 Result<std::string, std::string> canonical_xml11(const Document& doc);

@@ -324,7 +324,11 @@ Result<std::string, std::string> apply_signature_fragments(std::string_view invo
                                                            const SigningFragments& fragments) {
   auto loaded = lexical::document_with_limits(invoice_xml, XmlLimits::standard());
   if (!loaded) return Err(loaded.error().to_string());
-  const Document& doc = *loaded;
+  return apply_signature_fragments(*loaded, fragments);
+}
+
+Result<std::string, std::string> apply_signature_fragments(const Document& doc, const SigningFragments& fragments) {
+  const std::string_view invoice_xml = doc.source();
   auto structures = owned(doc);
   if (!structures) return Err(std::move(structures).error());
   const OwnedStructures& present = *structures;

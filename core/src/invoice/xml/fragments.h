@@ -108,6 +108,9 @@ Result<OwnedStructures, std::string> owned(const Document& doc);
 // The invoice text with the three structures replaced or inserted.
 Result<std::string, std::string> apply_signature_fragments(std::string_view invoice_xml,
                                                            const SigningFragments& fragments);
+// The same over a tree loaded from the invoice text under the standard limits, which then
+// need not be loaded again (the text, doc.source(), must still be alive).
+Result<std::string, std::string> apply_signature_fragments(const Document& doc, const SigningFragments& fragments);
 
 // `text` with every occurrence of `placeholder` replaced by `value`, or kPlaceholderCount
 // when it does not occur exactly `count` times (non-overlapping, left to right).
