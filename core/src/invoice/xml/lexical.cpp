@@ -32,6 +32,9 @@ constexpr std::string_view kMissingVersion =
     "ill-formed document: an XML declaration does not contain `version` attribute";
 constexpr std::string_view kXmlnsPrefix = "xmlns";
 constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
+// Bytes of text per tree node, a little under what indented invoices show: only the node
+// array's first capacity (it still grows past it).
+constexpr std::size_t kTypicalBytesPerNode = 20;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -130,6 +133,7 @@ class TreeBuilder {
   Result<Document, XmlError> run() {
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
 
+    reserve_arenas();
     // The XML namespace is bound everywhere; its URI sits at the start of the arena.
     xml_uri_ = intern(kXmlNamespace);
     scope_.bind("xml", {intern("xml"), xml_uri_});
@@ -425,6 +429,15 @@ class TreeBuilder {
   }
 
   // ---- Tree ------------------------------------------------------------------------
+  // Sizes the character arena once from the text, so that it never grows while loading:
+  // every name, value and text it holds comes from its own bytes of the text (references
+  // only shrink), beside the xml binding. The node array starts at a typical density.
+  void reserve_arenas() {
+    doc_.chars_.reserve(text_.size() + kXmlNamespace.size() + 3);
+    doc_.nodes_.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull)));
+  }
+
   // Appends a node under the innermost open element; false once the node bound is reached.
   bool add_node(NodeKind kind, std::size_t start, std::size_t end, NodeId& out) {
     if (tree_full_) return false;
