@@ -1,5 +1,5 @@
-// Strict UTF-8 validation (RFC 3629): no overlong forms, no surrogates, nothing above
-// U+10FFFF, no truncated sequences.
+// UTF-8 helpers: strict validation (RFC 3629: no overlong forms, no surrogates, nothing
+// above U+10FFFF, no truncated sequences) and encoding one code point.
 //
 // Thread safety: a pure function.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace zerqana {
@@ -55,6 +56,25 @@ inline bool is_valid_utf8(std::string_view bytes) noexcept {
     p += length;
   }
   return true;
+}
+
+// Appends the UTF-8 encoding of a code point (at most U+10FFFF; callers refuse surrogates).
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 }  // namespace zerqana
