@@ -12,6 +12,25 @@
 
 namespace zerqana {
 
+// What a lead byte at or above 0x80 allows: the sequence length (0 for a byte that cannot
+// start one) and the range of the second byte. The second byte's range is what rules out
+// overlong forms (C0, C1, E0 80..9F, F0 80..8F), surrogates (ED A0..BF) and code points above
+// U+10FFFF (F4 90..BF, F5..FF); later bytes are 80..BF.
+struct Utf8Lead {
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+constexpr Utf8Lead utf8_lead(unsigned char lead) noexcept {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, lead == 0xE0 ? (unsigned char)0xA0 : (unsigned char)0x80,
+                                            lead == 0xED ? (unsigned char)0x9F : (unsigned char)0xBF};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, lead == 0xF0 ? (unsigned char)0x90 : (unsigned char)0x80,
+                                            lead == 0xF4 ? (unsigned char)0x8F : (unsigned char)0xBF};
+  return {};
+}
+
 inline bool is_valid_utf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -29,25 +48,10 @@ inline bool is_valid_utf8(std::string_view bytes) noexcept {
       ++p;
       continue;
     }
-    // The second byte's range depends on the lead byte; this is what rules out overlong
-    // forms (C0, C1, E0 80..9F, F0 80..8F), surrogates (ED A0..BF) and code points above
-    // U+10FFFF (F4 90..BF, F5..FF).
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
+    const Utf8Lead rule = utf8_lead(lead);
+    const std::size_t length = rule.length;
+    const unsigned char low = rule.low, high = rule.high;
+    if (length == 0) return false;
     if (static_cast<std::size_t>(end - p) < length) return false;
     if (p[1] < low || p[1] > high) return false;
     for (std::size_t i = 2; i < length; ++i) {

@@ -260,20 +260,10 @@ class Reader {
 
   // One UTF-8 sequence starting at the current byte (already known to be >= 0x80).
   Status utf8_sequence(std::string& out) {
-    const unsigned char c = peek();
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
+    const Utf8Lead rule = utf8_lead(peek());
+    const std::size_t len = rule.length;
+    const unsigned char lo = rule.low, hi = rule.high;
+    if (len == 0) {
       advance();
       return fail("invalid unicode code point");
     }

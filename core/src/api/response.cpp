@@ -9,6 +9,7 @@
 #include "api/records_json.h"
 #include "crypto/base64.h"
 #include "error/details.h"
+#include "utf8.h"
 
 namespace zerqana::api {
 namespace {
@@ -76,19 +77,9 @@ std::optional<std::string> utf8_problem(std::string_view s) {
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
+    const Utf8Lead rule = utf8_lead(c);
+    const std::size_t len = rule.length;
+    const unsigned char lo = rule.low, hi = rule.high;
     const auto invalid = [&](std::size_t bytes) {
       return "invalid utf-8 sequence of " + std::to_string(bytes) + " bytes from index " + std::to_string(i);
     };
