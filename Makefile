@@ -58,8 +58,11 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 
+# The pkg-config file names the install prefix, so the build is configured for it first.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target zerqana
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
