@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/debug_text.h"
+#include "debug_text.h"
 #include "crypto/secp256k1.h"
 #include "crypto/secure.h"
 #include "result.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "crypto/debug_text.h"
+#include "debug_text.h"
 
 namespace zerqana::crypto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "invoice/xml/xml_error.h"
+#include "debug_text.h"
 
 namespace zerqana {
 namespace {
@@ -63,7 +63,7 @@ Diagnostic Diagnostic::from_schema(const SchemaValidatorError& error) {
 }
 
 std::string Diagnostic::debug_string() const {
-  const auto quote = [](const std::string& s) { return xml::XmlError::quote_literal(s); };
+  const auto quote = [](const std::string& s) { return debug_quoted(s); };
   const auto number = [](std::uint32_t n) { return std::to_string(n); };
   const auto level = [](DiagnosticSeverity s) { return std::string(severity_debug_name(s)); };
   return "Diagnostic { message: " + quote(message) + ", file: " + optional_debug(file, quote) +

@@ -1,7 +1,7 @@
 // Display, debug form, code and details of validation::XmlValidationError.
+#include "debug_text.h"
 #include "error/details.h"
 #include "error/faces.h"
-#include "invoice/xml/xml_error.h"
 
 namespace zerqana {
 namespace validation {
@@ -30,7 +30,7 @@ std::string XmlValidationError::to_string() const {
 }
 
 std::string XmlValidationError::debug_string() const {
-  const auto quote = [](const std::string& s) { return xml::XmlError::quote_literal(s); };
+  const auto quote = [](const std::string& s) { return debug_quoted(s); };
   return std::visit(
       faces::Overload{
           [&](const InvalidXsdPath& v) { return "InvalidXsdPath { path: " + quote(v.path) + " }"; },

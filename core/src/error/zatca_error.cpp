@@ -2,9 +2,9 @@
 // carries.
 #include <array>
 
+#include "debug_text.h"
 #include "error/details.h"
 #include "error/faces.h"
-#include "invoice/xml/xml_error.h"
 
 namespace zerqana {
 namespace api {
@@ -14,7 +14,7 @@ namespace {
 // answer decoders' reader refuses a value this deep too (the outermost counting as one).
 constexpr std::size_t kMaxBodyJsonDepth = 128;
 
-std::string quote(const std::string& text) { return xml::XmlError::quote_literal(text); }
+std::string quote(const std::string& text) { return debug_quoted(text); }
 
 template <class T, class Show>
 std::string optional_debug(const std::optional<T>& value, Show show) {

@@ -1,7 +1,7 @@
 // InvoiceSigner construction and certificate output; see invoice_signer.h.
 #include "invoice/sign/invoice_signer.h"
 
-#include "crypto/debug_text.h"
+#include "debug_text.h"
 #include "crypto/pem.h"
 
 namespace zerqana::sign {
@@ -33,7 +33,7 @@ Result<InvoiceSigner, SigningError> InvoiceSigner::from_der(std::span<const std:
 Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view certificate_pem,
                                                             std::string_view private_key_pem) {
   auto der = crypto::pem_decode(certificate_pem, crypto::kPemCertificateLabel);
-  if (!der) return Err(certificate_error("Pem(" + crypto::debug_quoted(der.error().message) + ")"));
+  if (!der) return Err(certificate_error("Pem(" + debug_quoted(der.error().message) + ")"));
   auto cert = crypto::Certificate::from_der(*der);
   if (!cert) return Err(certificate_error(cert.error().debug));
   auto key = crypto::decode_pkcs8_pem(private_key_pem);

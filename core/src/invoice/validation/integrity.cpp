@@ -7,6 +7,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/xml/lexical.h"
+#include "debug_text.h"
 #include "invoice/xml/limits.h"
 
 namespace zerqana::validation::integrity {
@@ -23,30 +24,6 @@ constexpr std::string_view kEncodedTooLong = "Encoded value exceeds the profile 
 constexpr std::string_view kInvalidBase64 = "Invalid base64 value";
 constexpr std::string_view kDecodedTooLong = "Decoded value exceeds the profile limit";
 
-// A debug-quoted field: double quotes, backslashes and control characters escaped.
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", unsigned{u});
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 bool has_element_children(const Element& e) {
   return e.document()->first_child_element(e.id()) != xml::kNoNode;
@@ -68,12 +45,12 @@ std::string CheckError::debug() const {
   std::string out;
   if (const Violation* v = violation()) {
     out = "Violation(";
-    append_quoted(out, v->code);
+    out += debug_quoted(v->code);
     out += ", ";
-    append_quoted(out, v->message);
+    out += debug_quoted(v->message);
   } else {
     out = "Backend(";
-    append_quoted(out, backend()->message);
+    out += debug_quoted(backend()->message);
   }
   out += ')';
   return out;
