@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 
 namespace {
 
-using namespace zerqana::validation::integrity;
+using namespace zerqana::integrity;
 
 const std::string& sample() {
   static const std::string text = [] {
@@ -28,7 +28,7 @@ void BM_VerifySignedSample(benchmark::State& state) {
   const std::string& text = sample();
   for (auto _ : state) {
     auto doc = Xml::parse(text);
-    auto verified = signature(*doc, text);
+    auto verified = signature(*doc);
     if (!verified) state.SkipWithError("signature does not verify");
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     if (!qr) state.SkipWithError("QR does not verify");
@@ -42,7 +42,7 @@ void BM_SignatureOnly(benchmark::State& state) {
   const std::string& text = sample();
   auto doc = Xml::parse(text);
   for (auto _ : state) {
-    auto verified = signature(*doc, text);
+    auto verified = signature(*doc);
     benchmark::DoNotOptimize(verified);
   }
 }
@@ -51,7 +51,7 @@ BENCHMARK(BM_SignatureOnly);
 void BM_QrOnly(benchmark::State& state) {
   const std::string& text = sample();
   auto doc = Xml::parse(text);
-  auto verified = signature(*doc, text);
+  auto verified = signature(*doc);
   for (auto _ : state) {
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     benchmark::DoNotOptimize(qr);

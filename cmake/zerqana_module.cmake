@@ -10,6 +10,9 @@
 #   zq_c_test(NAME frame_c_test SOURCES frame_c_test.c)
 #     A C program linked against the shared library through the public header only;
 #     registered with CTest, passes when it exits 0. Sources are found as for zq_test.
+#   zq_link_closure(zq_signing OUT)
+#     OUT: the archive files ($<TARGET_FILE:...>) of a module and of every module it links,
+#     directly or through others, for checks of what a module pulls in.
 #   zq_bench(NAME decimal_bench SOURCES decimal_bench.cpp DEPS zq_decimal)
 #   zq_fuzz(NAME tlv_fuzz SOURCES tlv_fuzz.cpp DEPS zq_qr)
 #     A libFuzzer program (clang only, with AddressSanitizer) from sources relative to fuzz/.
@@ -64,6 +67,34 @@ function(zq_c_test)
   target_link_libraries(${T_NAME} PRIVATE zerqana ${T_DEPS})
   target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+endfunction()
+
+function(_zq_collect_modules target seen_var)
+  set(seen ${${seen_var}})
+  if(NOT TARGET ${target} OR ${target} IN_LIST seen)
+    return()
+  endif()
+  list(APPEND seen ${target})
+  get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+  if(deps)
+    foreach(d ${deps})
+      _zq_collect_modules(${d} seen)
+    endforeach()
+  endif()
+  set(${seen_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(zq_link_closure target out)
+  set(seen)
+  _zq_collect_modules(${target} seen)
+  set(files)
+  foreach(t ${seen})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND files $<TARGET_FILE:${t}>)
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 function(zq_bench)

@@ -4,9 +4,10 @@
 
 #include "crypto/base64.h"
 #include "integrity_test_support.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
+#include "invoice/validation/report.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 using namespace testing_support;
@@ -68,7 +69,7 @@ TEST(IntegrityAccess, DecodeBounds) {
 }
 
 TEST(IntegrityAccess, RecordFilesOneStage) {
-  std::vector<ZatcaStageReport> stages = ZatcaValidationReport::initial({}).stages;
+  std::vector<ZatcaStageReport> stages = validation::ZatcaValidationReport::initial({}).stages;
   EXPECT_FALSE(record(stages, ZatcaStage::Signature, Result<void, CheckError>()));
   EXPECT_EQ(stages[3].status, ZatcaStageStatus::Completed);
   EXPECT_TRUE(stages[3].findings.empty());
@@ -161,4 +162,4 @@ TEST(SigningPostcondition, Table) {
 }
 
 }  // namespace
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

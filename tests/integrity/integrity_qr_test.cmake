@@ -1,1 +1,1 @@
-zq_test(NAME integrity_qr_test SOURCES integrity_qr_test.cpp DEPS zq_validation)
+zq_test(NAME integrity_qr_test SOURCES integrity_qr_test.cpp DEPS zq_integrity)

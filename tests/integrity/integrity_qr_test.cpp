@@ -8,9 +8,9 @@
 
 #include "crypto/base64.h"
 #include "integrity_test_support.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 using namespace testing_support;
@@ -120,7 +120,7 @@ TEST(QrVerification, OneRowPerCheck) {
     const std::string edited = row.edit(sample);
     auto doc = Xml::parse(edited);
     ASSERT_TRUE(doc) << doc.error();
-    auto verified = signature(*doc, edited);
+    auto verified = signature(*doc);
     ASSERT_TRUE(verified) << verified.error().debug();
     auto outcome = qr_for_profile(*doc, *verified, row.profile);
     if (!row.expected) {
@@ -137,7 +137,7 @@ TEST(QrVerification, OneRowPerCheck) {
 TEST(QrVerification, DocumentValuesByProfile) {
   const std::string sample = simplified_sample();
   auto original = Xml::parse(sample);
-  auto verified = signature(*original, sample);
+  auto verified = signature(*original);
   ASSERT_TRUE(verified);
 
   const std::string payable = "<cbc:PayableAmount currencyID=\"SAR\">231.15</cbc:PayableAmount>";
@@ -198,4 +198,4 @@ TEST(QrVerification, DocumentValuesByProfile) {
 }
 
 }  // namespace
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

@@ -1,1 +1,1 @@
-zq_test(NAME integrity_samples_test SOURCES integrity_samples_test.cpp DEPS zq_validation)
+zq_test(NAME integrity_samples_test SOURCES integrity_samples_test.cpp DEPS zq_integrity zq_validation)

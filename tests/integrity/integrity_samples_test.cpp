@@ -5,10 +5,11 @@
 // to a standard invoice).
 #include <gtest/gtest.h>
 
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
+#include "invoice/validation/report.h"
 #include "support/xml_samples.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 using xml::testing::read_file;
@@ -24,8 +25,8 @@ TEST(IntegritySamples, EverySampleVerifies) {
     auto doc = Xml::parse(text);
     ASSERT_TRUE(doc) << doc.error();
 
-    std::vector<ZatcaStageReport> stages = ZatcaValidationReport::initial({}).stages;
-    auto verified = signature(*doc, text);
+    std::vector<ZatcaStageReport> stages = validation::ZatcaValidationReport::initial({}).stages;
+    auto verified = signature(*doc);
     EXPECT_FALSE(record(stages, ZatcaStage::Signature, verified));
     ASSERT_TRUE(verified) << verified.error().debug();
     EXPECT_EQ(verified->invoice_hash.size(), 44u);
@@ -50,4 +51,4 @@ TEST(IntegritySamples, EverySampleVerifies) {
 }
 
 }  // namespace
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

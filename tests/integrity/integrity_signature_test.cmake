@@ -1,1 +1,1 @@
-zq_test(NAME integrity_signature_test SOURCES integrity_signature_test.cpp DEPS zq_validation)
+zq_test(NAME integrity_signature_test SOURCES integrity_signature_test.cpp DEPS zq_integrity)

@@ -11,11 +11,12 @@
 #include "crypto/pkcs8.h"
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "integrity_test_support.h"
-#include "invoice/validation/integrity_xml.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 using namespace testing_support;
@@ -233,7 +234,7 @@ TEST_F(SignatureMutations, OneRowPerCheck) {
     const std::string edited = row.edit(text_);
     auto doc = Xml::parse(edited);
     ASSERT_TRUE(doc) << doc.error();
-    auto verified = signature(*doc, edited);
+    auto verified = signature(*doc);
     if (!row.expected) {
       EXPECT_TRUE(verified) << verified.error().debug();
     } else {
@@ -245,7 +246,7 @@ TEST_F(SignatureMutations, OneRowPerCheck) {
 
 TEST_F(SignatureMutations, VerifiedFacts) {
   auto doc = Xml::parse(text_);
-  auto verified = signature(*doc, text_);
+  auto verified = signature(*doc);
   ASSERT_TRUE(verified);
   EXPECT_EQ(verified->invoice_hash, invoice_digest_value(text_));
   const std::string signature_value = value_of(text_, "<ds:SignatureValue>", "</ds:SignatureValue>");
@@ -259,9 +260,35 @@ TEST_F(SignatureMutations, VerifiedFacts) {
   const std::string flipped = flip_s(signature_value);
   const std::string edited = replace_once(text_, signature_value, flipped);
   auto doc2 = Xml::parse(edited);
-  auto verified2 = signature(*doc2, edited);
+  auto verified2 = signature(*doc2);
   ASSERT_TRUE(verified2);
   EXPECT_EQ(crypto::base64_encode(verified2->signature), flipped);
+}
+
+// A tree the caller loaded once is borrowed, not copied: the checks read it in place and
+// find what they find on a tree of their own; a moved owned Xml still reads its tree.
+TEST_F(SignatureMutations, BorrowedTreeChecksLikeAnOwnedOne) {
+  auto tree = xml::lexical::document_with_limits(text_, xml::XmlLimits::standard());
+  ASSERT_TRUE(tree);
+  const Xml borrowed = Xml::borrow(*tree);
+  EXPECT_EQ(&borrowed.document(), &*tree);
+  auto owned = Xml::parse(text_);
+  ASSERT_TRUE(owned);
+  const Xml moved = std::move(owned).value();
+  auto from_borrowed = signature(borrowed);
+  auto from_owned = signature(moved);
+  ASSERT_TRUE(from_borrowed);
+  ASSERT_TRUE(from_owned);
+  EXPECT_EQ(*from_borrowed, *from_owned);
+  EXPECT_TRUE(qr_for_profile(borrowed, *from_borrowed, QrProfile::Validation));
+
+  const std::string edited = replace_once(text_, "<cbc:IssueTime>17:41:08</cbc:IssueTime>",
+                                          "<cbc:IssueTime>17:41:09</cbc:IssueTime>");
+  auto edited_tree = xml::lexical::document_with_limits(edited, xml::XmlLimits::standard());
+  ASSERT_TRUE(edited_tree);
+  auto refused = signature(Xml::borrow(*edited_tree));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), bad(code::kDigest, "Invoice digest does not match the original XML"));
 }
 
 TEST(SignatureBackend, DigestInputFailureEndsTheCheck) {
@@ -269,11 +296,11 @@ TEST(SignatureBackend, DigestInputFailureEndsTheCheck) {
   std::string text = replace_once(simplified_sample(), "<cbc:ProfileID>", "<x:y xmlns:x=\"rel/ative\"/><cbc:ProfileID>");
   auto doc = Xml::parse(text);
   ASSERT_TRUE(doc);
-  auto verified = signature(*doc, text);
+  auto verified = signature(*doc);
   ASSERT_FALSE(verified);
   ASSERT_NE(verified.error().backend(), nullptr);
   EXPECT_EQ(verified.error().backend()->message, "canonicalization rejects relative namespace URIs");
 }
 
 }  // namespace
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

@@ -16,16 +16,16 @@
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "crypto/x509.h"
-#include "invoice/validation/integrity.h"
-#include "invoice/validation/integrity_xml.h"
+#include "invoice/integrity/integrity.h"
+#include "invoice/xml/signed_properties.h"
 #include "support/xml_samples.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 // Failure output shows the debug form.
 inline void PrintTo(const CheckError& e, std::ostream* os) { *os << e.debug(); }
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity
 
-namespace zerqana::validation::integrity::testing_support {
+namespace zerqana::integrity::testing_support {
 
 inline std::string simplified_sample() {
   return xml::testing::read_file(xml::testing::samples_dir() / "Simplified/Invoice/Simplified_Invoice.xml");
@@ -73,7 +73,7 @@ inline std::string hex_base64(const crypto::Sha256Digest& digest) {
 
 // The SignedProperties reference digest recomputed for the (edited) document.
 inline std::string fix_properties_digest(std::string text) {
-  auto preimage = integrity_xml::properties_preimage(text);
+  auto preimage = xml::canonicalize::properties_preimage(text);
   if (!preimage) {
     ADD_FAILURE() << preimage.error();
     return text;
@@ -161,4 +161,4 @@ inline std::string with_qr_bytes(const std::string& text, std::string_view bytes
   return with_qr_text(text, crypto::base64_encode(bytes));
 }
 
-}  // namespace zerqana::validation::integrity::testing_support
+}  // namespace zerqana::integrity::testing_support

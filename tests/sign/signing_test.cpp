@@ -22,7 +22,7 @@
 #include "invoice/sign/signed_invoice_reader.h"
 #include "invoice/validation/schema_stage.h"
 #include "invoice/sign/signing_procedure.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/lexical.h"
@@ -33,7 +33,6 @@ namespace {
 
 using crypto::testing::read_fixture;
 using invoice::SigningError;
-namespace integrity = validation::integrity;
 namespace inv = invoice;
 
 InvoiceSigner load_signer(const std::string& cert, const std::string& key) {
@@ -131,7 +130,7 @@ constexpr InvoiceCase kCases[] = {
 void expect_verifies(const std::string& signed_xml, integrity::QrProfile profile = integrity::QrProfile::Validation) {
   auto doc = integrity::Xml::parse(signed_xml);
   ASSERT_TRUE(doc) << doc.error();
-  auto verified = integrity::signature(*doc, signed_xml);
+  auto verified = integrity::signature(*doc);
   ASSERT_TRUE(verified) << verified.error().debug();
   auto qr = integrity::qr_for_profile(*doc, *verified, profile);
   EXPECT_TRUE(qr) << qr.error().debug();
@@ -258,7 +257,7 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
 
     auto doc = integrity::Xml::parse(resigned);
     ASSERT_TRUE(doc);
-    auto verified = integrity::signature(*doc, resigned);
+    auto verified = integrity::signature(*doc);
     ASSERT_TRUE(verified) << verified.error().debug();
     EXPECT_EQ(verified->invoice_hash, digest_value(original));
     auto signing_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Signing);

@@ -3,7 +3,7 @@
 // its offset and its fraction in 3, 6 or 9 digits.
 #include <gtest/gtest.h>
 
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 #include "invoice/validation/report.h"
 
 namespace zerqana::validation {

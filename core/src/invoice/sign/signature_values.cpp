@@ -4,7 +4,7 @@
 #include "crypto/base64.h"
 #include "crypto/distinguished_name.h"
 #include "crypto/ecdsa_signature.h"
-#include "invoice/xml/canonicalize.h"
+#include "invoice/integrity/digests.h"
 #include "invoice/xml/fragments.h"
 
 namespace zerqana::sign {
@@ -66,20 +66,19 @@ std::string crlf_to_lf(std::string text) {
 
 namespace {
 
-Result<std::string, SigningError> hash_of_digest_input(Result<std::string, std::string> input) {
-  if (!input) return Err(SigningError(SigningError::Xml{Diagnostic{std::move(input).error(), {}, {}, {}, {}}}));
-  const crypto::Sha256Digest digest = crypto::sha256(*input);
-  return crypto::base64_encode(digest);
+Result<std::string, SigningError> as_signing(Result<std::string, std::string> hash) {
+  if (!hash) return Err(SigningError(SigningError::Xml{Diagnostic{std::move(hash).error(), {}, {}, {}, {}}}));
+  return std::move(hash).value();
 }
 
 }  // namespace
 
 Result<std::string, SigningError> invoice_hash_base64_from_xml(std::string_view invoice_xml) {
-  return hash_of_digest_input(xml::canonicalize::prepare_invoice_digest_input(invoice_xml));
+  return as_signing(integrity::invoice_digest(invoice_xml));
 }
 
 Result<std::string, SigningError> invoice_hash_base64_from_document(const xml::Document& doc) {
-  return hash_of_digest_input(xml::canonicalize::prepare_invoice_digest_input(doc));
+  return as_signing(integrity::invoice_digest(doc));
 }
 
 Result<std::string, SigningError> invoice_hash_base64_from_xml_str(std::string_view invoice_xml) {

@@ -12,7 +12,7 @@
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/signature_values.h"
 #include "text/unicode_text.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
 #include "invoice/xml/lexical.h"
@@ -203,8 +203,8 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 
   // 18. Re-verify what goes out.
-  const validation::integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
-  auto verified = validation::integrity::signing_postcondition(*signed_text, intended, *certificate_der,
+  const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
+  auto verified = integrity::signing_postcondition(*signed_text, intended, *certificate_der,
                                                                bundle.qr_code);
   if (!verified) return Err(xml_error(verified.error()));
 

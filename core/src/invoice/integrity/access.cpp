@@ -1,8 +1,9 @@
 // The access layer of the integrity checks: loading, fixed-path navigation, extraction
 // with fixed findings, bounded base64 decoding, and filing outcomes into stage reports.
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "crypto/base64.h"
@@ -10,7 +11,7 @@
 #include "debug_text.h"
 #include "invoice/xml/limits.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 using xml::Document;
@@ -63,10 +64,12 @@ CheckError bad(std::string_view code, std::string_view message) {
 Result<Xml, std::string> Xml::parse(std::string_view text) {
   auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
   if (!doc) return Err(doc.error().to_string());
-  return Xml(std::move(doc).value());
+  auto owned = std::make_unique<const Document>(std::move(doc).value());
+  const Document* tree = owned.get();
+  return Xml(tree, std::move(owned));
 }
 
-Nodes Xml::root() const { return Nodes(Element::invoice(doc_)); }
+Nodes Xml::root() const { return Nodes(Element::invoice(*doc_)); }
 
 Nodes Xml::signature() const {
   return root()
@@ -79,7 +82,7 @@ Nodes Xml::signature() const {
 }
 
 Nodes Xml::document_reference(std::string_view identifier) const {
-  const Document& doc = doc_;
+  const Document& doc = *doc_;
   auto carries_identifier = [&doc, identifier](const Element& reference) {
     for (NodeId id = reference.id() + 1; id < doc.subtree_end(reference.id()); ++id) {
       if (!doc.is_element(id)) continue;
@@ -97,9 +100,9 @@ Nodes Xml::document_reference(std::string_view identifier) const {
 
 Nodes Xml::all(std::string_view local_name) const {
   std::vector<Element> found;
-  for (NodeId id = 0; id < doc_.node_count(); ++id) {
-    if (!doc_.is_element(id)) continue;
-    Element e(doc_, id);
+  for (NodeId id = 0; id < doc_->node_count(); ++id) {
+    if (!doc_->is_element(id)) continue;
+    Element e(*doc_, id);
     if (xml::nav::is(e, xml::ns::kDs, local_name)) found.push_back(e);
   }
   return Nodes(std::move(found));
@@ -185,4 +188,4 @@ std::optional<StageFailure> record(std::vector<ZatcaStageReport>& stages, ZatcaS
   return std::nullopt;
 }
 
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

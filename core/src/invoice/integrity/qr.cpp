@@ -10,10 +10,10 @@
 #include "invoice/qr/tlv.h"
 #include "text/unicode_text.h"
 #include "invoice/validation/business_rules/decimal.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 #include "utf8.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 namespace ns = xml::ns;
@@ -216,4 +216,4 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   return {};
 }
 
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "crypto/base64.h"
-#include "invoice/validation/integrity.h"
+#include "invoice/integrity/integrity.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 namespace ns = xml::ns;
@@ -14,9 +14,9 @@ constexpr std::string_view kPrefix = "signing postcondition: ";
 constexpr std::string_view kDigestOrSignature = "final invoice digest or signature differs";
 constexpr std::string_view kTimeOrQr = "final signing time or QR differs";
 
-Result<void, CheckError> check(const Xml& xml, std::string_view signed_text, const IntendedSignature& intended,
+Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended,
                                std::span<const std::uint8_t> certificate_der, std::string_view qr_payload) {
-  auto verified = signature(xml, signed_text);
+  auto verified = signature(xml);
   if (!verified) return Err(std::move(verified).error());
   if (verified->invoice_hash != intended.invoice_hash) return Err(bad(code::kPostcondition, kDigestOrSignature));
 
@@ -57,9 +57,9 @@ Result<void, std::string> signing_postcondition(std::string_view signed_text, co
                                                 std::string_view qr_payload) {
   auto xml = Xml::parse(signed_text);
   if (!xml) return Err(std::move(xml).error());
-  auto outcome = check(*xml, signed_text, intended, certificate_der, qr_payload);
+  auto outcome = check(*xml, intended, certificate_der, qr_payload);
   if (!outcome) return Err(std::string(kPrefix) + outcome.error().debug());
   return {};
 }
 
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

@@ -2,10 +2,15 @@
 // signature verification, the QR verification and the signing post-condition.
 //
 // Every check reads the document through `integrity::Xml` (one document loaded under the
-// standard limits, reached by fixed namespace paths that yield element lists in document
-// order) and reports through `CheckError`: a `Violation` is a failed check with a finding
-// code and message and becomes one error finding of its stage (`record`); a `Backend`
-// failure means the check could not be computed at all and ends a validation run.
+// standard limits, or a tree loaded so already that it borrows, reached by fixed namespace
+// paths that yield element lists in document order) and reports through `CheckError`: a
+// `Violation` is a failed check with a finding code and message and becomes one error
+// finding of its stage (`record`, findings.h); a `Backend` failure means the check could
+// not be computed at all and ends a validation run.
+//
+// The module stands on the XML layer, the crypto primitives and the QR code only, so that
+// signing (its post-condition) and validation (every stage) share it without signing
+// pulling in the schema validator.
 //
 //   signature       the pinned XAdES profile: one anchored ds:Signature, C14N 1.1 and
 //                   ECDSA-SHA256, the invoice reference with its three exclusion
@@ -28,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,12 +42,12 @@
 #include <variant>
 #include <vector>
 
-#include "invoice/validation/report.h"
+#include "invoice/integrity/findings.h"
 #include "invoice/xml/document.h"
 #include "invoice/xml/nav.h"
 #include "result.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 
 // Profile limits in decoded bytes; an encoded value longer than twice its limit is
 // refused before any other work.
@@ -114,13 +120,17 @@ using Element = xml::nav::Element;
 // A Violation with that code and an owned copy of the message.
 CheckError bad(std::string_view code, std::string_view message);
 
-// One loaded invoice document. The text it was loaded from must outlive it.
+// One loaded invoice document, owned or borrowed. The text it was loaded from (and a
+// borrowed tree) must outlive it.
 class Xml {
  public:
   // Loads under the standard limits; the error is the loader's display text.
   static Result<Xml, std::string> parse(std::string_view text);
+  // Reads a tree that the caller loaded under the standard limits and keeps alive, so a
+  // run that loads a text once can hand the same tree to every check.
+  static Xml borrow(const xml::Document& doc) noexcept { return Xml(&doc, nullptr); }
 
-  const xml::Document& document() const noexcept { return doc_; }
+  const xml::Document& document() const noexcept { return *doc_; }
 
   // The document element when it is the UBL 2.1 Invoice; else empty.
   Nodes root() const;
@@ -145,8 +155,11 @@ class Xml {
   static Result<void, CheckError> algorithm(const Nodes& list, std::string_view uri);
 
  private:
-  explicit Xml(xml::Document doc) : doc_(std::move(doc)) {}
-  xml::Document doc_;
+  Xml(const xml::Document* doc, std::unique_ptr<const xml::Document> owned) noexcept
+      : doc_(doc), owned_(std::move(owned)) {}
+  const xml::Document* doc_;
+  // The tree `parse` loaded; on the heap so that `doc_` stays valid when the Xml moves.
+  std::unique_ptr<const xml::Document> owned_;
 };
 
 // A base64 value (TAB, LF, CR and SPACE removed anywhere) of at most `limit` decoded
@@ -180,8 +193,8 @@ struct Verified {
   friend bool operator==(const Verified&, const Verified&) = default;
 };
 
-// Verifies the enveloped signature of `doc`, which must have been loaded from `text`.
-Result<Verified, CheckError> signature(const Xml& doc, std::string_view text);
+// Verifies the enveloped signature of `doc` (both digests are recomputed from its tree).
+Result<Verified, CheckError> signature(const Xml& doc);
 
 enum class QrProfile : std::uint8_t {
   // Validation: tag 4 against cbc:PayableAmount; document values as they stand.
@@ -208,4 +221,4 @@ Result<void, std::string> signing_postcondition(std::string_view signed_text, co
                                                 std::span<const std::uint8_t> certificate_der,
                                                 std::string_view qr_payload);
 
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity

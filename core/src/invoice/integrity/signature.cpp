@@ -1,9 +1,10 @@
 // Verification of the enveloped XAdES signature against the pinned profile.
 //
 // The checks run in a fixed order and the first failure is the result: structure and
-// metadata first (cheap, from the tree), then the two digests recomputed from the text,
+// metadata first (cheap, from the tree), then the two digests recomputed from the tree,
 // then the certificate and the ECDSA signature, then what the signed properties say about
-// the certificate.
+// the certificate. Each group of numbered steps is one function below; `signature` runs
+// them in turn.
 #include <algorithm>
 #include <array>
 #include <set>
@@ -16,10 +17,11 @@
 #include "crypto/sha256.h"
 #include "crypto/x509.h"
 #include "invoice/validation/business_rules/whitespace.h"
-#include "invoice/validation/integrity.h"
-#include "invoice/validation/integrity_xml.h"
+#include "invoice/integrity/digests.h"
+#include "invoice/integrity/integrity.h"
+#include "invoice/xml/signed_properties.h"
 
-namespace zerqana::validation::integrity {
+namespace zerqana::integrity {
 namespace {
 
 namespace ns = xml::ns;
@@ -99,40 +101,41 @@ std::optional<std::string> serial_digits(std::string_view text) {
   return first == std::string_view::npos ? std::string("0") : std::string(t.substr(first));
 }
 
-}  // namespace
+bool is_invoice_reference(const Element& r) { return r.attribute("Id") == kInvoiceReferenceId; }
 
-Result<Verified, CheckError> signature(const Xml& xml, [[maybe_unused]] std::string_view text) {
-  const Document& doc = xml.document();
-
-  // 1-4: one signature, anchored, unique; unique identifiers; a signature Id.
-  const Nodes anchored = xml.signature();
-  auto sig = Xml::one(anchored);
-  if (!sig) return Err(std::move(sig).error());
+// 1-4: one signature, anchored, unique; unique identifiers; a signature Id. Gives the Id.
+Result<std::string, CheckError> anchored_signature(const Xml& xml, const Nodes& anchored) {
+  ZQ_ASSIGN_OR_RETURN(const Element sig, Xml::one(anchored));
   const Nodes everywhere = xml.all("Signature");
-  if (everywhere.size() != 1 || everywhere[0] != *sig) {
+  if (everywhere.size() != 1 || everywhere[0] != sig) {
     return Err(bad(code::kSignatureStructure, "Signature must be unique and anchored in the UBL signature extension"));
   }
-  if (!identifiers_unique(doc)) {
+  if (!identifiers_unique(xml.document())) {
     return Err(bad(code::kDuplicateId, "Signature reference IDs must be nonempty and unique"));
   }
-  const std::string signature_id = sig->attribute("Id").value_or(std::string());
+  std::string signature_id = sig.attribute("Id").value_or(std::string());
   if (signature_id.empty()) return Err(bad(code::kSignatureStructure, "Signature Id is required"));
+  return signature_id;
+}
 
-  // 5-8: SignedInfo with its two methods and exactly two references.
+// 5-8: SignedInfo with its two methods and exactly two references. Gives the references.
+Result<Nodes, CheckError> signed_info_references(const Nodes& anchored) {
   const Nodes signed_info = anchored.children(ns::kDs, "SignedInfo");
   ZQ_TRY(Xml::one(signed_info));
   ZQ_TRY(Xml::algorithm(signed_info.children(ns::kDs, "CanonicalizationMethod"), kC14n11));
   ZQ_TRY(Xml::algorithm(signed_info.children(ns::kDs, "SignatureMethod"), kEcdsaSha256));
-  const Nodes references = signed_info.children(ns::kDs, "Reference");
+  Nodes references = signed_info.children(ns::kDs, "Reference");
   if (references.size() != 2) return Err(bad(code::kReferences, "Exactly two signature references are required"));
+  return references;
+}
 
-  // 9-12: the invoice reference and its pinned transforms.
-  auto is_invoice_reference = [](const Element& r) { return r.attribute("Id") == kInvoiceReferenceId; };
-  const Nodes invoice_reference = Nodes(references).filter(is_invoice_reference);
-  ZQ_TRY(Xml::one(invoice_reference));
-  ZQ_TRY(Xml::expect_attribute(invoice_reference, "URI", ""));
-  ZQ_TRY(Xml::algorithm(invoice_reference.children(ns::kDs, "DigestMethod"), kSha256));
-  const Nodes transforms = invoice_reference.children(ns::kDs, "Transforms").children(ns::kDs, "Transform");
+// 9-12: the invoice reference and its pinned transforms. Gives the reference.
+Result<Nodes, CheckError> invoice_reference(const Nodes& references) {
+  Nodes reference = Nodes(references).filter(is_invoice_reference);
+  ZQ_TRY(Xml::one(reference));
+  ZQ_TRY(Xml::expect_attribute(reference, "URI", ""));
+  ZQ_TRY(Xml::algorithm(reference.children(ns::kDs, "DigestMethod"), kSha256));
+  const Nodes transforms = reference.children(ns::kDs, "Transforms").children(ns::kDs, "Transform");
   if (transforms.size() != kTransformCount) {
     return Err(bad(code::kTransforms, "Exactly three exclusion transforms followed by C14N 1.1 are required"));
   }
@@ -150,88 +153,112 @@ Result<Verified, CheckError> signature(const Xml& xml, [[maybe_unused]] std::str
     }
   }
   ZQ_TRY(Xml::algorithm(Nodes(transforms[kExclusionTransforms.size()]), kC14n11));
+  return reference;
+}
 
-  // 13-16: the SignedProperties, its target and its reference.
+// 13-16: the SignedProperties, its target and its reference. Gives the reference.
+Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Nodes& references,
+                                               std::string_view signature_id) {
   const Nodes qualifying = anchored.children(ns::kDs, "Object").children(ns::kXades, "QualifyingProperties");
-  const Nodes signed_properties = qualifying.children(ns::kXades, "SignedProperties");
-  auto properties = Xml::one(signed_properties);
-  if (!properties) return Err(std::move(properties).error());
-  const std::string properties_id = properties->attribute("Id").value_or(std::string());
+  ZQ_ASSIGN_OR_RETURN(const Element properties, Xml::one(qualifying.children(ns::kXades, "SignedProperties")));
+  const std::string properties_id = properties.attribute("Id").value_or(std::string());
   if (properties_id.empty()) return Err(bad(code::kReferences, "SignedProperties Id is required"));
-  auto target = Xml::attribute(qualifying, "Target");
-  if (!target) return Err(std::move(target).error());
-  if (*target != signature_id && *target != "#" + signature_id) {
+  ZQ_ASSIGN_OR_RETURN(const std::string target, Xml::attribute(qualifying, "Target"));
+  if (target != signature_id && target != "#" + std::string(signature_id)) {
     return Err(bad(code::kReferences, "QualifyingProperties does not target this signature"));
   }
   const auto other_reference = std::find_if(references.begin(), references.end(),
-                                            [&](const Element& r) { return !is_invoice_reference(r); });
+                                            [](const Element& r) { return !is_invoice_reference(r); });
   if (other_reference == references.end()) return Err(bad(code::kReferences, "SignedProperties reference is missing"));
-  const Nodes properties_reference(*other_reference);
   if (other_reference->attribute("URI") != "#" + properties_id ||
       other_reference->attribute("Type") != kSignedPropertiesType) {
     return Err(bad(code::kReferences, "SignedProperties reference is not bound to the selected subtree"));
   }
-  const Nodes others = Nodes(references).filter([&](const Element& r) { return !is_invoice_reference(r); });
+  const Nodes others = Nodes(references).filter([](const Element& r) { return !is_invoice_reference(r); });
   ZQ_TRY(Xml::algorithm(others.children(ns::kDs, "DigestMethod"), kSha256));
   if (!others.children(ns::kDs, "Transforms").empty()) {
     return Err(bad(code::kTransforms, "SignedProperties transforms are unsupported by this profile"));
   }
+  return Nodes(*other_reference);
+}
 
-  // 17: the invoice digest, recomputed from the text (over its tree, loaded already).
-  auto invoice_hash = integrity_xml::invoice_digest(doc);
-  if (!invoice_hash) return Err(CheckError::Backend{std::move(invoice_hash).error()});
-  auto written_digest = Xml::text(invoice_reference.children(ns::kDs, "DigestValue"));
-  if (!written_digest) return Err(std::move(written_digest).error());
-  auto written_digest_bytes = decode(*written_digest, kLimitInvoiceDigest, code::kDigest);
-  if (!written_digest_bytes) return Err(std::move(written_digest_bytes).error());
-  auto hash_bytes = decode(*invoice_hash, kLimitInvoiceDigest, code::kDigest);
-  if (!hash_bytes) return Err(std::move(hash_bytes).error());
-  if (*written_digest_bytes != *hash_bytes) {
-    return Err(bad(code::kDigest, "Invoice digest does not match the original XML"));
-  }
+// The recomputed invoice hash, as text and as bytes.
+struct InvoiceHash {
+  std::string base64;
+  std::vector<std::uint8_t> bytes;
+};
 
-  // 18: the SignedProperties digest: base64 of the lower-case hex of the preimage's SHA-256.
-  auto preimage = integrity_xml::properties_preimage(doc);
+// 17: the invoice digest, recomputed from the tree.
+Result<InvoiceHash, CheckError> invoice_digest_matches(const Document& doc, const Nodes& invoice_reference) {
+  auto recomputed = invoice_digest(doc);
+  if (!recomputed) return Err(CheckError::Backend{std::move(recomputed).error()});
+  ZQ_ASSIGN_OR_RETURN(const std::string written, Xml::text(invoice_reference.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> written_bytes, decode(written, kLimitInvoiceDigest, code::kDigest));
+  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> hash_bytes, decode(*recomputed, kLimitInvoiceDigest, code::kDigest));
+  if (written_bytes != hash_bytes) return Err(bad(code::kDigest, "Invoice digest does not match the original XML"));
+  return InvoiceHash{std::move(recomputed).value(), std::move(hash_bytes)};
+}
+
+// 18: the SignedProperties digest: base64 of the lower-case hex of the preimage's SHA-256.
+Result<void, CheckError> properties_digest_matches(const Document& doc, const Nodes& properties_reference) {
+  auto preimage = xml::canonicalize::properties_preimage(doc);
   if (!preimage) return Err(CheckError::Backend{std::move(preimage).error()});
   const std::string properties_hex = crypto::to_hex(crypto::sha256(*preimage));
-  auto written_properties = Xml::text(properties_reference.children(ns::kDs, "DigestValue"));
-  if (!written_properties) return Err(std::move(written_properties).error());
-  auto properties_digest = decode(*written_properties, kLimitSignedPropertiesDigest, code::kSignedPropertiesDigest);
-  if (!properties_digest) return Err(std::move(properties_digest).error());
-  if (!same_bytes(*properties_digest, properties_hex)) {
+  ZQ_ASSIGN_OR_RETURN(const std::string written, Xml::text(properties_reference.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
+                      decode(written, kLimitSignedPropertiesDigest, code::kSignedPropertiesDigest));
+  if (!same_bytes(digest, properties_hex)) {
     return Err(bad(code::kSignedPropertiesDigest, "SignedProperties digest does not match its original subtree"));
   }
+  return {};
+}
 
-  // 19: exactly one embedded certificate, DER, with a secp256k1 key.
+// The embedded certificate, read and checked.
+struct SigningCertificate {
+  std::vector<std::uint8_t> der;
+  crypto::Certificate certificate;
+  crypto::secp256k1::PublicPoint point;
+};
+
+// 19: exactly one embedded certificate, DER, with a secp256k1 key.
+Result<SigningCertificate, CheckError> signing_certificate(const Xml& xml, const Nodes& anchored) {
   if (xml.all("X509Certificate").size() != 1) {
     return Err(bad(code::kCertificate, "Exactly one embedded signing certificate is required"));
   }
-  auto certificate_text = Xml::text(
-      anchored.children(ns::kDs, "KeyInfo").children(ns::kDs, "X509Data").children(ns::kDs, "X509Certificate"));
-  if (!certificate_text) return Err(std::move(certificate_text).error());
-  auto certificate_der = decode(*certificate_text, kLimitCertificate, code::kCertificate);
-  if (!certificate_der) return Err(std::move(certificate_der).error());
-  auto certificate = crypto::Certificate::from_der(*certificate_der);
+  ZQ_ASSIGN_OR_RETURN(const std::string text, Xml::text(anchored.children(ns::kDs, "KeyInfo")
+                                                            .children(ns::kDs, "X509Data")
+                                                            .children(ns::kDs, "X509Certificate")));
+  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> der, decode(text, kLimitCertificate, code::kCertificate));
+  auto certificate = crypto::Certificate::from_der(der);
   if (!certificate) return Err(bad(code::kCertificate, "Invalid DER signing certificate"));
   // The certificate was read as strict DER and keeps its bytes, so its SubjectPublicKeyInfo
   // slice is already the DER re-encoding.
-  const crypto::der::Bytes spki = certificate->subject_public_key_info();
-  auto point = crypto::decode_secp256k1_spki(spki);
+  auto point = crypto::decode_secp256k1_spki(certificate->subject_public_key_info());
   if (!point) return Err(bad(code::kCertificate, "Signing key must be a secp256k1 EC public key"));
+  return SigningCertificate{std::move(der), std::move(certificate).value(), *point};
+}
 
-  // 20: the ECDSA signature over the SHA-256 of the raw invoice-hash bytes (high s accepted).
-  auto signature_text = Xml::text(anchored.children(ns::kDs, "SignatureValue"));
-  if (!signature_text) return Err(std::move(signature_text).error());
-  auto signature_der = decode(*signature_text, kLimitSignatureValue, code::kValue);
-  if (!signature_der) return Err(std::move(signature_der).error());
-  auto ecdsa = crypto::decode_der_signature(*signature_der);
+// 20: the ECDSA signature over the SHA-256 of the raw invoice-hash bytes (high s accepted).
+// Gives the DER signature as found.
+Result<std::vector<std::uint8_t>, CheckError> signature_value(const Nodes& anchored, const SigningCertificate& signer,
+                                                              std::span<const std::uint8_t> hash_bytes) {
+  ZQ_ASSIGN_OR_RETURN(const std::string text, Xml::text(anchored.children(ns::kDs, "SignatureValue")));
+  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> der, decode(text, kLimitSignatureValue, code::kValue));
+  auto ecdsa = crypto::decode_der_signature(der);
   if (!ecdsa) return Err(bad(code::kValue, "Invalid DER ECDSA signature"));
-  if (!crypto::secp256k1::verify_digest(*point, crypto::normalize_s(*ecdsa), crypto::sha256(*hash_bytes))) {
+  if (!crypto::secp256k1::verify_digest(signer.point, crypto::normalize_s(*ecdsa), crypto::sha256(hash_bytes))) {
     return Err(bad(code::kValue, "ECDSA signature does not verify with the embedded certificate"));
   }
+  return der;
+}
 
+// 21-25: what the signed properties say about the signing time and the certificate.
+Result<void, CheckError> signed_signature_properties(const Nodes& anchored, const SigningCertificate& signer) {
+  const Nodes signature_properties = anchored.children(ns::kDs, "Object")
+                                         .children(ns::kXades, "QualifyingProperties")
+                                         .children(ns::kXades, "SignedProperties")
+                                         .children(ns::kXades, "SignedSignatureProperties");
   // 21: a signing time, whose value is the post-condition's business.
-  const Nodes signature_properties = signed_properties.children(ns::kXades, "SignedSignatureProperties");
   ZQ_TRY(Xml::text(signature_properties.children(ns::kXades, "SigningTime")));
 
   // 22: the certificate digest: lower-case hex of the SHA-256 of the one-line base64.
@@ -240,44 +267,59 @@ Result<Verified, CheckError> signature(const Xml& xml, [[maybe_unused]] std::str
   ZQ_TRY(Xml::one(cert));
   const Nodes cert_digest = cert.children(ns::kXades, "CertDigest");
   ZQ_TRY(Xml::algorithm(cert_digest.children(ns::kDs, "DigestMethod"), kSha256));
-  const std::string certificate_hex = crypto::to_hex(crypto::sha256(crypto::base64_encode(*certificate_der)));
-  auto written_cert_digest = Xml::text(cert_digest.children(ns::kDs, "DigestValue"));
-  if (!written_cert_digest) return Err(std::move(written_cert_digest).error());
-  auto cert_digest_bytes = decode(*written_cert_digest, kLimitCertificateDigest, code::kCertificateDigest);
-  if (!cert_digest_bytes) return Err(std::move(cert_digest_bytes).error());
-  if (!same_bytes(*cert_digest_bytes, certificate_hex)) {
+  const std::string certificate_hex = crypto::to_hex(crypto::sha256(crypto::base64_encode(signer.der)));
+  ZQ_ASSIGN_OR_RETURN(const std::string written_digest, Xml::text(cert_digest.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
+                      decode(written_digest, kLimitCertificateDigest, code::kCertificateDigest));
+  if (!same_bytes(digest, certificate_hex)) {
     return Err(bad(code::kCertificateDigest, "Signing certificate digest differs"));
   }
 
   // 23: the issuer, compact or in the ", " form.
   const Nodes issuer_serial = cert.children(ns::kXades, "IssuerSerial");
-  auto issuer = Xml::text(issuer_serial.children(ns::kDs, "X509IssuerName"));
-  if (!issuer) return Err(std::move(issuer).error());
-  const std::string issuer_rfc4514 = crypto::rfc4514(certificate->issuer_name());
-  if (*issuer != issuer_rfc4514 && *issuer != crypto::comma_space_form(issuer_rfc4514)) {
+  ZQ_ASSIGN_OR_RETURN(const std::string issuer, Xml::text(issuer_serial.children(ns::kDs, "X509IssuerName")));
+  const std::string issuer_rfc4514 = crypto::rfc4514(signer.certificate.issuer_name());
+  if (issuer != issuer_rfc4514 && issuer != crypto::comma_space_form(issuer_rfc4514)) {
     return Err(bad(code::kCertificateIssuer, "Certificate issuer name differs"));
   }
 
   // 24: the serial number, decimal digits of any length.
-  auto serial = Xml::text(issuer_serial.children(ns::kDs, "X509SerialNumber"));
-  if (!serial) return Err(std::move(serial).error());
-  std::optional<std::string> serial_value = serial_digits(*serial);
-  if (!serial_value || *serial_value != crypto::unsigned_decimal(certificate->serial())) {
+  ZQ_ASSIGN_OR_RETURN(const std::string serial, Xml::text(issuer_serial.children(ns::kDs, "X509SerialNumber")));
+  std::optional<std::string> serial_value = serial_digits(serial);
+  if (!serial_value || *serial_value != crypto::unsigned_decimal(signer.certificate.serial())) {
     return Err(bad(code::kCertificateSerial, "Certificate serial number differs"));
   }
 
   // 25: the certificate's own signature must be whole bytes (QR tag 9 carries them).
-  const crypto::der::BitString certificate_signature = certificate->signature_value();
-  if (certificate_signature.unused_bits != 0) {
+  if (signer.certificate.signature_value().unused_bits != 0) {
     return Err(bad(code::kCertificate, "Certificate signature is not byte-aligned"));
   }
+  return {};
+}
 
+}  // namespace
+
+Result<Verified, CheckError> signature(const Xml& xml) {
+  const Document& doc = xml.document();
+  const Nodes anchored = xml.signature();
+  ZQ_ASSIGN_OR_RETURN(const std::string signature_id, anchored_signature(xml, anchored));
+  ZQ_ASSIGN_OR_RETURN(const Nodes references, signed_info_references(anchored));
+  ZQ_ASSIGN_OR_RETURN(const Nodes invoice, invoice_reference(references));
+  ZQ_ASSIGN_OR_RETURN(const Nodes properties, properties_reference(anchored, references, signature_id));
+  ZQ_ASSIGN_OR_RETURN(InvoiceHash hash, invoice_digest_matches(doc, invoice));
+  ZQ_TRY(properties_digest_matches(doc, properties));
+  ZQ_ASSIGN_OR_RETURN(const SigningCertificate signer, signing_certificate(xml, anchored));
+  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> signature_der, signature_value(anchored, signer, hash.bytes));
+  ZQ_TRY(signed_signature_properties(anchored, signer));
+
+  const crypto::der::Bytes spki = signer.certificate.subject_public_key_info();
+  const crypto::der::BitString certificate_signature = signer.certificate.signature_value();
   Verified verified;
-  verified.invoice_hash = std::move(invoice_hash).value();
-  verified.signature = std::move(signature_der).value();
+  verified.invoice_hash = std::move(hash.base64);
+  verified.signature = std::move(signature_der);
   verified.public_key.assign(spki.begin(), spki.end());
   verified.certificate_signature.assign(certificate_signature.bytes.begin(), certificate_signature.bytes.end());
   return verified;
 }
 
-}  // namespace zerqana::validation::integrity
+}  // namespace zerqana::integrity
