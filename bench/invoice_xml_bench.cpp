@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "invoice/builder.h"
-#include "invoice/xml/invoice_hash.h"
+#include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
 
 namespace zerqana::xml {
@@ -62,7 +62,7 @@ BENCHMARK(BM_WriteInvoiceXml)->Arg(1000);
 void BM_InvoiceHash(benchmark::State& state) {
   const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto hash = hash_base64(invoice);
+    auto hash = sign::hash_base64(invoice);
     if (!hash) state.SkipWithError("hashing failed");
     benchmark::DoNotOptimize(hash);
   }

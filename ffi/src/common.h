@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "error/error.h"
+#include "error/umbrella/error.h"
 #include "result.h"
 #include "zerqana/common.h"
 

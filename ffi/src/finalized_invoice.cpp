@@ -4,7 +4,7 @@
 
 #include "common.h"
 #include "invoice.h"
-#include "invoice/xml/invoice_hash.h"
+#include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
 #include "zerqana/finalized_invoice.h"
 
@@ -40,7 +40,7 @@ zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoi
   return common::frame_write(buffer, [&](zerqana_WriteBuffer& out) -> common::Status {
     ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
-    auto hash = zerqana::xml::hash_base64(*held_invoice);
+    auto hash = zerqana::sign::hash_base64(*held_invoice);
     if (!hash) return zerqana::Err(common::core_error(std::move(hash).error()));
     return common::write(*hash, out);
   });

@@ -7,7 +7,7 @@
 #include "api/prepared.h"
 #include "api/records_json.h"
 #include "api/response.h"
-#include "error/error.h"
+#include "error/umbrella/error.h"
 
 namespace zerqana::api {
 namespace {

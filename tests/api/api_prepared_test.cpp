@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "api/prepared.h"
 #include "crypto/base64.h"
-#include "error/error.h"
+#include "error/umbrella/error.h"
 
 namespace zerqana::api {
 namespace {

@@ -17,7 +17,7 @@
 #include "api/blocking.h"
 #include "api/client.h"
 #include "crypto/base64.h"
-#include "error/error.h"
+#include "error/umbrella/error.h"
 #include "support/tls_test_server.h"
 
 namespace zerqana::api {

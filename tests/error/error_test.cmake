@@ -1,1 +1,1 @@
-zq_test(NAME error_test SOURCES error_test.cpp DEPS zq_error)
+zq_test(NAME error_test SOURCES error_test.cpp DEPS zq_error_umbrella)

@@ -2,12 +2,14 @@
 // golden details JSON; the shared details builders; Diagnostic and its schema form; the
 // debug texts; and the guarantee that no content (invalid UTF-8, quotes, line feeds,
 // hostile answer bodies) makes the three faces fail.
-#include "error/error.h"
+#include "error/umbrella/error.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "error/details.h"
 

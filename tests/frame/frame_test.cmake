@@ -1,6 +1,6 @@
 # The frame's internal helpers are hidden in the shared library, so this test compiles
 # them in directly.
-zq_test(NAME frame_test SOURCES frame_test.cpp ${CMAKE_SOURCE_DIR}/ffi/src/common.cpp DEPS zq_error)
+zq_test(NAME frame_test SOURCES frame_test.cpp ${CMAKE_SOURCE_DIR}/ffi/src/common.cpp DEPS zq_error_umbrella)
 target_include_directories(frame_test PRIVATE ${CMAKE_SOURCE_DIR}/ffi/src ${CMAKE_SOURCE_DIR}/include)
 
 # The public headers compile as strict C99 and as C++, and the shared library exports

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/error.h"
+#include "error/umbrella/error.h"
 
 namespace zerqana::ffi {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "crypto/base64.h"
 #include "crypto/x509.h"
-#include "error/error.h"
+#include "error/umbrella/error.h"
 #include "invoice/builder.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/qr/tlv.h"

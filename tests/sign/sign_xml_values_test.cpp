@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "error/error.h"
+#include "error/umbrella/error.h"
 #include "invoice/sign/signature_values.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/lexical.h"

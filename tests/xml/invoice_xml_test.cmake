@@ -3,4 +3,4 @@
 # the golden documents against UBL 2.1.
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 zq_test(NAME invoice_xml_test SOURCES invoice_xml_test.cpp
-  DEPS zq_invoice_xml zq_validation PkgConfig::LIBXML2)
+  DEPS zq_invoice_xml zq_signing zq_validation PkgConfig::LIBXML2)

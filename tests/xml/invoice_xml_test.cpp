@@ -22,7 +22,7 @@
 #include "invoice/builder.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/helpers.h"
-#include "invoice/xml/invoice_hash.h"
+#include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
@@ -324,7 +324,7 @@ TEST(InvoiceWriter, CharactersXml10CannotCarryFailTheDocument) {
     attribute_case.note = InvoiceNote{"note", std::string("e") + bad};
     const FinalizedInvoice invoice = build(std::move(attribute_case));
     EXPECT_EQ(writer_failure(invoice), "failed to serialize invoice to XML: character not allowed in XML 1.0");
-    auto hash = hash_base64(invoice);
+    auto hash = sign::hash_base64(invoice);
     ASSERT_FALSE(hash.ok());
     EXPECT_EQ(hash.error().to_string(),
               "Signing error: failed to serialize invoice to XML: character not allowed in XML 1.0");
@@ -506,7 +506,7 @@ TEST(InvoiceHash, MatchesTheDigestInputAndAnIndependentCanonicaliser) {
   for (const auto& golden : kGoldens) {
     SCOPED_TRACE(golden.file);
     const FinalizedInvoice invoice = build(golden.builder());
-    auto hash = hash_base64(invoice);
+    auto hash = sign::hash_base64(invoice);
     ASSERT_TRUE(hash.ok()) << hash.error().to_string();
     EXPECT_EQ(hash->size(), 44u);
     auto raw = crypto::base64_decode(*hash);
@@ -519,10 +519,10 @@ TEST(InvoiceHash, MatchesTheDigestInputAndAnIndependentCanonicaliser) {
     const auto digest = crypto::sha256(std::string_view(*input));
     EXPECT_EQ(*hash, crypto::base64_encode(std::span<const std::uint8_t>(digest)));
     EXPECT_EQ(*hash, libxml2_hash(text));
-    EXPECT_EQ(*hash, *hash_base64(invoice)) << "a second call differs";
+    EXPECT_EQ(*hash, *sign::hash_base64(invoice)) << "a second call differs";
   }
   // Different invoices, different hashes.
-  EXPECT_NE(*hash_base64(build(standard_builder())), *hash_base64(build(simplified_builder())));
+  EXPECT_NE(*sign::hash_base64(build(standard_builder())), *sign::hash_base64(build(simplified_builder())));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # The client of the authority's e-invoicing API: records and their JSON, prepared
-# requests, answer decoding, the libcurl transport, the operations and blocking calls.
+# requests, answer decoding, the libcurl transport, the operations and blocking calls, and
+# the API error with its code and details.
 zq_module(NAME api
   SOURCES
     blocking.cpp
@@ -10,4 +11,5 @@ zq_module(NAME api
     records.cpp
     records_json.cpp
     response.cpp
-  DEPS zq_error zq_crypto PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+    zatca_error.cpp
+  DEPS zq_error zq_config zq_crypto PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)

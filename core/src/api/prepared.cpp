@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "crypto/base64.h"
 #include "crypto/secure.h"
 #include "utf8.h"

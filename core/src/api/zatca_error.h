@@ -27,9 +27,10 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "error/alternative.h"
+#include "error/json_value.h"
+#include "error/variant_error.h"
 
 namespace zerqana::api {
 
@@ -41,7 +42,7 @@ struct HttpResponseError {
   std::uint16_t status = 0;
   std::string body;  // the body as text, invalid UTF-8 already replaced
   // The body decoded as a validation answer (JSON value form), when it decodes.
-  std::optional<nlohmann::json> response;
+  std::optional<JsonValue> response;
 
   // Display text: the status in decimal.
   std::string to_string() const { return std::to_string(status); }
@@ -74,8 +75,7 @@ struct ServerErrorResponse {
   friend bool operator==(const ServerErrorResponse&, const ServerErrorResponse&) = default;
 };
 
-class ZatcaError {
- public:
+struct ZatcaErrorRecords {
   struct HttpStatus {
     HttpResponseError response;
     friend bool operator==(const HttpStatus&, const HttpStatus&) = default;
@@ -93,7 +93,7 @@ class ZatcaError {
   struct NotAccepted {
     std::optional<std::uint16_t> http_status;  // the response's status, when known
     std::string outcome;                       // "accepted", "rejected" or "unknown"
-    nlohmann::json response;                   // the validation answer, JSON value form
+    JsonValue response;                        // the validation answer, JSON value form
     friend bool operator==(const NotAccepted&, const NotAccepted&) = default;
   };
   struct InvalidClearedInvoice {
@@ -129,25 +129,17 @@ class ZatcaError {
   using Value = std::variant<HttpStatus, ResponseDecode, ResponseRead, NotAccepted,
                              InvalidClearedInvoice, Network, InvalidResponse, Unauthorized,
                              ServerError, HttpClient, ClientState>;
+};
 
-  template <detail::Alternative<Value> V>
-  ZatcaError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-
-  const Value& value() const noexcept { return value_; }
-  // Kind number, 0 to 10.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class ZatcaError : public VariantError<ZatcaErrorRecords> {
+ public:
+  using VariantError::VariantError;
 
   std::string to_string() const;
-
+  // The C error code (table above).
+  std::uint32_t code() const noexcept;
   // JSON details value, always with a "type" key. Never fails.
   nlohmann::json details() const;
-
-  friend bool operator==(const ZatcaError&, const ZatcaError&) = default;
-
- private:
-  Value value_;
 };
 
 }  // namespace zerqana::api

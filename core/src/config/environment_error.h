@@ -7,7 +7,10 @@
 // Thread safety: a plain value.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace zerqana::config {
 
@@ -15,6 +18,8 @@ struct EnvironmentParseError {
   std::string value;
 
   std::string to_string() const { return "invalid environment type: " + value; }
+  std::uint32_t code() const noexcept;
+  nlohmann::json details() const;
 
   friend bool operator==(const EnvironmentParseError&, const EnvironmentParseError&) = default;
 };

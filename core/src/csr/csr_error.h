@@ -2,7 +2,7 @@
 // signing-key encodings.
 //
 // Twelve variants, numbered 0 to 11 in declaration order; the number decides the C code
-// (through the umbrella Error) and the details "type" word:
+// and the details "type" word:
 //   0 ConfigIo        "failed to open CSR config file '{path}': {io_error}"      6 "io"
 //   1 PropertiesParse "failed to parse CSR properties from '{path}': {message}"  3 "properties_parse"
 //   2 MissingProperty "missing required CSR property '{key}' in file '{path}'"   1 "missing_property"
@@ -22,17 +22,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "error/alternative.h"
+#include <nlohmann/json_fwd.hpp>
+
 #include "error/diagnostic.h"
+#include "error/variant_error.h"
 
 namespace zerqana::csr {
 
-class CsrError {
- public:
+struct CsrErrorRecords {
   struct ConfigIo {
     std::string path;      // as given by the caller (bytes)
     std::string io_error;  // display text of the system's input/output error
@@ -90,24 +92,18 @@ class CsrError {
   using Value = std::variant<ConfigIo, PropertiesParse, MissingProperty, InvalidSubject,
                              InvalidSan, CsrRequest, CsrExtension, CsrBuild, KeyDecode,
                              KeyEncode, DerEncoding, CsrValidation>;
+};
 
-  template <detail::Alternative<Value> V>
-  CsrError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-
-  const Value& value() const noexcept { return value_; }
-  Value& value() noexcept { return value_; }
-  // Variant number, 0 to 11.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class CsrError : public VariantError<CsrErrorRecords> {
+ public:
+  using VariantError::VariantError;
 
   // Display text (table above).
   std::string to_string() const;
-
-  friend bool operator==(const CsrError&, const CsrError&) = default;
-
- private:
-  Value value_;
+  // The C error code by variant (table above).
+  std::uint32_t code() const noexcept;
+  // JSON details value, always with a "type" key (table above). Never fails.
+  nlohmann::json details() const;
 };
 
 }  // namespace zerqana::csr

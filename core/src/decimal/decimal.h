@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "result.h"
 
 namespace zerqana {
@@ -44,6 +46,10 @@ class DecimalError {
   // point" or "decimal precision or range exceeded".
   std::string_view message() const noexcept;
   std::string to_string() const { return std::string(message()); }
+  // The C error code: invalid argument (1), for both kinds.
+  std::uint32_t code() const noexcept;
+  // {"type":"invalid_decimal"} or {"type":"decimal_out_of_range"}.
+  nlohmann::json details() const;
 
   friend constexpr bool operator==(DecimalError a, DecimalError b) noexcept {
     return a.kind_ == b.kind_;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 namespace zerqana::details {
 namespace {
 
@@ -97,12 +99,6 @@ nlohmann::json message_details(std::string_view type, std::string_view message) 
   items.push_back(std::move(entry));
   out["diagnostics"] = std::move(items);
   out["type"] = type;
-  return out;
-}
-
-nlohmann::json decimal_details(DecimalError error) {
-  nlohmann::json out = nlohmann::json::object();
-  out["type"] = error == DecimalError::InvalidNotation ? "invalid_decimal" : "decimal_out_of_range";
   return out;
 }
 

@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "decimal/decimal.h"
 #include "error/diagnostic.h"
 
 namespace zerqana::details {
@@ -28,9 +27,6 @@ nlohmann::json diagnostics(std::string_view type, const std::vector<Diagnostic>&
 
 // {"diagnostics":[{"message":message}],"type":type}.
 nlohmann::json message_details(std::string_view type, std::string_view message);
-
-// {"type":"invalid_decimal"} or {"type":"decimal_out_of_range"}.
-nlohmann::json decimal_details(DecimalError error);
 
 // {"diagnostics":[{"message":io_error}],"path":path as text,"type":"io"}: the details of
 // a file that could not be read.

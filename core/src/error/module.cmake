@@ -1,16 +1,9 @@
-# The umbrella error, its codes, display texts and JSON details, and the display and
-# details code of the error types that the other folders declare.
+# What every error type shares: Diagnostic, the JSON details helpers, the variant-error
+# base, the C error codes and the JSON value that error records carry. Each area's error
+# type lives beside its area; the umbrella Error (error/umbrella) sits on top of them all.
 zq_module(NAME error
   SOURCES
-    csr_error.cpp
     details.cpp
     diagnostic.cpp
-    error.cpp
-    invoice_error.cpp
-    parse_error.cpp
-    qr_error.cpp
-    signing_error.cpp
-    xml_validation_error.cpp
-    zatca_error.cpp
-    zatca_validation_error.cpp
-  DEPS zq_decimal nlohmann_json::nlohmann_json)
+    json_value.cpp
+  DEPS zq_base nlohmann_json::nlohmann_json)

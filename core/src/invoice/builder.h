@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "decimal/decimal.h"
-#include "error/invoice_error.h"
+#include "invoice/invoice_error.h"
 #include "invoice/finalized_invoice.h"
 #include "invoice/flags.h"
 #include "invoice/invoice_data.h"

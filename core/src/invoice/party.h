@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "error/invoice_error.h"
+#include "invoice/invoice_error.h"
 #include "invoice/country_code.h"
 #include "result.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/invoice_error.h"
+#include "invoice/invoice_error.h"
 #include "result.h"
 
 namespace zerqana::invoice {

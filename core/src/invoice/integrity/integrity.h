@@ -42,6 +42,7 @@
 #include <variant>
 #include <vector>
 
+#include "error/variant_error.h"
 #include "invoice/integrity/findings.h"
 #include "invoice/xml/document.h"
 #include "invoice/xml/nav.h"
@@ -82,9 +83,8 @@ inline constexpr std::string_view kQrVat = "QR_VAT";
 inline constexpr std::string_view kPostcondition = "SIGNING_POSTCONDITION";
 }  // namespace code
 
-// The outcome error of every integrity check.
-class CheckError {
- public:
+// The records of a check's outcome error.
+struct CheckErrorRecords {
   // A failed check: a finding code (static text) and its message.
   struct Violation {
     std::string_view code;
@@ -96,22 +96,21 @@ class CheckError {
     std::string message;
     friend bool operator==(const Backend&, const Backend&) = default;
   };
+  using Value = std::variant<Violation, Backend>;
+};
 
-  CheckError(Violation v) : value_(std::move(v)) {}  // NOLINT: implicit by design
-  CheckError(Backend b) : value_(std::move(b)) {}    // NOLINT: implicit by design
+// The outcome error of every integrity check.
+class CheckError : public VariantError<CheckErrorRecords> {
+ public:
+  using VariantError::VariantError;
 
-  bool is_violation() const noexcept { return std::holds_alternative<Violation>(value_); }
-  const Violation* violation() const noexcept { return std::get_if<Violation>(&value_); }
-  const Backend* backend() const noexcept { return std::get_if<Backend>(&value_); }
+  bool is_violation() const noexcept { return get_if<Violation>() != nullptr; }
+  const Violation* violation() const noexcept { return get_if<Violation>(); }
+  const Backend* backend() const noexcept { return get_if<Backend>(); }
 
   // Violation("CODE", "message") or Backend("message"), fields quoted with backslash
   // escapes; the signing post-condition quotes this form in its failure text.
   std::string debug() const;
-
-  friend bool operator==(const CheckError&, const CheckError&) = default;
-
- private:
-  std::variant<Violation, Backend> value_;
 };
 
 using Nodes = xml::nav::Nodes;

@@ -4,4 +4,4 @@
 # signing (which re-verifies its output) links no Xerces-C.
 zq_module(NAME integrity
   SOURCES findings.cpp access.cpp digests.cpp signature.cpp qr.cpp postcondition.cpp
-  DEPS zq_base zq_xml zq_crypto zq_qr zq_text zq_rules)
+  DEPS zq_base zq_error zq_xml zq_crypto zq_qr zq_text zq_rules)

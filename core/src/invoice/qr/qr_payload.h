@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "invoice/finalized_invoice.h"
-#include "invoice/qr_error.h"
+#include "invoice/qr/qr_error.h"
 #include "invoice/xml/document.h"
 #include "result.h"
 

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "invoice/qr_error.h"
+#include "invoice/qr/qr_error.h"
 #include "result.h"
 
 namespace zerqana::qr {

@@ -26,7 +26,7 @@
 #include "crypto/pkcs8.h"
 #include "crypto/secp256k1.h"
 #include "crypto/x509.h"
-#include "invoice/signing_error.h"
+#include "invoice/sign/signing_error.h"
 #include "result.h"
 
 namespace zerqana::sign {

@@ -29,7 +29,7 @@
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
 #include "crypto/x509.h"
-#include "invoice/signing_error.h"
+#include "invoice/sign/signing_error.h"
 #include "invoice/xml/document.h"
 #include "result.h"
 

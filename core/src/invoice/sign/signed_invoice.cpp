@@ -3,7 +3,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/qr/qr_payload.h"
-#include "invoice/xml/invoice_hash.h"
+#include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
 
 namespace zerqana::sign {
@@ -12,7 +12,7 @@ using invoice::FinalizedInvoice;
 using invoice::QrCodeError;
 using invoice::SigningError;
 
-Result<std::string, SigningError> SignedInvoice::hash_base64() const { return xml::hash_base64(invoice_); }
+Result<std::string, SigningError> SignedInvoice::hash_base64() const { return sign::hash_base64(invoice_); }
 
 std::string SignedInvoice::to_xml_base64() const { return crypto::base64_encode(std::string_view(xml_)); }
 

@@ -24,11 +24,11 @@
 #include <utility>
 
 #include "invoice/finalized_invoice.h"
-#include "invoice/qr_error.h"
+#include "invoice/qr/qr_error.h"
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/sign/signed_properties.h"
 #include "invoice/sign/signing_procedure.h"
-#include "invoice/signing_error.h"
+#include "invoice/sign/signing_error.h"
 #include "result.h"
 
 namespace zerqana::sign {

@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "invoice/sign/signed_invoice.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 #include "result.h"
 
 namespace zerqana::sign {

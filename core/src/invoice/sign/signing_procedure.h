@@ -36,7 +36,7 @@
 
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/sign/signed_properties.h"
-#include "invoice/signing_error.h"
+#include "invoice/sign/signing_error.h"
 #include "result.h"
 
 namespace zerqana::sign {

@@ -5,7 +5,7 @@
 //   SchemaParse       a list of Diagnostic   "schema parser error"
 //   XmlParse          a message              "XML parse error: {message}"
 //   SchemaValidation  a list of Diagnostic   "schema validation error"
-// The umbrella Error gives the codes 1, 3, 4, 2 and the details "invalid_xsd_path",
+// Codes 1, 3, 4, 2 and the details "invalid_xsd_path",
 // "schema_parse", "xml_parse", "schema_validation". `debug_string` gives the form
 // `SchemaParse { errors: [Diagnostic { … }] }` that the staged validation quotes.
 //
@@ -13,18 +13,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "error/alternative.h"
+#include <nlohmann/json_fwd.hpp>
+
 #include "error/diagnostic.h"
+#include "error/variant_error.h"
 
 namespace zerqana::validation {
 
-class XmlValidationError {
- public:
+struct XmlValidationErrorRecords {
   struct InvalidXsdPath {
     std::string path;
     friend bool operator==(const InvalidXsdPath&, const InvalidXsdPath&) = default;
@@ -43,24 +45,17 @@ class XmlValidationError {
   };
 
   using Value = std::variant<InvalidXsdPath, SchemaParse, XmlParse, SchemaValidation>;
+};
 
-  template <detail::Alternative<Value> V>
-  XmlValidationError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-
-  const Value& value() const noexcept { return value_; }
-  // Variant number, 0 to 3.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class XmlValidationError : public VariantError<XmlValidationErrorRecords> {
+ public:
+  using VariantError::VariantError;
 
   std::string to_string() const;
   // Variant name, " { ", field name, ": ", the field's debug form, " }".
   std::string debug_string() const;
-
-  friend bool operator==(const XmlValidationError&, const XmlValidationError&) = default;
-
- private:
-  Value value_;
+  std::uint32_t code() const noexcept;
+  nlohmann::json details() const;
 };
 
 }  // namespace zerqana::validation

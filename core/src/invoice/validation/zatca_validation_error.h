@@ -2,8 +2,8 @@
 //
 // It carries the message (also its display text), the rule id being evaluated when a
 // rule stage failed, the location of the failure, the partial report gathered so far,
-// the failure kind and the failed stage. The kind decides the C code through the
-// umbrella Error: invalid_xml 4, unsupported_xml 1, capacity_exceeded 1, invalid_context
+// the failure kind and the failed stage. The kind decides the C code (`code`):
+// invalid_xml 4, unsupported_xml 1, capacity_exceeded 1, invalid_context
 // 1, rule_evaluation 2, schema 3, integrity 5. `details` gives the JSON details value
 // with type "zatca_validation_execution".
 //
@@ -21,7 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "error/json_value.h"
 
 namespace zerqana::validation {
 
@@ -49,13 +51,14 @@ constexpr std::string_view kind_word(ZatcaValidationErrorKind kind) noexcept {
 struct ZatcaValidationError {
   std::string message;
   std::optional<std::string> assertion_site;   // the rule id, when a rule stage failed
-  std::optional<nlohmann::json> location;      // e.g. {"x_path":"/Invoice/…"}
-  nlohmann::json report;                       // the partial report, value form
+  std::optional<JsonValue> location;           // e.g. {"x_path":"/Invoice/…"}
+  JsonValue report;                            // the partial report, value form
   ZatcaValidationErrorKind kind = ZatcaValidationErrorKind::RuleEvaluation;
   std::optional<std::string> stage;            // the failed stage's word
 
   // Display text: the message, unchanged.
   const std::string& to_string() const noexcept { return message; }
+  std::uint32_t code() const noexcept;
 
   // {"assertion_site","diagnostics":[{"message"}],"kind","location","report","stage",
   //  "type":"zatca_validation_execution"}, absent values as null. Never fails.

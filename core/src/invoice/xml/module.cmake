@@ -5,9 +5,9 @@ zq_module(NAME xml
     fragments.cpp render.cpp signed_properties.cpp
   DEPS zq_base PkgConfig::EXPAT)
 
-# The UBL invoice writer and the invoice hash of a finalized invoice.
+# The UBL invoice writer and its error.
 zq_module(NAME invoice_xml
   SOURCES helpers.cpp tax_total.cpp allowance_charge.cpp payment_means.cpp legal_monetary_total.cpp
           invoice_line_price.cpp invoice_line_tax_total.cpp invoice_item.cpp party_xml.cpp
-          document_reference.cpp invoice_xml.cpp invoice_hash.cpp
-  DEPS zq_xml zq_invoice zq_crypto zq_error zq_text)
+          document_reference.cpp invoice_xml.cpp invoice_xml_error.cpp
+  DEPS zq_xml zq_invoice zq_crypto zq_error zq_text nlohmann_json::nlohmann_json)

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "invoice/xml/limits.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 #include "result.h"
 
 namespace zerqana::xml::parse {

@@ -19,7 +19,7 @@
 #include "decimal/decimal.h"
 #include "invoice/datetime.h"
 #include "invoice/xml/nav.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 #include "result.h"
 
 namespace zerqana::xml::parse {

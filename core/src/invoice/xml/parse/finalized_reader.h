@@ -16,7 +16,7 @@
 
 #include "invoice/finalized_invoice.h"
 #include "invoice/xml/document.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 #include "result.h"
 
 namespace zerqana::xml::parse {

@@ -21,7 +21,7 @@
 #include "invoice/party.h"
 #include "invoice/vat_category.h"
 #include "invoice/xml/nav.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 #include "result.h"
 
 namespace zerqana::xml::parse {

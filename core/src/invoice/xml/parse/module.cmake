@@ -1,5 +1,5 @@
 # The reader of finalized invoice documents: field readers and the reader that rebuilds a
-# FinalizedInvoice through the invoice builder.
+# FinalizedInvoice through the invoice builder, and the reading error.
 zq_module(NAME xml_parse
-  SOURCES field_readers.cpp invoice_fields.cpp finalized_reader.cpp document_file.cpp
-  DEPS zq_xml zq_invoice zq_error zq_decimal zq_text)
+  SOURCES field_readers.cpp invoice_fields.cpp finalized_reader.cpp document_file.cpp parse_error.cpp
+  DEPS zq_xml zq_invoice zq_qr zq_error zq_decimal zq_text nlohmann_json::nlohmann_json)

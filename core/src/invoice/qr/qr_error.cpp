@@ -1,13 +1,16 @@
 // Display, code and details of invoice::QrCodeError.
-#include "error/details.h"
-#include "error/faces.h"
+#include "invoice/qr/qr_error.h"
 
-namespace zerqana {
-namespace invoice {
+#include <nlohmann/json.hpp>
+
+#include "error/details.h"
+#include "error/error_code.h"
+
+namespace zerqana::invoice {
 
 std::string QrCodeError::to_string() const {
   return std::visit(
-      faces::Overload{
+      Overload{
           [](const MissingSellerName&) { return std::string("seller legal name is missing"); },
           [](const MissingSellerVat&) { return std::string("seller VAT ID is missing"); },
           [](const ValueTooLong& v) {
@@ -25,7 +28,7 @@ std::string QrCodeError::to_string() const {
 
 nlohmann::json QrCodeError::details() const {
   return std::visit(
-      faces::Overload{
+      Overload{
           [](const MissingSellerName&) { return nlohmann::json::object({{"type", "missing_seller_name"}}); },
           [](const MissingSellerVat&) { return nlohmann::json::object({{"type", "missing_seller_vat"}}); },
           [](const ValueTooLong& v) {
@@ -48,15 +51,8 @@ nlohmann::json QrCodeError::details() const {
       value_);
 }
 
-}  // namespace invoice
-
-namespace faces {
-
-std::uint32_t code(const invoice::QrCodeError& e) noexcept {
-  return e.get_if<invoice::QrCodeError::Xml>() ? error_code::kXmlFailure : error_code::kInvalidArgument;
+std::uint32_t QrCodeError::code() const noexcept {
+  return get_if<Xml>() ? error_code::kXmlFailure : error_code::kInvalidArgument;
 }
 
-nlohmann::json details(const invoice::QrCodeError& e) { return e.details(); }
-
-}  // namespace faces
-}  // namespace zerqana
+}  // namespace zerqana::invoice

@@ -9,25 +9,30 @@
 //   XPath         a message                "XPath error: {message}"
 //   MissingField  a field label            "Missing required field: {field}"
 //   InvalidValue  a field label, a value   "Invalid value for {field}: {value}"
-// Codes and details come from the umbrella Error.
+// Codes: the wrapped error's for the first two, then 1, 6, 4, 3, 1, 1; details the wrapped
+// error's own, {"type":"invalid_decimal"|"decimal_out_of_range"}, the I/O details, "xml_parse"
+// and "xpath" message details, {"field","type":"missing_field"} and
+// {"field","type":"invalid_value","value"}.
 //
 // Thread safety: plain values.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "decimal/decimal.h"
-#include "error/alternative.h"
-#include "error/invoice_error.h"
-#include "invoice/qr_error.h"
+#include "error/variant_error.h"
+#include "invoice/invoice_error.h"
+#include "invoice/qr/qr_error.h"
 
 namespace zerqana::xml {
 
-class ParseError {
- public:
+struct ParseErrorRecords {
   struct QrCode {
     invoice::QrCodeError error;
     friend bool operator==(const QrCode&, const QrCode&) = default;
@@ -64,25 +69,18 @@ class ParseError {
   };
 
   using Value = std::variant<QrCode, Invoice, Decimal, Io, Xml, XPath, MissingField, InvalidValue>;
+};
 
-  template <detail::Alternative<Value> V>
-  ParseError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-  ParseError(invoice::QrCodeError error) : value_(QrCode{std::move(error)}) {}  // NOLINT
-  ParseError(InvoiceError error) : value_(Invoice{std::move(error)}) {}        // NOLINT
-  ParseError(DecimalError error) : value_(Decimal{error}) {}                   // NOLINT
-
-  const Value& value() const noexcept { return value_; }
-  // Variant number, 0 to 7.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class ParseError : public VariantError<ParseErrorRecords> {
+ public:
+  using VariantError::VariantError;
+  ParseError(invoice::QrCodeError error) : VariantError(QrCode{std::move(error)}) {}  // NOLINT
+  ParseError(InvoiceError error) : VariantError(Invoice{std::move(error)}) {}        // NOLINT
+  ParseError(DecimalError error) : VariantError(Decimal{error}) {}                   // NOLINT
 
   std::string to_string() const;
-
-  friend bool operator==(const ParseError&, const ParseError&) = default;
-
- private:
-  Value value_;
+  std::uint32_t code() const noexcept;
+  nlohmann::json details() const;
 };
 
 }  // namespace zerqana::xml

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "invoice/finalized_invoice.h"
-#include "invoice/signing_error.h"
+#include "invoice/sign/signing_error.h"
 #include "result.h"
 
-namespace zerqana::xml {
+namespace zerqana::sign {
 
 // Always 44 characters. A writer failure is SigningError::Signing with the writer error's
 // full text ("failed to serialize invoice to XML: ..."); a digest-input failure is
 // SigningError::Xml with a diagnostic holding only its message.
 Result<std::string, invoice::SigningError> hash_base64(const invoice::FinalizedInvoice& invoice);
 
-}  // namespace zerqana::xml
+}  // namespace zerqana::sign

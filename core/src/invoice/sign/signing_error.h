@@ -7,28 +7,29 @@
 //   InvoiceXml    an InvoiceXmlError shown unchanged
 //   Invoice       an InvoiceError    shown unchanged
 //   Qr            a QrCodeError      shown unchanged
-// The umbrella Error gives the codes 5, 4, 1, 4 and, for the last two, the code of the
-// wrapped error; details "signing" (message details), "signing_xml" and "signing_input"
+// Codes 5, 4, 1, 4 and, for the last two, the code of the wrapped error; details "signing" (message details), "signing_xml" and "signing_input"
 // (diagnostics details), "xml_serialize", or the wrapped error's own details.
 //
 // Thread safety: plain values.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "error/alternative.h"
+#include <nlohmann/json_fwd.hpp>
+
 #include "error/diagnostic.h"
-#include "error/invoice_error.h"
-#include "invoice/qr_error.h"
+#include "error/variant_error.h"
+#include "invoice/invoice_error.h"
+#include "invoice/qr/qr_error.h"
 #include "invoice/xml/invoice_xml_error.h"
 
 namespace zerqana::invoice {
 
-class SigningError {
- public:
+struct SigningErrorRecords {
   struct Signing {
     std::string message;
     friend bool operator==(const Signing&, const Signing&) = default;
@@ -55,25 +56,18 @@ class SigningError {
   };
 
   using Value = std::variant<Signing, Xml, InvalidInput, InvoiceXml, Invoice, Qr>;
+};
 
-  template <detail::Alternative<Value> V>
-  SigningError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-  SigningError(xml::InvoiceXmlError error) : value_(InvoiceXml{std::move(error)}) {}  // NOLINT
-  SigningError(InvoiceError error) : value_(Invoice{std::move(error)}) {}            // NOLINT
-  SigningError(QrCodeError error) : value_(Qr{std::move(error)}) {}                  // NOLINT
-
-  const Value& value() const noexcept { return value_; }
-  // Variant number, 0 to 5.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class SigningError : public VariantError<SigningErrorRecords> {
+ public:
+  using VariantError::VariantError;
+  SigningError(xml::InvoiceXmlError error) : VariantError(InvoiceXml{std::move(error)}) {}  // NOLINT
+  SigningError(InvoiceError error) : VariantError(Invoice{std::move(error)}) {}            // NOLINT
+  SigningError(QrCodeError error) : VariantError(Qr{std::move(error)}) {}                  // NOLINT
 
   std::string to_string() const;
-
-  friend bool operator==(const SigningError&, const SigningError&) = default;
-
- private:
-  Value value_;
+  std::uint32_t code() const noexcept;
+  nlohmann::json details() const;
 };
 
 }  // namespace zerqana::invoice

@@ -1,9 +1,11 @@
-#include "error/invoice_error.h"
+// Display, code and details of InvoiceError and the names of its field issues.
+#include "invoice/invoice_error.h"
 
 #include <array>
 
-#include "error/details.h"
-#include "error/faces.h"
+#include <nlohmann/json.hpp>
+
+#include "error/error_code.h"
 
 namespace zerqana {
 namespace {
@@ -94,7 +96,7 @@ std::string ValidationError::to_string() const {
 
 std::string InvoiceError::to_string() const {
   return std::visit(
-      faces::Overload{
+      Overload{
           [](const Decimal& v) { return v.error.to_string(); },
           [](const Validation& v) { return v.error.to_string(); },
           [](const InvalidCountryCode& v) { return "Invalid country code: " + v.value; },
@@ -110,8 +112,8 @@ std::string InvoiceError::to_string() const {
 
 nlohmann::json InvoiceError::details() const {
   return std::visit(
-      faces::Overload{
-          [](const Decimal& v) { return details::decimal_details(v.error); },
+      Overload{
+          [](const Decimal& v) { return v.error.details(); },
           [](const Validation& v) {
             nlohmann::json issues = nlohmann::json::array();
             for (const ValidationIssue& issue : v.error.issues) {
@@ -139,14 +141,8 @@ nlohmann::json InvoiceError::details() const {
       value_);
 }
 
-namespace faces {
-
-std::uint32_t code(const InvoiceError& e) noexcept {
-  return e.get_if<InvoiceError::Validation>() ? error_code::kValidationFailed
-                                              : error_code::kInvalidArgument;
+std::uint32_t InvoiceError::code() const noexcept {
+  return get_if<Validation>() ? error_code::kValidationFailed : error_code::kInvalidArgument;
 }
 
-nlohmann::json details(const InvoiceError& e) { return e.details(); }
-
-}  // namespace faces
 }  // namespace zerqana

@@ -8,7 +8,7 @@
 //   Xml                "QR XML error: {message}"
 // `details` gives the JSON details value, always with a "type" key; the umbrella Error
 // prints it unchanged wherever a QR error surfaces (alone, inside a signing error or a
-// reading error).
+// reading error), with the same `code`.
 //
 // Thread safety: plain values.
 #pragma once
@@ -19,9 +19,9 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "error/alternative.h"
+#include "error/variant_error.h"
 
 namespace zerqana::invoice {
 
@@ -30,8 +30,7 @@ inline constexpr std::size_t kMaxTlvValueBytes = 255;
 // Largest base64 QR text the authority accepts.
 inline constexpr std::size_t kMaxQrBase64Chars = 700;
 
-class QrCodeError {
- public:
+struct QrCodeErrorRecords {
   struct MissingSellerName {
     friend bool operator==(const MissingSellerName&, const MissingSellerName&) = default;
   };
@@ -53,28 +52,21 @@ class QrCodeError {
   };
 
   using Value = std::variant<MissingSellerName, MissingSellerVat, ValueTooLong, EncodedTooLong, Xml>;
+};
 
-  template <detail::Alternative<Value> V>
-  QrCodeError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-
-  const Value& value() const noexcept { return value_; }
-  // Variant number, 0 to 4.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class QrCodeError : public VariantError<QrCodeErrorRecords> {
+ public:
+  using VariantError::VariantError;
 
   std::string to_string() const;
+  // The C error code: XML failure (4) for Xml, else invalid argument (1).
+  std::uint32_t code() const noexcept;
 
   // {"type":"missing_seller_name"}, {"type":"missing_seller_vat"},
   // {"length":n,"limit":255,"tag":t,"type":"qr_value_too_long"},
   // {"length":n,"limit":700,"type":"qr_encoded_too_long"}, or the message details of
   // type "qr_xml". Never fails.
   nlohmann::json details() const;
-
-  friend bool operator==(const QrCodeError&, const QrCodeError&) = default;
-
- private:
-  Value value_;
 };
 
 }  // namespace zerqana::invoice

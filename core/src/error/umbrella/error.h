@@ -1,9 +1,11 @@
 // Error: the umbrella over every error type of the core.
 //
-// One place decides, for any failure, the three things a C caller sees: the numeric code
-// (`kind`, see error_code.h), the display text (`to_string`, exactly the wrapped error's
-// text with nothing added) and the JSON details (`details_json`: compact, keys sorted at
-// every level, always a "type" key). An Error is implicitly constructible from each
+// One place hands on, for any failure, the three things a C caller sees, each decided by
+// the wrapped error's own type beside its module: the numeric code (`kind`, the wrapped
+// error's `code`, see error_code.h), the display text (`to_string`, exactly the wrapped
+// error's text with nothing added) and the JSON details (`details_json`: the wrapped
+// error's `details` printed compact, keys sorted at every level, always a "type" key).
+// This header sits on top of every area's error; nothing below it includes it. An Error is implicitly constructible from each
 // wrapped type, so `Error e = csr_error;` or `return Err(Error(parse_error));` both work.
 //
 // Kinds, in this order: Environment, Decimal, Csr, Invoice, Signing, Qr, InvoiceXml,
@@ -26,19 +28,28 @@
 #include "config/environment_error.h"
 #include "csr/csr_error.h"
 #include "decimal/decimal.h"
-#include "error/alternative.h"
 #include "error/error_code.h"
-#include "error/invoice_error.h"
-#include "invoice/qr_error.h"
-#include "invoice/signing_error.h"
+#include "error/variant_error.h"
+#include "invoice/invoice_error.h"
+#include "invoice/qr/qr_error.h"
+#include "invoice/sign/signing_error.h"
 #include "invoice/validation/xml_validation_error.h"
 #include "invoice/validation/zatca_validation_error.h"
 #include "invoice/xml/invoice_xml_error.h"
-#include "invoice/xml/parse_error.h"
+#include "invoice/xml/parse/parse_error.h"
 
 namespace zerqana {
 
-class Error {
+// The wrapped error types, in the order of Error::Kind.
+struct ErrorRecords {
+  using Value = std::variant<config::EnvironmentParseError, DecimalError, csr::CsrError,
+                             InvoiceError, invoice::SigningError, invoice::QrCodeError,
+                             xml::InvoiceXmlError, xml::ParseError,
+                             validation::XmlValidationError,
+                             validation::ZatcaValidationError, api::ZatcaError>;
+};
+
+class Error : public VariantError<ErrorRecords> {
   // True when V is one of the variant records of the error type T.
   template <class V, class T>
   static constexpr bool RecordOf = detail::Alternative<V, typename T::Value>;
@@ -59,23 +70,19 @@ class Error {
     Zatca = 10,
   };
 
-  using Value = std::variant<config::EnvironmentParseError, DecimalError, csr::CsrError,
-                             InvoiceError, invoice::SigningError, invoice::QrCodeError,
-                             xml::InvoiceXmlError, xml::ParseError,
-                             validation::XmlValidationError,
-                             validation::ZatcaValidationError, api::ZatcaError>;
-
-  Error(config::EnvironmentParseError e) : value_(std::move(e)) {}      // NOLINT: implicit
-  Error(DecimalError e) : value_(e) {}                                 // NOLINT
-  Error(csr::CsrError e) : value_(std::move(e)) {}                     // NOLINT
-  Error(InvoiceError e) : value_(std::move(e)) {}                      // NOLINT
-  Error(invoice::SigningError e) : value_(std::move(e)) {}             // NOLINT
-  Error(invoice::QrCodeError e) : value_(std::move(e)) {}              // NOLINT
-  Error(xml::InvoiceXmlError e) : value_(std::move(e)) {}              // NOLINT
-  Error(xml::ParseError e) : value_(std::move(e)) {}                   // NOLINT
-  Error(validation::XmlValidationError e) : value_(std::move(e)) {}    // NOLINT
-  Error(validation::ZatcaValidationError e) : value_(std::move(e)) {}  // NOLINT
-  Error(api::ZatcaError e) : value_(std::move(e)) {}                   // NOLINT
+  // Implicit from each wrapped type (and from what converts to one, such as a
+  // DecimalError::Kind).
+  Error(config::EnvironmentParseError e) : VariantError(std::move(e)) {}      // NOLINT: implicit
+  Error(DecimalError e) : VariantError(e) {}                                 // NOLINT
+  Error(csr::CsrError e) : VariantError(std::move(e)) {}                     // NOLINT
+  Error(InvoiceError e) : VariantError(std::move(e)) {}                      // NOLINT
+  Error(invoice::SigningError e) : VariantError(std::move(e)) {}             // NOLINT
+  Error(invoice::QrCodeError e) : VariantError(std::move(e)) {}              // NOLINT
+  Error(xml::InvoiceXmlError e) : VariantError(std::move(e)) {}              // NOLINT
+  Error(xml::ParseError e) : VariantError(std::move(e)) {}                   // NOLINT
+  Error(validation::XmlValidationError e) : VariantError(std::move(e)) {}    // NOLINT
+  Error(validation::ZatcaValidationError e) : VariantError(std::move(e)) {}  // NOLINT
+  Error(api::ZatcaError e) : VariantError(std::move(e)) {}                   // NOLINT
 
   // Also implicit from one variant record of a wrapped type, e.g.
   // `Error e = csr::CsrError::KeyDecode{"..."};`.
@@ -84,7 +91,7 @@ class Error {
              RecordOf<V, invoice::SigningError> || RecordOf<V, invoice::QrCodeError> ||
              RecordOf<V, xml::ParseError> || RecordOf<V, validation::XmlValidationError> ||
              RecordOf<V, api::ZatcaError>)
-  Error(V&& record) : value_(wrap(std::forward<V>(record))) {}  // NOLINT: implicit by design
+  Error(V&& record) : VariantError(wrap(std::forward<V>(record))) {}  // NOLINT: implicit by design
 
   // The C error code, 1 to 10; never 0.
   std::uint32_t kind() const noexcept;
@@ -96,10 +103,7 @@ class Error {
   std::string details_json() const;
 
   // Which error type is wrapped.
-  Kind wrapped_kind() const noexcept { return static_cast<Kind>(value_.index()); }
-  const Value& value() const noexcept { return value_; }
-  template <class T>
-  const T* get_if() const noexcept { return std::get_if<T>(&value_); }
+  Kind wrapped_kind() const noexcept { return static_cast<Kind>(index()); }
 
  private:
   template <class V>
@@ -116,8 +120,6 @@ class Error {
       return api::ZatcaError(std::forward<V>(record));
     }
   }
-
-  Value value_;
 };
 
 }  // namespace zerqana

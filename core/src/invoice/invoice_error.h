@@ -4,8 +4,8 @@
 // InvoiceError variants, in this order: Decimal (a DecimalError), Validation (a
 // ValidationError), InvalidCountryCode, InvalidCurrencyCode, InvalidTimestamp,
 // InvalidIssueDate (each the refused text), MissingSellerVat, MissingBuyerId,
-// InvalidVatFormat. `to_string` gives the display text, `details` the JSON details
-// value that the umbrella Error prints.
+// InvalidVatFormat. `to_string` gives the display text, `code` the C error code and
+// `details` the JSON details value that the umbrella Error prints.
 //
 // Thread safety: plain values.
 #pragma once
@@ -19,10 +19,10 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "decimal/decimal.h"
-#include "error/alternative.h"
+#include "error/variant_error.h"
 
 namespace zerqana {
 
@@ -92,8 +92,7 @@ struct ValidationError {
   friend bool operator==(const ValidationError&, const ValidationError&) = default;
 };
 
-class InvoiceError {
- public:
+struct InvoiceErrorRecords {
   struct Decimal {
     DecimalError error;
     friend bool operator==(const Decimal&, const Decimal&) = default;
@@ -131,17 +130,13 @@ class InvoiceError {
   using Value = std::variant<Decimal, Validation, InvalidCountryCode, InvalidCurrencyCode,
                              InvalidTimestamp, InvalidIssueDate, MissingSellerVat,
                              MissingBuyerId, InvalidVatFormat>;
+};
 
-  template <detail::Alternative<Value> V>
-  InvoiceError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT: implicit by design
-  InvoiceError(DecimalError error) : value_(Decimal{error}) {}     // NOLINT
-  InvoiceError(ValidationError error) : value_(Validation{std::move(error)}) {}  // NOLINT
-
-  const Value& value() const noexcept { return value_; }
-  // Variant number, 0 to 8 in the order above.
-  std::size_t index() const noexcept { return value_.index(); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+class InvoiceError : public VariantError<InvoiceErrorRecords> {
+ public:
+  using VariantError::VariantError;
+  InvoiceError(DecimalError error) : VariantError(Decimal{error}) {}     // NOLINT
+  InvoiceError(ValidationError error) : VariantError(Validation{std::move(error)}) {}  // NOLINT
 
   // Display text: the DecimalError text, the ValidationError text, "Invalid country
   // code: {}", "Invalid currency code: {}", "Invalid invoice timestamp: {}", "Invalid
@@ -149,13 +144,10 @@ class InvoiceError {
   // "Invalid VAT ID format".
   std::string to_string() const;
 
+  // The C error code: validation failed (2) for Validation, else invalid argument (1).
+  std::uint32_t code() const noexcept;
   // JSON details value (keys sorted when printed); never fails.
   nlohmann::json details() const;
-
-  friend bool operator==(const InvoiceError&, const InvoiceError&) = default;
-
- private:
-  Value value_;
 };
 
 }  // namespace zerqana

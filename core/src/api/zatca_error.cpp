@@ -1,13 +1,16 @@
 // Display, code and details of api::ZatcaError and the debug texts of the records it
 // carries.
+#include "api/zatca_error.h"
+
 #include <array>
+
+#include <nlohmann/json.hpp>
 
 #include "debug_text.h"
 #include "error/details.h"
-#include "error/faces.h"
+#include "error/error_code.h"
 
-namespace zerqana {
-namespace api {
+namespace zerqana::api {
 namespace {
 
 // Nesting of arrays and objects at which an error body is no longer shown as JSON: the
@@ -57,6 +60,23 @@ nlohmann::json body_as_json(const std::string& body) {
   return value.is_discarded() ? nlohmann::json(nullptr) : value;
 }
 
+
+// C code by kind; HttpStatus (first) depends on the status and is decided below.
+constexpr std::array<std::uint32_t, 11> kZatcaCodes = {
+    error_code::kRefused,          // HttpStatus (not 401)
+    error_code::kParseFailure,     // ResponseDecode
+    error_code::kHttpFailure,      // ResponseRead
+    error_code::kRefused,          // NotAccepted
+    error_code::kParseFailure,     // InvalidClearedInvoice
+    error_code::kHttpFailure,      // Network
+    error_code::kParseFailure,     // InvalidResponse
+    error_code::kUnauthorized,     // Unauthorized
+    error_code::kRefused,          // ServerError
+    error_code::kHttpFailure,      // HttpClient
+    error_code::kInternal,         // ClientState
+};
+static_assert(kZatcaCodes.size() == std::variant_size_v<ZatcaError::Value>);
+
 }  // namespace
 
 std::string UnauthorizedResponse::debug_string() const {
@@ -73,7 +93,7 @@ std::string ServerErrorResponse::debug_string() const {
 
 std::string ZatcaError::to_string() const {
   return std::visit(
-      faces::Overload{
+      Overload{
           [](const HttpStatus& v) { return "ZATCA returned HTTP " + v.response.to_string(); },
           [](const ResponseDecode& v) {
             return "Invalid ZATCA response (HTTP " + v.response.to_string() + "): " + v.message;
@@ -96,7 +116,7 @@ std::string ZatcaError::to_string() const {
 nlohmann::json ZatcaError::details() const {
   using details::message_details;
   return std::visit(
-      faces::Overload{
+      Overload{
           [](const HttpStatus& v) {
             nlohmann::json out = nlohmann::json::object();
             out["body"] = v.response.body;
@@ -124,7 +144,7 @@ nlohmann::json ZatcaError::details() const {
             nlohmann::json out = nlohmann::json::object();
             out["http_status"] = optional_json(v.http_status);
             out["outcome"] = v.outcome;
-            out["response"] = v.response;
+            out["response"] = v.response.get();
             out["type"] = "api_not_accepted";
             return out;
           },
@@ -164,39 +184,11 @@ nlohmann::json ZatcaError::details() const {
       value_);
 }
 
-}  // namespace api
-
-namespace faces {
-namespace {
-
-using api::ZatcaError;
-
-// C code by kind; HttpStatus (first) depends on the status and is decided below.
-constexpr std::array<std::uint32_t, 11> kZatcaCodes = {
-    error_code::kRefused,          // HttpStatus (not 401)
-    error_code::kParseFailure,     // ResponseDecode
-    error_code::kHttpFailure,      // ResponseRead
-    error_code::kRefused,          // NotAccepted
-    error_code::kParseFailure,     // InvalidClearedInvoice
-    error_code::kHttpFailure,      // Network
-    error_code::kParseFailure,     // InvalidResponse
-    error_code::kUnauthorized,     // Unauthorized
-    error_code::kRefused,          // ServerError
-    error_code::kHttpFailure,      // HttpClient
-    error_code::kInternal,         // ClientState
-};
-static_assert(kZatcaCodes.size() == std::variant_size_v<ZatcaError::Value>);
-
-}  // namespace
-
-std::uint32_t code(const ZatcaError& e) noexcept {
-  if (const auto* status = e.get_if<ZatcaError::HttpStatus>()) {
-    return status->response.status == api::kHttpUnauthorized ? error_code::kUnauthorized : error_code::kRefused;
+std::uint32_t ZatcaError::code() const noexcept {
+  if (const auto* status = get_if<HttpStatus>()) {
+    return status->response.status == kHttpUnauthorized ? error_code::kUnauthorized : error_code::kRefused;
   }
-  return kZatcaCodes[e.index()];
+  return kZatcaCodes[index()];
 }
 
-nlohmann::json details(const ZatcaError& e) { return e.details(); }
-
-}  // namespace faces
-}  // namespace zerqana
+}  // namespace zerqana::api

@@ -1,10 +1,13 @@
 // Display, debug form, code and details of validation::XmlValidationError.
+#include "invoice/validation/xml_validation_error.h"
+
+#include <nlohmann/json.hpp>
+
 #include "debug_text.h"
 #include "error/details.h"
-#include "error/faces.h"
+#include "error/error_code.h"
 
-namespace zerqana {
-namespace validation {
+namespace zerqana::validation {
 namespace {
 
 std::string debug_list(const std::vector<Diagnostic>& list) {
@@ -20,7 +23,7 @@ std::string debug_list(const std::vector<Diagnostic>& list) {
 }  // namespace
 
 std::string XmlValidationError::to_string() const {
-  return std::visit(faces::Overload{
+  return std::visit(Overload{
                         [](const InvalidXsdPath& v) { return "invalid XSD path: " + v.path; },
                         [](const SchemaParse&) { return std::string("schema parser error"); },
                         [](const XmlParse& v) { return "XML parse error: " + v.message; },
@@ -32,7 +35,7 @@ std::string XmlValidationError::to_string() const {
 std::string XmlValidationError::debug_string() const {
   const auto quote = [](const std::string& s) { return debug_quoted(s); };
   return std::visit(
-      faces::Overload{
+      Overload{
           [&](const InvalidXsdPath& v) { return "InvalidXsdPath { path: " + quote(v.path) + " }"; },
           [](const SchemaParse& v) { return "SchemaParse { errors: " + debug_list(v.errors) + " }"; },
           [&](const XmlParse& v) { return "XmlParse { message: " + quote(v.message) + " }"; },
@@ -41,39 +44,32 @@ std::string XmlValidationError::debug_string() const {
       value_);
 }
 
-}  // namespace validation
-
-namespace faces {
-
-using validation::XmlValidationError;
-
-std::uint32_t code(const XmlValidationError& e) noexcept {
+std::uint32_t XmlValidationError::code() const noexcept {
   return std::visit(Overload{
-                        [](const XmlValidationError::InvalidXsdPath&) { return error_code::kInvalidArgument; },
-                        [](const XmlValidationError::SchemaParse&) { return error_code::kParseFailure; },
-                        [](const XmlValidationError::XmlParse&) { return error_code::kXmlFailure; },
-                        [](const XmlValidationError::SchemaValidation&) { return error_code::kValidationFailed; },
+                        [](const InvalidXsdPath&) { return error_code::kInvalidArgument; },
+                        [](const SchemaParse&) { return error_code::kParseFailure; },
+                        [](const XmlParse&) { return error_code::kXmlFailure; },
+                        [](const SchemaValidation&) { return error_code::kValidationFailed; },
                     },
-                    e.value());
+                    value_);
 }
 
-nlohmann::json details(const XmlValidationError& e) {
+nlohmann::json XmlValidationError::details() const {
   return std::visit(
       Overload{
-          [](const XmlValidationError::InvalidXsdPath& v) {
+          [](const InvalidXsdPath& v) {
             nlohmann::json out = nlohmann::json::object();
             out["path"] = details::text_from_bytes(v.path);
             out["type"] = "invalid_xsd_path";
             return out;
           },
-          [](const XmlValidationError::SchemaParse& v) { return details::diagnostics("schema_parse", v.errors); },
-          [](const XmlValidationError::XmlParse& v) { return details::message_details("xml_parse", v.message); },
-          [](const XmlValidationError::SchemaValidation& v) {
+          [](const SchemaParse& v) { return details::diagnostics("schema_parse", v.errors); },
+          [](const XmlParse& v) { return details::message_details("xml_parse", v.message); },
+          [](const SchemaValidation& v) {
             return details::diagnostics("schema_validation", v.errors);
           },
       },
-      e.value());
+      value_);
 }
 
-}  // namespace faces
-}  // namespace zerqana
+}  // namespace zerqana::validation
