@@ -156,6 +156,58 @@ TEST(DistinguishedName, RefusesMalformedValues) {
   EXPECT_FALSE(parse_name(trailing).ok());
 }
 
+// The text reader and the writer of owned names (certificate requests): every name of the
+// table in any case, its alias, dotted OIDs, both escape forms and the "#" DER form; the
+// writer names every known type and falls back to the hex form for what is not text.
+TEST(DistinguishedName, TextReaderAndRequestWriter) {
+  auto name = parse_rfc4514("commonName=a\\,b,sn=\\53mith,SerialNumber=12,emailaddress=x@y,"
+                            "2.5.4.12=Dr,2.5.4.3=#0c0163+O=\\ o");
+  ASSERT_TRUE(name.ok()) << name.error();
+  // DER order: the last RDN written first.
+  ASSERT_EQ(name->size(), 6u);
+  const AttributeTypeAndValue cn_and_o[] = {{{0x55, 0x04, 0x03}, der::tag::kUtf8String, {'c'}},
+                                            {{0x55, 0x04, 0x0A}, der::tag::kUtf8String, {' ', 'o'}}};
+  EXPECT_EQ((*name)[0], std::vector<AttributeTypeAndValue>(std::begin(cn_and_o), std::end(cn_and_o)));
+  EXPECT_EQ((*name)[1][0], (AttributeTypeAndValue{{0x55, 0x04, 0x0C}, der::tag::kUtf8String, {'D', 'r'}}));
+  EXPECT_EQ((*name)[2][0].value_tag, der::tag::kIa5String);
+  EXPECT_EQ((*name)[3][0], (AttributeTypeAndValue{{0x55, 0x04, 0x05}, der::tag::kPrintableString, {'1', '2'}}));
+  EXPECT_EQ((*name)[4][0], (AttributeTypeAndValue{{0x55, 0x04, 0x04}, der::tag::kUtf8String, {'S', 'm', 'i', 't', 'h'}}));
+  EXPECT_EQ((*name)[5][0], (AttributeTypeAndValue{{0x55, 0x04, 0x03}, der::tag::kUtf8String, {'a', ',', 'b'}}));
+  EXPECT_EQ(rfc4514(*name, Rfc4514Names::Known),
+            "CN=a\\,b,SN=Smith,SERIALNUMBER=12,EMAILADDRESS=x@y,TITLE=Dr,CN=c+O=\\ o");
+
+  // Registered names only: the others in the hex form of their DER.
+  EXPECT_EQ(rfc4514(*name, Rfc4514Names::Registered),
+            "CN=a\\,b,2.5.4.4=#0c05536d697468,2.5.4.5=#13023132,1.2.840.113549.1.9.1=#1603784079,"
+            "2.5.4.12=#0c024472,CN=c+O=\\ o");
+
+  // Not text for its type: hex form; TeletexString as Latin-1; an unknown type by its OID.
+  const OwnedName odd = {{{{0x55, 0x04, 0x05}, der::tag::kPrintableString, {'a', '*'}}},
+                         {{{0x55, 0x04, 0x03}, der::tag::kTeletexString, {'c', 'a', 'f', 0xE9}}},
+                         {{{0x55, 0x04, 0x03}, 0x1E, {0x00, 0x41}}},
+                         {{{0x2A, 0x03}, der::tag::kUtf8String, {'z'}}}};
+  EXPECT_EQ(rfc4514(odd, Rfc4514Names::Known), "1.2.3=#0c017a,2.5.4.3=#1e020041,CN=caf\xc3\xa9,2.5.4.5=#1302612a");
+
+  EXPECT_EQ(escape_every_byte("a,\xff"), "\\61\\2c\\ff");
+  EXPECT_EQ(*parse_rfc4514("CN=" + escape_every_byte("a,\xff")),
+            (OwnedName{{{{0x55, 0x04, 0x03}, der::tag::kUtf8String, {'a', ',', 0xFF}}}}));
+  EXPECT_EQ(parse_rfc4514("").value(), OwnedName{});
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"CN", "attribute without '='"},
+      {"nickname=x", "unknown attribute type 'nickname'"},
+      {"CN=a\\q", "invalid escape sequence in attribute value"},
+      {"CN=#0c0", "odd number of hex digits in attribute value"},
+      {"CN=#0g", "invalid hex digit in attribute value"},
+      {"CN=#0c016161", "attribute value is not one DER value"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto r = parse_rfc4514(text);
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.error(), message) << text;
+  }
+}
+
 TEST(Pem, RoundTripAndLineEnds) {
   const auto der = cert_der();
   const std::string pem = read_fixture("certs/cert.pem");

@@ -211,6 +211,39 @@ std::string oid_to_dotted(Bytes c) {
   return out;
 }
 
+std::vector<std::uint8_t> oid_from_dotted(std::string_view dotted) {
+  std::vector<std::uint64_t> arcs;
+  std::size_t i = 0;
+  while (i <= dotted.size()) {
+    std::size_t j = dotted.find('.', i);
+    if (j == std::string_view::npos) j = dotted.size();
+    std::string_view part = dotted.substr(i, j - i);
+    if (part.empty() || part.size() > 18 || (part.size() > 1 && part[0] == '0')) return {};
+    std::uint64_t v = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return {};
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    arcs.push_back(v);
+    i = j + 1;
+  }
+  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] > 39)) return {};
+  std::vector<std::uint8_t> out;
+  auto put = [&](std::uint64_t v) {
+    std::uint8_t buf[10];
+    int k = 0;
+    do {
+      buf[k++] = static_cast<std::uint8_t>(v & 0x7F);
+      v >>= 7;
+    } while (v != 0);
+    while (k > 1) out.push_back(static_cast<std::uint8_t>(buf[--k] | 0x80));
+    out.push_back(buf[0]);
+  };
+  put(arcs[0] * 40 + arcs[1]);
+  for (std::size_t k = 2; k < arcs.size(); ++k) put(arcs[k]);
+  return out;
+}
+
 Result<Bytes, DerError> Reader::read_oid() {
   auto t = read(tag::kOid);
   if (!t) return Err(t.error());

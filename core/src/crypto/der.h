@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -129,6 +130,10 @@ bool is_minimal_integer(Bytes content) noexcept;
 bool is_valid_oid(Bytes content) noexcept;
 // Dotted-decimal text of OID content octets ("1.2.840.10045.2.1"); the input must be valid.
 std::string oid_to_dotted(Bytes content);
+// OID content octets from dotted text ("2.5.4.3"); empty when the text is not an OID (fewer
+// than two arcs, a first arc above 2, a second above 39 under 0 or 1, an empty arc, a
+// leading zero, a non-digit, or an arc of more than 18 digits).
+std::vector<std::uint8_t> oid_from_dotted(std::string_view dotted);
 
 // ---- Writing -------------------------------------------------------------------------------
 

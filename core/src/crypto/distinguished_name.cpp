@@ -4,95 +4,63 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
+
+#include "crypto/oids.h"
+#include "utf8.h"
 
 namespace zerqana::crypto {
 namespace {
-
-struct ShortName {
-  std::array<std::uint8_t, 10> oid;
-  std::size_t oid_len;
-  const char* name;
-};
-
-// The attribute types RFC 4514 section 3 registers, by their DER OID content octets.
-constexpr ShortName kShortNames[] = {
-    {{0x55, 0x04, 0x03}, 3, "CN"},
-    {{0x55, 0x04, 0x07}, 3, "L"},
-    {{0x55, 0x04, 0x08}, 3, "ST"},
-    {{0x55, 0x04, 0x0A}, 3, "O"},
-    {{0x55, 0x04, 0x0B}, 3, "OU"},
-    {{0x55, 0x04, 0x06}, 3, "C"},
-    {{0x55, 0x04, 0x09}, 3, "STREET"},
-    {{0x09, 0x92, 0x26, 0x89, 0x93, 0xF2, 0x2C, 0x64, 0x01, 0x19}, 10, "DC"},
-    {{0x09, 0x92, 0x26, 0x89, 0x93, 0xF2, 0x2C, 0x64, 0x01, 0x01}, 10, "UID"},
-};
-
-const char* short_name(der::Bytes oid) {
-  for (const auto& s : kShortNames) {
-    if (oid.size() == s.oid_len && std::equal(oid.begin(), oid.end(), s.oid.begin())) return s.name;
-  }
-  return nullptr;
-}
-
-bool is_text_tag(std::uint8_t t) {
-  return t == der::tag::kUtf8String || t == der::tag::kPrintableString || t == der::tag::kIa5String ||
-         t == der::tag::kTeletexString;
-}
-
-bool valid_utf8(der::Bytes b) {
-  std::size_t i = 0;
-  while (i < b.size()) {
-    const std::uint8_t c = b[i];
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    else return false;
-    if (b.size() - i <= n) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
 
 bool printable_char(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          std::string_view(" '()+,-./:=?").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool valid_string_value(const der::Tlv& v) {
-  switch (v.tag) {
-    case der::tag::kUtf8String: return valid_utf8(v.content);
-    case der::tag::kPrintableString: return std::all_of(v.content.begin(), v.content.end(), printable_char);
+// False when a value of a checked string type holds what its type does not allow.
+bool valid_string_value(std::uint8_t tag, der::Bytes content) {
+  switch (tag) {
+    case der::tag::kUtf8String:
+      return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    case der::tag::kPrintableString: return std::all_of(content.begin(), content.end(), printable_char);
     case der::tag::kIa5String:
-      return std::all_of(v.content.begin(), v.content.end(), [](std::uint8_t c) { return c < 0x80; });
+      return std::all_of(content.begin(), content.end(), [](std::uint8_t c) { return c < 0x80; });
     default: return true;
   }
 }
 
-// The value as UTF-8 text: TeletexString is read as Latin-1, the others are ASCII or UTF-8.
-std::string value_text(const der::Tlv& v) {
-  if (v.tag != der::tag::kTeletexString) return std::string(v.content.begin(), v.content.end());
-  std::string out;
-  for (std::uint8_t c : v.content) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// The value as UTF-8 text when its tag is one of the string types and its content is valid
+// for it (TeletexString is read as Latin-1); else nothing.
+std::optional<std::string> value_text(std::uint8_t tag, der::Bytes content) {
+  switch (tag) {
+    case der::tag::kUtf8String:
+    case der::tag::kPrintableString:
+    case der::tag::kIa5String:
+      if (!valid_string_value(tag, content)) return std::nullopt;
+      return std::string(content.begin(), content.end());
+    case der::tag::kTeletexString: {
+      std::string out;
+      for (std::uint8_t c : content) {
+        if (c < 0x80) {
+          out.push_back(static_cast<char>(c));
+        } else {
+          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+      }
+      return out;
     }
+    default:
+      return std::nullopt;
   }
-  return out;
+}
+
+const oid::NameAttribute* attribute_type(std::string_view dotted) {
+  for (const oid::NameAttribute& a : oid::kNameAttributes) {
+    if (a.dotted == dotted) return &a;
+  }
+  return nullptr;
 }
 
 void append_escaped(std::string& out, const std::string& text) {
@@ -114,14 +82,147 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 std::string hex(der::Bytes b) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (std::uint8_t c : b) {
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 15]);
+    out.push_back(kHexDigits[c >> 4]);
+    out.push_back(kHexDigits[c & 15]);
   }
   return out;
+}
+
+// One attribute as the writer sees it, whoever holds the bytes.
+struct Attribute {
+  der::Bytes oid;
+  std::uint8_t tag;
+  der::Bytes content;
+  der::Bytes encoded;  // the value's whole DER encoding
+};
+
+void append_attribute(std::string& out, const Attribute& a, Rfc4514Names names) {
+  const std::string dotted = der::oid_to_dotted(a.oid);
+  const oid::NameAttribute* type = attribute_type(dotted);
+  if (type != nullptr && (names == Rfc4514Names::Known || type->registered)) {
+    if (std::optional<std::string> text = value_text(a.tag, a.content)) {
+      out += type->name;
+      out.push_back('=');
+      append_escaped(out, *text);
+      return;
+    }
+  }
+  out += dotted;
+  out += "=#";
+  out += hex(a.encoded);
+}
+
+std::string write(const std::vector<std::vector<Attribute>>& rdns, Rfc4514Names names) {
+  std::string out;
+  for (auto it = rdns.rbegin(); it != rdns.rend(); ++it) {
+    if (it != rdns.rbegin()) out.push_back(',');
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      if (i != 0) out.push_back('+');
+      append_attribute(out, (*it)[i], names);
+    }
+  }
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits at every unescaped `sep`; escapes stay in the pieces.
+std::vector<std::string_view> split_unescaped(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (s[i] == sep) {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  out.push_back(s.substr(start));
+  return out;
+}
+
+Result<std::vector<std::uint8_t>, std::string> unescape_value(std::string_view v) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\') {
+      out.push_back(static_cast<std::uint8_t>(v[i]));
+      continue;
+    }
+    if (i + 2 < v.size() && hex_digit(v[i + 1]) >= 0 && hex_digit(v[i + 2]) >= 0) {
+      out.push_back(static_cast<std::uint8_t>(hex_digit(v[i + 1]) * 16 + hex_digit(v[i + 2])));
+      i += 2;
+      continue;
+    }
+    if (i + 1 < v.size() && std::string_view(" \"#+,;<=>\\").find(v[i + 1]) != std::string_view::npos) {
+      out.push_back(static_cast<std::uint8_t>(v[i + 1]));
+      ++i;
+      continue;
+    }
+    return Err(std::string("invalid escape sequence in attribute value"));
+  }
+  return out;
+}
+
+// The attribute type a name of the table (in any case) or a dotted OID stands for.
+Result<std::string, std::string> type_of(std::string_view type) {
+  for (const oid::NameAttribute& a : oid::kNameAttributes) {
+    if (iequals(a.name, type) || (!a.alias.empty() && iequals(a.alias, type))) return std::string(a.dotted);
+  }
+  if (der::oid_from_dotted(type).empty()) return Err("unknown attribute type '" + std::string(type) + "'");
+  return std::string(type);
+}
+
+Result<AttributeTypeAndValue, std::string> parse_pair(std::string_view pair) {
+  std::size_t eq = pair.find('=');
+  if (eq == std::string_view::npos) return Err(std::string("attribute without '='"));
+  std::string_view value = pair.substr(eq + 1);
+  ZQ_ASSIGN_OR_RETURN(const std::string dotted, type_of(pair.substr(0, eq)));
+  AttributeTypeAndValue atv;
+  atv.oid = der::oid_from_dotted(dotted);
+  if (!value.empty() && value[0] == '#') {
+    std::string_view digits = value.substr(1);
+    if (digits.size() % 2 != 0) return Err(std::string("odd number of hex digits in attribute value"));
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+      int hi = hex_digit(digits[i]), lo = hex_digit(digits[i + 1]);
+      if (hi < 0 || lo < 0) return Err(std::string("invalid hex digit in attribute value"));
+      bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    der::Reader reader(bytes);
+    auto tlv = reader.read_any();
+    if (!tlv || !reader.finish()) return Err(std::string("attribute value is not one DER value"));
+    atv.value_tag = tlv->tag;
+    atv.value.assign(tlv->content.begin(), tlv->content.end());
+    return atv;
+  }
+  ZQ_ASSIGN_OR_RETURN(atv.value, unescape_value(value));
+  const oid::NameAttribute* known = attribute_type(dotted);
+  atv.value_tag = known != nullptr ? known->string_tag : der::tag::kUtf8String;
+  return atv;
 }
 
 // Length of a Unicode White_Space character at `s[i]`, or 0.
@@ -185,7 +286,7 @@ Result<DistinguishedName, der::DerError> parse_name(der::Bytes bytes, std::size_
       auto value = atv->read_any();
       if (!value) return Err(value.error());
       if (auto f = atv->finish(); !f) return Err(f.error());
-      if (!valid_string_value(*value)) {
+      if (!valid_string_value(value->tag, value->content)) {
         return Err(der::DerError{der::DerError::Kind::InvalidValue, value->offset});
       }
       rdn.push_back({*oid, *value});
@@ -196,23 +297,53 @@ Result<DistinguishedName, der::DerError> parse_name(der::Bytes bytes, std::size_
 }
 
 std::string rfc4514(const DistinguishedName& name) {
-  std::string out;
-  for (auto it = name.rdns.rbegin(); it != name.rdns.rend(); ++it) {
-    if (it != name.rdns.rbegin()) out.push_back(',');
-    for (std::size_t i = 0; i < it->size(); ++i) {
-      if (i != 0) out.push_back('+');
-      const NameAttribute& a = (*it)[i];
-      const char* sn = short_name(a.type_oid);
-      if (sn != nullptr && is_text_tag(a.value.tag)) {
-        out += sn;
-        out.push_back('=');
-        append_escaped(out, value_text(a.value));
-      } else {
-        out += der::oid_to_dotted(a.type_oid);
-        out += "=#";
-        out += hex(a.value.raw);
-      }
+  std::vector<std::vector<Attribute>> rdns;
+  rdns.reserve(name.rdns.size());
+  for (const RelativeDistinguishedName& rdn : name.rdns) {
+    std::vector<Attribute>& out = rdns.emplace_back();
+    for (const NameAttribute& a : rdn) out.push_back({a.type_oid, a.value.tag, a.value.content, a.value.raw});
+  }
+  return write(rdns, Rfc4514Names::Registered);
+}
+
+std::string rfc4514(const OwnedName& name, Rfc4514Names names) {
+  // The hex form shows the value's DER, encoded once here for every attribute.
+  std::vector<std::vector<std::uint8_t>> encoded;
+  for (const auto& rdn : name) {
+    for (const AttributeTypeAndValue& a : rdn) encoded.push_back(der::tlv(a.value_tag, a.value));
+  }
+  std::vector<std::vector<Attribute>> rdns;
+  rdns.reserve(name.size());
+  std::size_t next = 0;
+  for (const auto& rdn : name) {
+    std::vector<Attribute>& out = rdns.emplace_back();
+    for (const AttributeTypeAndValue& a : rdn) out.push_back({a.oid, a.value_tag, a.value, encoded[next++]});
+  }
+  return write(rdns, names);
+}
+
+Result<OwnedName, std::string> parse_rfc4514(std::string_view text) {
+  OwnedName name;
+  if (text.empty()) return name;
+  for (std::string_view rdn_text : split_unescaped(text, ',')) {
+    std::vector<AttributeTypeAndValue> rdn;
+    for (std::string_view pair : split_unescaped(rdn_text, '+')) {
+      ZQ_ASSIGN_OR_RETURN(AttributeTypeAndValue atv, parse_pair(pair));
+      rdn.push_back(std::move(atv));
     }
+    name.push_back(std::move(rdn));
+  }
+  std::reverse(name.begin(), name.end());
+  return name;
+}
+
+std::string escape_every_byte(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    out += '\\';
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 0xF];
   }
   return out;
 }

@@ -1,11 +1,13 @@
 #include "csr/csr.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "crypto/base64.h"
 #include "crypto/der.h"
 #include "crypto/ecdsa_signature.h"
+#include "crypto/oids.h"
 #include "crypto/pem.h"
 #include "crypto/sha256.h"
 
@@ -19,13 +21,20 @@ constexpr std::string_view kDerContext = "certificate request";
 constexpr std::string_view kDerReadContext = "certificate request (DER)";
 constexpr std::string_view kPemContext = "certificate request (PEM)";
 
-// OIDs as content octets.
-const ByteVec kOidEcPublicKey = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};   // 1.2.840.10045.2.1
-const ByteVec kOidSecp256k1 = {0x2B, 0x81, 0x04, 0x00, 0x0A};                 // 1.3.132.0.10
-const ByteVec kOidEcdsaSha256 = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03, 0x02};  // 1.2.840.10045.4.3.2
-const ByteVec kOidExtensionRequest = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x0E};  // 1.2.840.113549.1.9.14
-const ByteVec kOidTemplateName = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x14, 0x02};  // 1.3.6.1.4.1.311.20.2
-const ByteVec kOidSubjectAltName = {0x55, 0x1D, 0x11};                                  // 2.5.29.17
+using crypto::AttributeTypeAndValue;
+using crypto::OwnedName;
+
+// The table's OIDs (crypto/oids.h) as the byte vectors the request records hold.
+template <std::size_t N>
+ByteVec bytes_of(const std::array<std::uint8_t, N>& oid) {
+  return ByteVec(oid.begin(), oid.end());
+}
+const ByteVec kOidEcPublicKey = bytes_of(crypto::oid::kEcPublicKey);
+const ByteVec kOidSecp256k1 = bytes_of(crypto::oid::kSecp256k1);
+const ByteVec kOidEcdsaSha256 = bytes_of(crypto::oid::kEcdsaWithSha256);
+const ByteVec kOidExtensionRequest = bytes_of(crypto::oid::kExtensionRequest);
+const ByteVec kOidTemplateName = bytes_of(crypto::oid::kTemplateName);
+const ByteVec kOidSubjectAltName = bytes_of(crypto::oid::kSubjectAltName);
 
 constexpr std::uint8_t kDirectoryNameTag = 0xA4;  // [4] EXPLICIT Name
 constexpr std::uint8_t kAttributesTag = 0xA0;     // [0] IMPLICIT SET OF Attribute
@@ -56,9 +65,9 @@ ByteVec set_of(std::vector<ByteVec> elements) {
   return tlv(der::tag::kSet, content);
 }
 
-ByteVec encode_name(const DistinguishedName& name) {
+ByteVec encode_name(const OwnedName& name) {
   ByteVec content;
-  for (const RelativeDistinguishedName& rdn : name) {
+  for (const std::vector<AttributeTypeAndValue>& rdn : name) {
     std::vector<ByteVec> pairs;
     for (const AttributeTypeAndValue& atv : rdn)
       pairs.push_back(tlv(der::tag::kSequence, concat({tlv(der::tag::kOid, atv.oid), tlv(atv.value_tag, atv.value)})));
@@ -134,14 +143,14 @@ Result<AlgorithmIdentifier, der::DerError> read_algorithm(der::Reader& r) {
   return alg;
 }
 
-Result<DistinguishedName, der::DerError> read_name(der::Reader& r) {
+Result<OwnedName, der::DerError> read_name(der::Reader& r) {
   auto seq = r.enter(der::tag::kSequence);
   if (!seq) return Err(seq.error());
-  DistinguishedName name;
+  OwnedName name;
   while (!seq->at_end()) {
     auto set = seq->enter(der::tag::kSet);
     if (!set) return Err(set.error());
-    RelativeDistinguishedName rdn;
+    std::vector<AttributeTypeAndValue> rdn;
     auto read = read_set_of(*set, [&](const der::Tlv& element) -> ReadResult {
       if (element.tag != der::tag::kSequence)
         return Err(der::DerError{der::DerError::Kind::UnexpectedTag, element.offset, der::tag::kSequence, element.tag});
@@ -165,16 +174,16 @@ Result<DistinguishedName, der::DerError> read_name(der::Reader& r) {
 // ---- Building --------------------------------------------------------------------------------
 
 Result<Csr, CsrError> build_csr(const CsrProperties& p, const SigningKey& key, config::Environment environment) {
-  const std::string subject_text = "CN=" + dn_value(p.common_name()) + ",O=" + dn_value(p.organization_name()) +
-                                   ",OU=" + dn_value(p.organization_unit_name()) + ",C=" + dn_value(p.country_name());
-  auto subject = parse_distinguished_name(subject_text);
+  const std::string subject_text = "CN=" + crypto::escape_every_byte(p.common_name()) + ",O=" + crypto::escape_every_byte(p.organization_name()) +
+                                   ",OU=" + crypto::escape_every_byte(p.organization_unit_name()) + ",C=" + crypto::escape_every_byte(p.country_name());
+  auto subject = crypto::parse_rfc4514(subject_text);
   if (!subject) return Err(CsrError(CsrError::InvalidSubject{subject.error()}));
 
-  const std::string san_text = "businessCategory=" + dn_value(p.industry_business_category()) +
-                               ",registeredAddress=" + dn_value(p.location_address()) +
-                               ",title=" + dn_value(p.invoice_type()) +
-                               ",uid=" + dn_value(p.organization_identifier()) + ",sn=" + dn_value(p.serial_number());
-  auto san = parse_distinguished_name(san_text);
+  const std::string san_text = "businessCategory=" + crypto::escape_every_byte(p.industry_business_category()) +
+                               ",registeredAddress=" + crypto::escape_every_byte(p.location_address()) +
+                               ",title=" + crypto::escape_every_byte(p.invoice_type()) +
+                               ",uid=" + crypto::escape_every_byte(p.organization_identifier()) + ",sn=" + crypto::escape_every_byte(p.serial_number());
+  auto san = crypto::parse_rfc4514(san_text);
   if (!san) return Err(CsrError(CsrError::InvalidSan{san.error()}));
 
   const std::string_view template_name = config::certificate_template_name(environment);
@@ -247,7 +256,7 @@ Result<std::string, CsrError> Csr::to_pem_base64() const {
   return crypto::base64_encode(std::string_view(*pem));
 }
 
-std::string Csr::subject_string() const { return distinguished_name_to_string(subject_); }
+std::string Csr::subject_string() const { return crypto::rfc4514(subject_, crypto::Rfc4514Names::Known); }
 
 std::vector<std::vector<std::uint8_t>> Csr::extension_values_der() const {
   std::vector<ByteVec> out;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "config/environment.h"
+#include "crypto/distinguished_name.h"
 #include "csr/csr_error.h"
 #include "csr/csr_properties.h"
-#include "csr/distinguished_name.h"
 #include "csr/signing_key.h"
 #include "result.h"
 
@@ -64,7 +64,7 @@ class Csr {
   Csr() = default;
   std::vector<std::uint8_t> info_der() const;
 
-  DistinguishedName subject_;
+  crypto::OwnedName subject_;
   AlgorithmIdentifier key_algorithm_;
   std::uint8_t key_unused_bits_ = 0;
   std::vector<std::uint8_t> key_bits_;

@@ -4,6 +4,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/integrity/integrity.h"
+#include "invoice/xml/profile.h"
 
 namespace zerqana::integrity {
 namespace {
@@ -43,7 +44,7 @@ Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended
   if (!signing_time) return Err(std::move(signing_time).error());
   if (*signing_time != intended.signing_time) return Err(bad(code::kPostcondition, kTimeOrQr));
 
-  auto qr_text = Xml::text(xml.document_reference("QR"));
+  auto qr_text = Xml::text(xml.document_reference(xml::profile::kQrId));
   if (!qr_text) return Err(std::move(qr_text).error());
   if (*qr_text != qr_payload) return Err(bad(code::kPostcondition, kTimeOrQr));
 

@@ -11,6 +11,7 @@
 #include "text/unicode_text.h"
 #include "invoice/validation/business_rules/decimal.h"
 #include "invoice/integrity/integrity.h"
+#include "invoice/xml/profile.h"
 #include "utf8.h"
 
 namespace zerqana::integrity {
@@ -148,7 +149,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified, QrProfile profile) {
   // 1-3: the payload, decoded and parsed.
-  auto qr_text = Xml::text(xml.document_reference("QR"));
+  auto qr_text = Xml::text(xml.document_reference(xml::profile::kQrId));
   if (!qr_text) return Err(std::move(qr_text).error());
   auto payload = decode(*qr_text, kLimitQrPayload, code::kQrBase64);
   if (!payload) return Err(std::move(payload).error());

@@ -19,6 +19,7 @@
 #include "invoice/validation/business_rules/whitespace.h"
 #include "invoice/integrity/digests.h"
 #include "invoice/integrity/integrity.h"
+#include "invoice/xml/profile.h"
 #include "invoice/xml/signed_properties.h"
 
 namespace zerqana::integrity {
@@ -28,12 +29,13 @@ namespace ns = xml::ns;
 using xml::Document;
 using xml::NodeId;
 
-constexpr std::string_view kC14n11 = "http://www.w3.org/2006/12/xml-c14n11";
-constexpr std::string_view kEcdsaSha256 = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
-constexpr std::string_view kSha256 = "http://www.w3.org/2001/04/xmlenc#sha256";
-constexpr std::string_view kXPathTransform = "http://www.w3.org/TR/1999/REC-xpath-19991116";
-constexpr std::string_view kInvoiceReferenceId = "invoiceSignedData";
-constexpr std::string_view kSignedPropertiesType = "http://www.w3.org/2000/09/xmldsig#SignatureProperties";
+using xml::profile::kC14n11;
+using xml::profile::kEcdsaSha256;
+using xml::profile::kExclusionXPaths;
+using xml::profile::kInvoiceReferenceId;
+using xml::profile::kSha256;
+using xml::profile::kSignedPropertiesType;
+using xml::profile::kXPathTransform;
 
 struct Binding {
   std::string_view prefix;
@@ -45,11 +47,9 @@ struct ExclusionTransform {
   std::size_t binding_count;
 };
 constexpr std::array<ExclusionTransform, 3> kExclusionTransforms = {{
-    {"not(//ancestor-or-self::ext:UBLExtensions)", {{{"ext", ns::kExt}, {}}}, 1},
-    {"not(//ancestor-or-self::cac:Signature)", {{{"cac", ns::kCac}, {}}}, 1},
-    {"not(//ancestor-or-self::cac:AdditionalDocumentReference[cbc:ID='QR'])",
-     {{{"cac", ns::kCac}, {"cbc", ns::kCbc}}},
-     2},
+    {kExclusionXPaths[0], {{{"ext", ns::kExt}, {}}}, 1},
+    {kExclusionXPaths[1], {{{"cac", ns::kCac}, {}}}, 1},
+    {kExclusionXPaths[2], {{{"cac", ns::kCac}, {"cbc", ns::kCbc}}}, 2},
 }};
 constexpr std::size_t kTransformCount = kExclusionTransforms.size() + 1;
 

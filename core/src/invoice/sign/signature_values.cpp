@@ -6,6 +6,7 @@
 #include "crypto/ecdsa_signature.h"
 #include "invoice/integrity/digests.h"
 #include "invoice/xml/fragments.h"
+#include "invoice/xml/profile.h"
 
 namespace zerqana::sign {
 namespace {
@@ -50,6 +51,8 @@ constexpr PropertiesLine kPropertiesLines[] = {
     {16, "</xades:SignedProperties>", kNoValue, ""},
 };
 static_assert(std::size(kPropertiesLines) == 17);
+static_assert(xml::profile::spells(kPropertiesLines[0].open, xml::profile::kSignedPropertiesId, '"', '"'));
+static_assert(xml::profile::spells(kPropertiesLines[6].open, xml::profile::kSha256, '"', '"'));
 
 // `text` with every CRLF pair turned into LF; a lone CR stays.
 std::string crlf_to_lf(std::string text) {

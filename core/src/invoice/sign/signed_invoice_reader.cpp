@@ -14,6 +14,7 @@
 #include "invoice/xml/parse/document_file.h"
 #include "invoice/xml/parse/field_readers.h"
 #include "invoice/xml/parse/finalized_reader.h"
+#include "invoice/xml/profile.h"
 
 namespace zerqana::sign {
 namespace {
@@ -62,7 +63,7 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
   const nav::Element root = nav::Element::invoice(doc);
 
   // The QR code: tags 6 to 9 carry the signing texts.
-  const auto qr_text = parse::text_optional(nav::content(nav::document_reference(root, "QR")
+  const auto qr_text = parse::text_optional(nav::content(nav::document_reference(root, xml::profile::kQrId)
                                                              .child(ns::kCac, "Attachment")
                                                              .child(ns::kCbc, "EmbeddedDocumentBinaryObject")));
   if (!qr_text) return Err(missing(label::kQr));

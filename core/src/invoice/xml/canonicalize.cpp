@@ -7,6 +7,7 @@
 #include "invoice/xml/edit.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/namespace_scope.h"
+#include "invoice/xml/profile.h"
 
 namespace zerqana::xml::canonicalize {
 namespace {
@@ -171,7 +172,7 @@ bool excluded(const nav::Element& element) {
   if (nav::is(element, ns::kExt, "UBLExtensions") || nav::is(element, ns::kCac, "Signature")) return true;
   if (!nav::is(element, ns::kCac, "AdditionalDocumentReference")) return false;
   for (nav::Element id : element.children(ns::kCbc, "ID")) {
-    if (nav::content(id) == "QR") return true;
+    if (nav::content(id) == profile::kQrId) return true;
   }
   return false;
 }

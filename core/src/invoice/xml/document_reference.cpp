@@ -1,5 +1,7 @@
 #include "invoice/xml/document_reference.h"
 
+#include "invoice/xml/profile.h"
+
 namespace zerqana::xml {
 
 void BillingReferenceXml::write(XmlWriter& out) const {
@@ -33,7 +35,7 @@ void AdditionalDocumentReferenceXml::write(XmlWriter& out) const {
       AttachmentXml{value}.write(out);
       break;
     case Kind::Qr:
-      out.text_element("cbc:ID", "QR");
+      out.text_element("cbc:ID", profile::kQrId);
       AttachmentXml{value}.write(out);
       break;
   }

@@ -146,14 +146,14 @@ bool references_supported(const nav::Element& ds_signature) {
   if (!target || (*target != kSignatureElementId && *target != std::string("#") + std::string(kSignatureElementId))) {
     return false;
   }
-  if (!attribute_is(properties, "Id", kSignedPropertiesId)) return false;
+  if (!attribute_is(properties, "Id", profile::kSignedPropertiesId)) return false;
   if (!properties.child(ns::kXades, "SignedSignatureProperties")) return false;
   if (references.size() != 2) return false;
   std::size_t invoice_refs = 0;
   std::size_t properties_refs = 0;
   for (const nav::Element& r : references) {
-    if (attribute_is(r, "Id", kInvoiceReferenceId) && attribute_is(r, "URI", "")) ++invoice_refs;
-    if (attribute_is(r, "URI", kSignedPropertiesUri)) ++properties_refs;
+    if (attribute_is(r, "Id", profile::kInvoiceReferenceId) && attribute_is(r, "URI", "")) ++invoice_refs;
+    if (attribute_is(r, "URI", profile::kSignedPropertiesUri)) ++properties_refs;
   }
   return invoice_refs == 1 && properties_refs == 1;
 }
@@ -283,7 +283,7 @@ Result<OwnedStructures, std::string> owned(const Document& doc) {
     found.extension = *extension;
   }
 
-  auto qr = singleton_with_child_text(root, ns::kCac, "AdditionalDocumentReference", ns::kCbc, "ID", kQrId);
+  auto qr = singleton_with_child_text(root, ns::kCac, "AdditionalDocumentReference", ns::kCbc, "ID", profile::kQrId);
   if (!qr) return Err(std::move(qr).error());
   found.qr_reference = *qr;
 

@@ -23,6 +23,7 @@
 
 #include "invoice/xml/document.h"
 #include "invoice/xml/nav.h"
+#include "invoice/xml/profile.h"
 #include "result.h"
 
 namespace zerqana::xml::fragments {
@@ -32,10 +33,7 @@ inline constexpr std::string_view kExtensionUri = nav::kEnvelopedXadesUri;  // a
 inline constexpr std::string_view kSignatureInformationId = "urn:oasis:names:specification:ubl:signature:1";
 inline constexpr std::string_view kUblSignatureId = "urn:oasis:names:specification:ubl:signature:Invoice";
 inline constexpr std::string_view kSignatureElementId = "signature";
-inline constexpr std::string_view kInvoiceReferenceId = "invoiceSignedData";
-inline constexpr std::string_view kSignedPropertiesId = "xadesSignedProperties";
-inline constexpr std::string_view kSignedPropertiesUri = "#xadesSignedProperties";
-inline constexpr std::string_view kQrId = "QR";
+// (The reference and QR identifiers are the profile's, profile.h.)
 
 // Ranks (schema positions among the root's children) at which the three structures go.
 inline constexpr int kExtensionsRank = 0;

@@ -97,12 +97,12 @@ Result<std::vector<Edit>, std::string> slot_edits(const Document& tpl, const Val
       const NodeId parent_id = tpl.parent(id);
       const nav::Element parent =
           parent_id != kNoNode && tpl.is_element(parent_id) ? nav::Element(tpl, parent_id) : nav::Element();
-      if (parent.attribute("Id") == kInvoiceReferenceId) {
+      if (parent.attribute("Id") == profile::kInvoiceReferenceId) {
         if (parent.attribute("URI") != "") return Err(std::string(msg::kInvoiceReference));
         slot = kInvoiceDigest;
         value = values.invoice_digest;
       } else if (nav::is(parent, ns::kDs, "Reference")) {
-        if (parent.attribute("URI") != kSignedPropertiesUri) return Err(std::string(msg::kPropertiesReference));
+        if (parent.attribute("URI") != profile::kSignedPropertiesUri) return Err(std::string(msg::kPropertiesReference));
         slot = kPropertiesDigest;
         value = values.properties_digest;
       }

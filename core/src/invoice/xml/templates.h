@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "invoice/xml/profile.h"
+
 namespace zerqana::xml::fragments {
 
 inline constexpr std::string_view kExtensionTemplate =
@@ -118,5 +120,19 @@ inline constexpr std::size_t kSignatureTemplateBytes = 374;
 static_assert(kExtensionTemplate.size() == kExtensionTemplateBytes);
 static_assert(kQrReferenceTemplate.size() == kQrReferenceTemplateBytes);
 static_assert(kSignatureTemplate.size() == kSignatureTemplateBytes);
+
+// The templates spell the profile's names (profile.h) that the readers look for.
+static_assert(profile::spells(kQrReferenceTemplate, profile::kQrId, '>', '<'));
+static_assert(profile::spells(kExtensionTemplate, profile::kInvoiceReferenceId, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kSignedPropertiesId, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kSignedPropertiesUri, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kSignedPropertiesType, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kC14n11, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kEcdsaSha256, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kSha256, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kXPathTransform, '"', '"'));
+static_assert(profile::spells(kExtensionTemplate, profile::kExclusionXPaths[0], '>', '<'));
+static_assert(profile::spells(kExtensionTemplate, profile::kExclusionXPaths[1], '>', '<'));
+static_assert(profile::spells(kExtensionTemplate, profile::kExclusionXPaths[2], '>', '<'));
 
 }  // namespace zerqana::xml::fragments

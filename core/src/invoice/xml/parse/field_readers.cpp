@@ -6,6 +6,7 @@
 #include "invoice/timestamp.h"
 #include "text/unicode_text.h"
 #include "invoice/xml/parse/labels.h"
+#include "invoice/xml/profile.h"
 #include "utf8.h"
 
 namespace zerqana::xml::parse {
@@ -90,7 +91,7 @@ ParseError signing_time_error(std::string_view text, invoice::DateTimeFault faul
 }
 
 nav::Element signed_properties_reference(const nav::ChildElements& candidates) {
-  return candidates.first_that([](const nav::Element& e) { return e.attribute("URI") == kSignedPropertiesUri; });
+  return candidates.first_that([](const nav::Element& e) { return e.attribute("URI") == profile::kSignedPropertiesUri; });
 }
 
 }  // namespace zerqana::xml::parse

@@ -52,9 +52,6 @@ Result<std::string, ParseError> parse_datetime(std::string_view date, std::strin
 // InvalidValue("SigningTime", "{text} (ParseError(Fault))").
 ParseError signing_time_error(std::string_view text, invoice::DateTimeFault fault);
 
-// The Id of the signed properties that a ds:Reference points at.
-inline constexpr std::string_view kSignedPropertiesUri = "#xadesSignedProperties";
-
 // Among `candidates`, the first element whose attribute "URI" is exactly
 // "#xadesSignedProperties"; absent when there is none.
 nav::Element signed_properties_reference(const nav::ChildElements& candidates);
