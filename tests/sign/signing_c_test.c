@@ -5,55 +5,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "support/c_check.h"
 #include "zerqana.h"
 #include "zerqana/invoice.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/signing.h"
-
-static int failures = 0;
-#define CHECK(cond)                                                    \
-  do {                                                                 \
-    if (!(cond)) {                                                     \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                      \
-    }                                                                  \
-  } while (0)
-
-static char *read_file(const char *rel, size_t *len) {
-  char path[4096];
-  snprintf(path, sizeof path, "%s/%s", ZQ_FIXTURES_DIR, rel);
-  FILE *f = fopen(path, "rb");
-  if (f == NULL) {
-    fprintf(stderr, "cannot open %s\n", path);
-    exit(2);
-  }
-  fseek(f, 0, SEEK_END);
-  long n = ftell(f);
-  fseek(f, 0, SEEK_SET);
-  char *text = malloc((size_t)n + 1);
-  *len = fread(text, 1, (size_t)n, f);
-  text[*len] = '\0';
-  fclose(f);
-  return text;
-}
-
-/* Checks an error's code and message prefix, then destroys it. */
-static void expect_error(zerqana_BindingError *error, uint32_t code, const char *message) {
-  CHECK(error != NULL);
-  if (error == NULL) return;
-  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
-  zerqana_BindingError_message(error, out);
-  if (zerqana_BindingError_code(error) != code ||
-      zerqana_write_buffer_len(out) < strlen(message) ||
-      memcmp(zerqana_write_buffer_bytes(out), message, strlen(message)) != 0) {
-    fprintf(stderr, "expected %u \"%s\", got %u \"%.*s\"\n", (unsigned)code, message,
-            (unsigned)zerqana_BindingError_code(error), (int)zerqana_write_buffer_len(out),
-            zerqana_write_buffer_bytes(out));
-    ++failures;
-  }
-  zerqana_write_buffer_destroy(out);
-  zerqana_BindingError_destroy(error);
-}
 
 static zerqana_FinalizedInvoice *invoice(void) {
   char path[4096];
@@ -66,28 +22,21 @@ static zerqana_FinalizedInvoice *invoice(void) {
   return r.u.value;
 }
 
-/* The call must have failed with that code and message prefix. */
-#define EXPECT_FAIL(result, code, message)                          \
-  do {                                                              \
-    CHECK(!(result).is_ok);                                         \
-    if (!(result).is_ok) expect_error((result).u.error, code, message); \
-  } while (0)
-
 int main(void) {
   size_t cert_len, key_len, other_len;
-  char *cert = read_file("certs/cert.pem", &cert_len);
-  char *key = read_file("certs/key.pem", &key_len);
-  char *other_cert = read_file("certs/other-cert.pem", &other_len);
+  char *cert = zq_read_fixture("certs/cert.pem", &cert_len);
+  char *key = zq_read_fixture("certs/key.pem", &key_len);
+  char *other_cert = zq_read_fixture("certs/other-cert.pem", &other_len);
 
   /* Construction errors. */
   zerqana_SignerResult bad = zerqana_Signer_from_der(NULL, 0, NULL, 0);
-  EXPECT_FAIL(bad, 1, "invalid signing input: Certificate parse error: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Certificate parse error: ");
   bad = zerqana_Signer_from_pem("\xff", 1, key, key_len);
   EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
   bad = zerqana_Signer_from_pem(cert, cert_len, "a\0b", 3);
   EXPECT_FAIL(bad, 1, "text must not contain NUL");
   bad = zerqana_Signer_from_pem(cert, cert_len, "junk", 4);
-  EXPECT_FAIL(bad, 1, "invalid signing input: Private key parse error: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Private key parse error: ");
 
   zerqana_SignerResult made = zerqana_Signer_from_pem(cert, cert_len, key, key_len);
   CHECK(made.is_ok);
@@ -113,7 +62,7 @@ int main(void) {
   r = zerqana_Signer_sign_xml(signer, "<a>\0</a>", 8, out);
   EXPECT_FAIL(r, 1, "text must not contain NUL");
   r = zerqana_Signer_sign_xml(signer, "<Invoice", 8, out);
-  EXPECT_FAIL(r, 4, "XML signing error: invalid XML: ");
+  EXPECT_FAIL_PREFIX(r, 4, "XML signing error: invalid XML: ");
   r = zerqana_Signer_sign_xml(signer, NULL, 0, NULL);
   EXPECT_FAIL(r, 1, "handle must not be null");
 
@@ -177,9 +126,9 @@ int main(void) {
     zerqana_SignedInvoice_destroy(read.u.value);
   }
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
-  EXPECT_FAIL(read, 4, "XML parse error: ");
+  EXPECT_FAIL_PREFIX(read, 4, "XML parse error: ");
   read = zerqana_SignedInvoice_from_file("/nonexistent/zq.xml", 19);
-  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: ");
+  EXPECT_FAIL_PREFIX(read, 6, "failed to read /nonexistent/zq.xml: ");
 
   /* A file that is not UTF-8 fails in the read itself, not as XML. */
   char latin1[64];
@@ -190,7 +139,7 @@ int main(void) {
     fputs("<a>\xe9</a>", f);
     fclose(f);
     read = zerqana_SignedInvoice_from_file(latin1, strlen(latin1));
-    EXPECT_FAIL(read, 6, "failed to read /tmp/zq_signing_c_");
+    EXPECT_FAIL_PREFIX(read, 6, "failed to read /tmp/zq_signing_c_");
     remove(latin1);
   }
 
@@ -228,9 +177,5 @@ int main(void) {
   free(cert);
   free(key);
   free(other_cert);
-  if (failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
-    return 1;
-  }
-  return 0;
+  return zq_check_exit();
 }
