@@ -229,16 +229,6 @@ std::string strip_signing_structures(const std::string& text) {
   return out;
 }
 
-std::string digest_value(const std::string& text) {
-  auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard()).value();
-  const auto root = xml::nav::Element::invoice(doc);
-  const auto reference = xml::nav::signature(root)
-                             .child(xml::ns::kDs, "SignedInfo")
-                             .children(xml::ns::kDs, "Reference")
-                             .first_that([](const xml::nav::Element& e) { return e.attribute("Id") == "invoiceSignedData"; });
-  return xml::nav::content(reference.child(xml::ns::kDs, "DigestValue")).value_or("");
-}
-
 TEST(SignXml, AuthoritySamplesResignedVerify) {
   const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
@@ -251,14 +241,15 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
     ASSERT_TRUE(bundle) << bundle.error().to_string();
     const std::string& resigned = bundle->xml;
 
-    EXPECT_EQ(bundle->properties.invoice_hash, digest_value(original));
     EXPECT_EQ(sign_xml(authority_signer(), stripped).value(), resigned);
+    // Re-signing leaves every signed byte as it was: the invoice digest is the authority's.
+    EXPECT_EQ(xml::testing::sample_values(resigned).invoice_digest, xml::testing::sample_values(original).invoice_digest);
 
     auto doc = integrity::Xml::parse(resigned);
     ASSERT_TRUE(doc);
     auto verified = integrity::signature(*doc, resigned);
     ASSERT_TRUE(verified) << verified.error().debug();
-    EXPECT_EQ(verified->invoice_hash, digest_value(original));
+    EXPECT_EQ(verified->invoice_hash, bundle->properties.invoice_hash);
     auto signing_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Signing);
     EXPECT_TRUE(signing_qr) << signing_qr.error().debug();
     auto validation_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
@@ -526,7 +517,7 @@ TEST(ReadSignedInvoice, TakesValuesAsFoundAndRebuildsTheQr) {
     SCOPED_TRACE(path.filename().string());
     auto sample = parse_signed_invoice_file(path.string());
     ASSERT_TRUE(sample) << sample.error().to_string();
-    EXPECT_EQ(sample->properties().invoice_hash, digest_value(sample->xml()));
+    EXPECT_EQ(sample->properties().invoice_hash, xml::testing::sample_values(sample->xml()).invoice_digest);
   }
 }
 
