@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/api_headers.h"
 #include "support/c_results.h"
 #include "support/signed_invoices.h"
 #include "support/tls_test_server.h"
@@ -22,7 +23,8 @@ using zqtest::kAbsent;
 using zqtest::message;
 using zqtest::text;
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Pairs = zqtest::HeaderPairs;
+using zqtest::wire_headers;
 using zqtest::ScriptedResponse;
 
 // Credentials of the tests; the Authorization value is the base64 of "TOKEN:SECRET".
@@ -38,15 +40,6 @@ const char kCleared[] =
 
 ScriptedResponse answer(int status, std::string body) {
   return ScriptedResponse{status, "X", {{"Content-Type", "application/json"}}, std::move(body), std::nullopt, false};
-}
-
-// Headers on the wire without the two that the HTTP stack adds itself.
-Pairs wire_headers(const zqtest::RecordedRequest& r) {
-  Pairs out;
-  for (const auto& h : r.headers) {
-    if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
-  }
-  return out;
 }
 
 // The JSON text of a header list as headers_json writes it.
@@ -70,12 +63,6 @@ InvoiceTexts texts_of(const zerqana_SignedInvoice* invoice) {
   EXPECT_TRUE(zerqana_SignedInvoice_xml(invoice, xml.b).is_ok);
   EXPECT_TRUE(zerqana_SignedInvoice_invoice_hash(invoice, hash.b).is_ok);
   return {xml.text(), hash.text()};
-}
-
-// The header list of reporting and clearance, in sending order.
-Pairs submission_headers(const char* clearance_status, const char* language) {
-  return {{"Accept", "application/json"},         {"Accept-Version", "V2"},  {"Content-Type", "application/json"},
-          {"Clearance-Status", clearance_status}, {"Authorization", kBasic}, {"accept-language", language}};
 }
 
 // The exact body of every invoice submission: keys in ascending order.
@@ -140,11 +127,7 @@ zqtest::TestInvoice* ApiInvoiceC::standard_ = nullptr;
 zqtest::TestInvoice* ApiInvoiceC::simplified_ = nullptr;
 
 TEST_F(ApiInvoiceC, ComplianceCheckOfBothSubTypesOnTheWire) {
-  const Pairs headers = {{"Accept", "application/json"},
-                         {"Accept-Language", "en"},
-                         {"Accept-Version", "V2"},
-                         {"Content-Type", "application/json"},
-                         {"Authorization", kBasic}};
+  const Pairs headers = zqtest::compliance_check_headers(kBasic);
   server_->respond(answer(200, kCompliant));
   for (const zqtest::TestInvoice* invoice : {standard_, simplified_}) {
     SCOPED_TRACE(invoice->uuid);
@@ -193,13 +176,13 @@ TEST_F(ApiInvoiceC, ReportingAndClearanceOnTheWire) {
   };
   const std::vector<Case> cases = {
       {"reporting, Arabic", simplified_, true, text("ar"), "invoices/reporting/single", kReported,
-       submission_headers("1", "ar")},
+       zqtest::submission_headers("1", kBasic, "ar")},
       {"reporting, AR is not ar", simplified_, false, text("AR"), "invoices/reporting/single", kReported,
-       submission_headers("0", "en")},
+       zqtest::submission_headers("0", kBasic, "en")},
       {"clearance, no language", standard_, false, kAbsent, "invoices/clearance/single", kCleared,
-       submission_headers("0", "en")},
+       zqtest::submission_headers("0", kBasic, "en")},
       {"clearance, empty language", standard_, true, zerqana_OptionalText{nullptr, 0, true},
-       "invoices/clearance/single", kCleared, submission_headers("1", "en")},
+       "invoices/clearance/single", kCleared, zqtest::submission_headers("1", kBasic, "en")},
   };
 
   for (const Case& c : cases) {
