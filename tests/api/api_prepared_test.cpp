@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "api/prepared.h"
-#include "crypto/base64.h"
 #include "error/error.h"
 #include "support/api_headers.h"
 
@@ -97,8 +96,9 @@ TEST_F(ApiPrepared, LanguageChoice) {
 }
 
 TEST_F(ApiPrepared, InvoiceSubmissions) {
-  const std::string body = R"({"invoice":")" + crypto::base64_encode(std::string("<Invoice/>")) +
-                           R"(","invoiceHash":"HASH=","uuid":"8e6000cf-1a98-4174-b3e7-b5d5954bc10d"})";
+  // "PEludm9pY2UvPg==" is the base64 of "<Invoice/>".
+  const std::string body =
+      R"({"invoice":"PEludm9pY2UvPg==","invoiceHash":"HASH=","uuid":"8e6000cf-1a98-4174-b3e7-b5d5954bc10d"})";
   auto check = client().prepare_check_invoice_compliance(simplified, compliance);
   ASSERT_TRUE(check.ok());
   EXPECT_EQ(check->kind, SubmissionKind::Compliance);
@@ -147,8 +147,8 @@ TEST_F(ApiPrepared, BasicAuthForms) {
   HttpRequest r("POST", "u");
   r.basic_auth("user", std::nullopt);
   r.basic_auth("", std::string_view("pw"));
-  EXPECT_EQ(pairs(r)[0].second, "Basic " + crypto::base64_encode(std::string("user:")));
-  EXPECT_EQ(pairs(r)[1].second, "Basic " + crypto::base64_encode(std::string(":pw")));
+  EXPECT_EQ(pairs(r)[0].second, "Basic dXNlcjo=");  // "user:"
+  EXPECT_EQ(pairs(r)[1].second, "Basic OnB3");      // ":pw"
   // A body that cannot be written keeps the old one and defers the writer's error.
   r.json(nlohmann::json{{"a", "1"}});
   r.json(nlohmann::json{{"a", std::string("\xFF")}});

@@ -16,7 +16,6 @@
 
 #include "api/blocking.h"
 #include "api/client.h"
-#include "crypto/base64.h"
 #include "error/error.h"
 #include "support/api_headers.h"
 #include "support/tls_test_server.h"
@@ -183,8 +182,9 @@ TEST_F(ApiTransport, ProductionCsidAndRenewal) {
 
 TEST_F(ApiTransport, InvoiceOperations) {
   ZatcaClient c = client();
-  const std::string invoice_body = R"({"invoice":")" + crypto::base64_encode(std::string(kSimplified.xml)) +
-                                   R"(","invoiceHash":"SGFzaA==","uuid":"3cf5ee18-ee25-44ea-a444-2c37ba7f28be"})";
+  // "PEludm9pY2U+czwvSW52b2ljZT4=" is the base64 of kSimplified's "<Invoice>s</Invoice>".
+  const std::string invoice_body =
+      R"({"invoice":"PEludm9pY2U+czwvSW52b2ljZT4=","invoiceHash":"SGFzaA==","uuid":"3cf5ee18-ee25-44ea-a444-2c37ba7f28be"})";
 
   server_->respond(answer(200, kCompliant));
   auto checked =
