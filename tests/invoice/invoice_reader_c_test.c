@@ -85,12 +85,11 @@ static void test_failures(void) {
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_file("a\0b", 3), 1, "text must not contain NUL");
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(NULL, 5), 4, "XML parse error: InvalidXml(\"no element found at line 1, column 1\")");
 
-  /* Files: missing, endless, a directory. */
+  /* Files: the read failure and the size limit, each with its code (the reader's cases are
+   * tabled with the document reader). */
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/nonexistent/zerqana.xml")), 6,
-                    "failed to read /nonexistent/zerqana.xml: No such file or directory");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")), 4,
-                    "XML parse error: Limit(\"XML input bytes\")");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/")), 6, "failed to read /: Is a directory");
+              "failed to read /nonexistent/zerqana.xml: No such file or directory");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")), 4, "XML parse error: Limit(\"XML input bytes\")");
 
   /* Documents the reader refuses. */
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(TEXT("<Invoice/>")), 1, "Missing required field: ID");

@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "support/c_check.h"
 #include "zerqana.h"
@@ -128,20 +127,7 @@ int main(void) {
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
   EXPECT_FAIL_PREFIX(read, 4, "XML parse error: ");
   read = zerqana_SignedInvoice_from_file("/nonexistent/zq.xml", 19);
-  EXPECT_FAIL_PREFIX(read, 6, "failed to read /nonexistent/zq.xml: ");
-
-  /* A file that is not UTF-8 fails in the read itself, not as XML. */
-  char latin1[64];
-  snprintf(latin1, sizeof latin1, "/tmp/zq_signing_c_%ld.xml", (long)getpid());
-  FILE *f = fopen(latin1, "wb");
-  CHECK(f != NULL);
-  if (f != NULL) {
-    fputs("<a>\xe9</a>", f);
-    fclose(f);
-    read = zerqana_SignedInvoice_from_file(latin1, strlen(latin1));
-    EXPECT_FAIL_PREFIX(read, 6, "failed to read /tmp/zq_signing_c_");
-    remove(latin1);
-  }
+  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: No such file or directory");
 
   /* An authority sample's QR code has no tag 9: success with a null handle. */
   char sample[4096];

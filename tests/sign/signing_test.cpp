@@ -521,28 +521,16 @@ TEST(ReadSignedInvoice, TakesValuesAsFoundAndRebuildsTheQr) {
   }
 }
 
-TEST(ReadSignedInvoice, FileReadIsBounded) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zq_signing_file_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto big = dir / "big.xml";
-  {
-    std::ofstream out(big, std::ios::binary);
-    const std::string chunk(1 << 20, ' ');
-    for (int i = 0; i < 9; ++i) out << chunk;
-  }
-  auto r = parse_signed_invoice_file(big.string());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "XML parse error: Limit(\"XML input bytes\")");
-  auto missing = parse_signed_invoice_file((dir / "missing.xml").string());
+// Files are read by the bounded document reader, whose failures are tabled with it (the
+// reader tests); here only that the signed reader hands them on unchanged.
+TEST(ReadSignedInvoice, FileFailuresAreTheDocumentReadersOwn) {
+  auto missing = parse_signed_invoice_file("/nonexistent/zerqana/signed.xml");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().index(), 3u);
-  {
-    std::ofstream(dir / "latin1.xml", std::ios::binary) << "<a>\xe9</a>";
-  }
-  auto latin1 = parse_signed_invoice_file((dir / "latin1.xml").string());
-  ASSERT_FALSE(latin1);
-  EXPECT_EQ(latin1.error().index(), 3u);
-  std::filesystem::remove_all(dir);
+  ASSERT_NE(missing.error().get_if<xml::ParseError::Io>(), nullptr);
+  EXPECT_EQ(missing.error().to_string(), "failed to read /nonexistent/zerqana/signed.xml: No such file or directory");
+  auto endless = parse_signed_invoice_file("/dev/zero");
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error().to_string(), "XML parse error: Limit(\"XML input bytes\")");
 }
 
 }  // namespace
