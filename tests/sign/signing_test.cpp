@@ -377,7 +377,7 @@ TEST(SignXml, KeyAndCertificateChecks) {
   ASSERT_TRUE(p256);
   auto r = sign_xml(*p256, text);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().index(), 2u) << r.error().to_string();
+  EXPECT_NE(r.error().get_if<SigningError::InvalidInput>(), nullptr) << r.error().to_string();
   // Another secp256k1 certificate with the authority key.
   auto mismatch = InvoiceSigner::from_pem(read_fixture("certs/other-cert.pem"), read_fixture("certs/key.pem"));
   ASSERT_TRUE(mismatch);
@@ -387,7 +387,7 @@ TEST(SignXml, KeyAndCertificateChecks) {
   // A malformed document fails before the key is looked at.
   r = sign_xml(*mismatch, "<Invoice");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().index(), 1u);
+  EXPECT_NE(r.error().get_if<SigningError::Xml>(), nullptr) << r.error().to_string();
   // Another signer of its own signs fine, with its own certificate.
   auto other = load_signer("other-cert.pem", "other-key.pem");
   auto ok = sign_xml(other, text);
@@ -445,7 +445,7 @@ TEST(SignInvoice, QrAssemblyErrors) {
   // A seller name of 256 bytes makes tag 1 too long.
   auto long_name = sign_invoice(build(kCases[0], std::string(256, 'x')), authority_signer());
   ASSERT_FALSE(long_name);
-  EXPECT_EQ(long_name.error().index(), 5u) << long_name.error().to_string();
+  EXPECT_NE(long_name.error().get_if<SigningError::Qr>(), nullptr) << long_name.error().to_string();
 }
 
 // ---- Reader -----------------------------------------------------------------------------------
