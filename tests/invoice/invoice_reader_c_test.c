@@ -78,6 +78,69 @@ static void test_golden_round_trip(void) {
   free(golden);
 }
 
+/* `text` with its one `from` replaced by `to`, as a new string. */
+static char *replaced(const char *text, const char *from, const char *to) {
+  const char *at = strstr(text, from);
+  CHECK(at != NULL);
+  if (at == NULL) return NULL;
+  const size_t head = (size_t)(at - text);
+  char *out = malloc(strlen(text) - strlen(from) + strlen(to) + 1);
+  memcpy(out, text, head);
+  strcpy(out + head, to);
+  strcat(out, at + strlen(from));
+  return out;
+}
+
+/* Every amount of the totals in its own accessor: a credit note with an allowance and a
+ * charge, read with a stated prepaid amount (20.00) and rounding (0.01), so that no two
+ * amounts are equal. */
+static void test_totals_each_in_its_place(void) {
+  size_t len = 0;
+  char *document = zq_read_fixture("writer/credit_note_all_rows.xml", &len);
+  char *prepaid = replaced(document, "<cbc:PrepaidAmount currencyID=\"SAR\">0.00<",
+                           "<cbc:PrepaidAmount currencyID=\"SAR\">20.00<");
+  char *rounding = replaced(prepaid, "<cbc:PayableRoundingAmount currencyID=\"SAR\">0.00<",
+                            "<cbc:PayableRoundingAmount currencyID=\"SAR\">0.01<");
+  char *payable = replaced(rounding, "<cbc:PayableAmount currencyID=\"SAR\">126.02<",
+                           "<cbc:PayableAmount currencyID=\"SAR\">106.03<");
+  zerqana_FinalizedInvoiceResult read = zerqana_FinalizedInvoice_from_xml(TEXT(payable));
+  CHECK(read.is_ok);
+  if (read.is_ok) {
+    zerqana_InvoiceTotalsResult totals = zerqana_FinalizedInvoice_totals(read.u.value);
+    CHECK(totals.is_ok);
+    const struct {
+      const char *what;
+      zerqana_Result (*get)(const zerqana_InvoiceTotals *, zerqana_WriteBuffer *);
+      const char *value;
+    } amounts[] = {
+        {"line extension", zerqana_InvoiceTotals_line_extension, "123.88"},
+        {"allowance total", zerqana_InvoiceTotals_allowance_total, "1.5"},
+        {"charge total", zerqana_InvoiceTotals_charge_total, "2.25"},
+        {"taxable amount", zerqana_InvoiceTotals_taxable_amount, "124.63"},
+        {"tax amount", zerqana_InvoiceTotals_tax_amount, "1.39"},
+        {"tax inclusive", zerqana_InvoiceTotals_tax_inclusive, "126.02"},
+        {"prepaid amount", zerqana_InvoiceTotals_prepaid_amount, "20"},
+        {"payable rounding amount", zerqana_InvoiceTotals_payable_rounding_amount, "0.01"},
+        {"payable amount", zerqana_InvoiceTotals_payable_amount, "106.03"},
+    };
+    for (size_t i = 0; totals.is_ok && i < sizeof amounts / sizeof amounts[0]; ++i) {
+      char text[64];
+      zerqana_WriteBuffer buffer = zerqana_write_buffer_fixed(text, sizeof text);
+      CHECK(amounts[i].get(totals.u.value, &buffer).is_ok);
+      if (strcmp(text, amounts[i].value) != 0) {
+        fprintf(stderr, "%s: expected %s, got %s\n", amounts[i].what, amounts[i].value, text);
+        ++zq_failures;
+      }
+    }
+    if (totals.is_ok) zerqana_InvoiceTotals_destroy(totals.u.value);
+    zerqana_FinalizedInvoice_destroy(read.u.value);
+  }
+  free(payable);
+  free(rounding);
+  free(prepaid);
+  free(document);
+}
+
 static void test_failures(void) {
   /* Argument checks. */
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("\xC3", 1), 1, "text must be valid UTF-8");
@@ -103,6 +166,7 @@ static void test_failures(void) {
 
 int main(void) {
   test_golden_round_trip();
+  test_totals_each_in_its_place();
   test_failures();
   return zq_check_exit();
 }

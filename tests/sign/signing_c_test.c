@@ -21,6 +21,99 @@ static zerqana_FinalizedInvoice *invoice(void) {
   return r.u.value;
 }
 
+/* The text of the first element opened by `open` after the first `after` (NULL: from the
+ * start), up to the next '<'; a new string, empty when not found. */
+static char *element_text(const char *xml, const char *after, const char *open) {
+  const char *from = after != NULL ? strstr(xml, after) : xml;
+  const char *at = from != NULL ? strstr(from, open) : NULL;
+  const char *start = at != NULL ? strchr(at, '>') : NULL;
+  const char *end = start != NULL ? strchr(start, '<') : NULL;
+  size_t len = end != NULL ? (size_t)(end - start - 1) : 0;
+  char *out = malloc(len + 1);
+  if (len > 0) memcpy(out, start + 1, len);
+  out[len] = '\0';
+  return out;
+}
+
+/* Standard padded base64, the test's own. */
+static char *base64_of(const char *bytes, size_t len) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  char *out = malloc(4 * ((len + 2) / 3) + 1);
+  size_t o = 0;
+  for (size_t i = 0; i < len; i += 3) {
+    const unsigned a = (unsigned char)bytes[i];
+    const unsigned b = i + 1 < len ? (unsigned char)bytes[i + 1] : 0;
+    const unsigned c = i + 2 < len ? (unsigned char)bytes[i + 2] : 0;
+    out[o++] = kAlphabet[a >> 2];
+    out[o++] = kAlphabet[((a & 3) << 4) | (b >> 4)];
+    out[o++] = i + 1 < len ? kAlphabet[((b & 15) << 2) | (c >> 6)] : '=';
+    out[o++] = i + 2 < len ? kAlphabet[c & 63] : '=';
+  }
+  out[o] = '\0';
+  return out;
+}
+
+/* The accessor's text equals `expected` (a test failure names the accessor). */
+static void expect_text(const char *what, zerqana_Result (*accessor)(const zerqana_SignedInvoice *, zerqana_WriteBuffer *),
+                        const zerqana_SignedInvoice *invoice, const char *expected) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  const zerqana_Result r = accessor(invoice, out);
+  CHECK(r.is_ok);
+  if (!r.is_ok) zerqana_BindingError_destroy(r.u.error);
+  if (zerqana_write_buffer_len(out) != strlen(expected) ||
+      memcmp(zerqana_write_buffer_bytes(out), expected, strlen(expected)) != 0) {
+    fprintf(stderr, "%s: expected \"%s\", got \"%.*s\"\n", what, expected, (int)zerqana_write_buffer_len(out),
+            zerqana_write_buffer_bytes(out));
+    ++zq_failures;
+  }
+  zerqana_write_buffer_destroy(out);
+}
+
+/* The base64 DER public key of tests/fixtures/certs/cert.pem (`openssl x509 -pubkey | openssl
+ * pkey -pubin -outform DER | base64`), and its issuer and serial as the signature writes them. */
+static const char kPublicKey[] =
+    "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEoWCKa0Sa9FIErTOv0uAkC1VIKXxU9nPpx2vlf4yhMejy8c02XJblDq7tPydo8mq0ahOMmNo8gwni7Xt1KT9UeA==";
+static const char kIssuer[] = "CN=PRZEINVOICESCA4-CA, DC=extgazt, DC=gov, DC=local";
+static const char kSerial[] = "379112742831380471835263969587287663520528387";
+
+/* Every text accessor of a signed invoice made with the fixture certificate answers what the
+ * signed document carries in that accessor's own place. */
+static void check_signed_texts(const zerqana_SignedInvoice *invoice) {
+  zerqana_WriteBuffer *buffer = zerqana_write_buffer_create(4096);
+  CHECK(zerqana_SignedInvoice_xml(invoice, buffer).is_ok);
+  const size_t len = zerqana_write_buffer_len(buffer);
+  char *xml = malloc(len + 1);
+  memcpy(xml, zerqana_write_buffer_bytes(buffer), len);
+  xml[len] = '\0';
+  zerqana_write_buffer_destroy(buffer);
+
+  struct {
+    const char *what;
+    zerqana_Result (*accessor)(const zerqana_SignedInvoice *, zerqana_WriteBuffer *);
+    char *expected;
+  } cases[] = {
+      {"invoice_hash", zerqana_SignedInvoice_invoice_hash, element_text(xml, "Id=\"invoiceSignedData\"", "<ds:DigestValue")},
+      {"signed_props_hash", zerqana_SignedInvoice_signed_props_hash,
+       element_text(xml, "URI=\"#xadesSignedProperties\"", "<ds:DigestValue")},
+      {"cert_hash", zerqana_SignedInvoice_cert_hash, element_text(xml, "<xades:CertDigest", "<ds:DigestValue")},
+      {"signature", zerqana_SignedInvoice_signature, element_text(xml, NULL, "<ds:SignatureValue")},
+      {"signing_time", zerqana_SignedInvoice_signing_time, element_text(xml, NULL, "<xades:SigningTime")},
+      {"issuer", zerqana_SignedInvoice_issuer, element_text(xml, NULL, "<ds:X509IssuerName")},
+      {"serial", zerqana_SignedInvoice_serial, element_text(xml, NULL, "<ds:X509SerialNumber")},
+      {"qr_code", zerqana_SignedInvoice_qr_code, element_text(xml, "<cbc:ID>QR</cbc:ID>", "<cbc:EmbeddedDocumentBinaryObject")},
+      {"to_xml_base64", zerqana_SignedInvoice_to_xml_base64, base64_of(xml, len)},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    CHECK(cases[i].expected[0] != '\0');
+    expect_text(cases[i].what, cases[i].accessor, invoice, cases[i].expected);
+    free(cases[i].expected);
+  }
+  expect_text("issuer", zerqana_SignedInvoice_issuer, invoice, kIssuer);
+  expect_text("serial", zerqana_SignedInvoice_serial, invoice, kSerial);
+  expect_text("public_key", zerqana_SignedInvoice_public_key, invoice, kPublicKey);
+  free(xml);
+}
+
 int main(void) {
   size_t cert_len, key_len, other_len;
   char *cert = zq_read_fixture("certs/cert.pem", &cert_len);
@@ -105,6 +198,7 @@ int main(void) {
   zerqana_InvoiceTotalsResult totals = zerqana_SignedInvoice_totals(signed_invoice);
   CHECK(totals.is_ok);
   if (totals.is_ok) zerqana_InvoiceTotals_destroy(totals.u.value);
+  check_signed_texts(signed_invoice);
 
   /* Sign the raw XML the same way: same bytes as the signed invoice's document. */
   zerqana_WriteBuffer *xml = zerqana_write_buffer_create(64);
@@ -122,6 +216,7 @@ int main(void) {
     CHECK(zerqana_SignedInvoice_invoice_hash(read.u.value, out).is_ok);
     CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), zerqana_write_buffer_bytes(hash), 44) == 0);
     out->len = 0;
+    check_signed_texts(read.u.value);
     zerqana_SignedInvoice_destroy(read.u.value);
   }
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
