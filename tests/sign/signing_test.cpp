@@ -10,10 +10,12 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/sha256.h"
 #include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
@@ -270,6 +272,32 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
     std::smatch a, b;
     ASSERT_TRUE(std::regex_search(text, a, payable) && std::regex_search(text, b, inclusive)) << name;
     EXPECT_NE(a[1].str(), b[1].str()) << name;
+  }
+}
+
+// The samples re-signed give, byte for byte, what this library gave when the table was
+// recorded (tests/fixtures/signing/README.md): a refactoring that moves one byte of the
+// digest input, the signature or the signed text fails here.
+TEST(SignXml, AuthoritySamplesResignToRecordedBytes) {
+  std::istringstream table(read_fixture("signing/resigned-samples.tsv"));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(table, line);) rows.push_back(line);
+  const auto files = xml::testing::sample_files();
+  ASSERT_EQ(rows.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::istringstream row(rows[i]);
+    std::string name, invoice_hash, signature, signed_sha256;
+    std::getline(row, name, '\t');
+    std::getline(row, invoice_hash, '\t');
+    std::getline(row, signature, '\t');
+    std::getline(row, signed_sha256, '\t');
+    SCOPED_TRACE(name);
+    ASSERT_EQ(std::filesystem::relative(files[i], xml::testing::samples_dir()).string(), name);
+    auto bundle = sign_xml_bundle(authority_signer(), strip_signing_structures(xml::testing::read_file(files[i])));
+    ASSERT_TRUE(bundle) << bundle.error().to_string();
+    EXPECT_EQ(bundle->properties.invoice_hash, invoice_hash);
+    EXPECT_EQ(bundle->properties.signature, signature);
+    EXPECT_EQ(crypto::to_hex(crypto::sha256(bundle->xml)), signed_sha256);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace zerqana::invoice {
+namespace zerqana::text {
 namespace {
 
 // ICU indexes text with 32-bit integers; no text of an invoice comes near that size.
@@ -55,4 +55,4 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
-}  // namespace zerqana::invoice
+}  // namespace zerqana::text
