@@ -1318,6 +1318,15 @@ simple("date-prepayment-time-fraction", ["prepay"], "prepayment issue time with 
        "cac:InvoiceLine/cac:DocumentReference/cbc:IssueTime", "12:28:17.5")
 
 
+removal("party-seller-address-removed", ["std", "simp"], "seller postal address removed", SELLER + "/cac:PostalAddress")
+mutation("long-buyer-name", ["simp", "simp-cn", "std-cn"], "buyer name of 1001 characters")(
+    _put("cac:AccountingCustomerParty", ["cac:Party", "cac:PartyLegalEntity", "cbc:RegistrationName"], L1001))
+mutation("long-buyer-street-simplified", ["simp-cn", "simp-zero"], "buyer street of 1001 characters")(
+    _put("cac:AccountingCustomerParty", ["cac:Party", "cac:PostalAddress", "cbc:StreetName"], L1001))
+simple("code-payment-means-unknown-note", ["std-cn"], "payment means code ZZZ on a credit note",
+       "cac:PaymentMeans/cbc:PaymentMeansCode", "ZZZ")
+
+
 # ---------------------------------------------------------------------------------------------
 
 def generate(out_dir, now):
