@@ -1,5 +1,6 @@
-# Business rules: the rule engine's failure kinds, XML white space, and the exact decimal
-# and xs:double number layer (GMP integers under the decimals).
+# Business rules: the rule engine's failure kinds, XML white space, the exact decimal
+# and xs:double number layer (GMP integers under the decimals), and the element view
+# that every rule reads (over the bounded XML loader).
 zq_module(NAME rules
   SOURCES
     big_int.cpp
@@ -7,4 +8,5 @@ zq_module(NAME rules
     failure.cpp
     number_text.cpp
     whitespace.cpp
-  DEPS zq_base PkgConfig::GMP)
+    xml.cpp
+  DEPS zq_base zq_xml PkgConfig::GMP)
