@@ -1,6 +1,7 @@
 # Business rules: the rule engine's failure kinds, XML white space, the exact decimal and
-# xs:double number layer (GMP integers under the decimals), the rule table, and one source
-# file per rule family (dispatched by family tag through families.cpp).
+# xs:double number layer (GMP integers under the decimals), the element view that every
+# rule reads (over the bounded XML loader), the rule table, and one source file per rule
+# family (dispatched by family tag through families.cpp).
 zq_module(NAME rules
   SOURCES
     big_int.cpp
@@ -8,6 +9,7 @@ zq_module(NAME rules
     failure.cpp
     number_text.cpp
     whitespace.cpp
+    xml.cpp
     rule_table.cpp
     families.cpp
     structural.cpp
