@@ -11,7 +11,13 @@ zq_module(NAME rules
     whitespace.cpp
     xml.cpp
     rule_table.cpp
+    rule_text.cpp
+    code_lists.cpp
+    xpath_number.cpp
+    contexts.cpp
+    facts.cpp
     families.cpp
+    rule_run.cpp
     structural.cpp
     # One file per family; a family not built yet is an empty stub (its rows are skipped).
     identity.cpp

@@ -14,24 +14,21 @@
 // Thread safety: immutable values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "invoice/validation/business_rules/failure.h"
+#include "invoice/validation/business_rules/xml.h"
 #include "invoice/xml/nav.h"
 
 namespace zerqana::rules {
 
+class Facts;
+
 // The namespaces of the rule paths (the same URIs as the XML layer's).
 namespace ns = zerqana::xml::ns;
-
-// One child step of a rule path: an element matched by namespace URI and local name.
-struct QName {
-  std::string_view ns;
-  std::string_view local;
-};
-// A sequence of child steps.
-using QNamePath = std::span<const QName>;
 
 // Stages, in evaluation order.
 enum class Stage : std::uint8_t { kCen = 0, kKsa = 1 };
@@ -133,6 +130,11 @@ struct Requirement {
   static constexpr Requirement line_vat_category() { return {Kind::kLineVatCategory}; }
   static constexpr Requirement name_and_value() { return {Kind::kNameAndValue}; }
   static constexpr Requirement payment_means_code() { return {Kind::kPaymentMeansCode}; }
+
+  // Whether the requirement holds at the context element (structural.cpp); never records
+  // findings. MultipleValues where a single value is read and several are present,
+  // InvalidBoolean from a charge indicator. A missing element is never a failure.
+  RuleResult<bool> passes(Facts& facts, std::size_t context) const;
 };
 
 // What to evaluate for a row: the family tag, the rule within the family, and the
@@ -147,14 +149,14 @@ struct RuleCheck {
   constexpr bool is_structural() const { return tag < kStructuralContextCount; }
 };
 
-constexpr RuleCheck structural(StructuralContext context, std::uint8_t sub, QNamePath path,
-                               Requirement requirement) {
+constexpr RuleCheck structural_check(StructuralContext context, std::uint8_t sub,
+                                     QNamePath path, Requirement requirement) {
   return {static_cast<std::uint8_t>(context), sub, path, requirement};
 }
-constexpr RuleCheck family(std::uint8_t family_tag, std::uint8_t sub) {
+constexpr RuleCheck family_check(std::uint8_t family_tag, std::uint8_t sub) {
   return {family_tag, sub};
 }
-constexpr RuleCheck with_parameter(std::uint8_t family_tag, std::string_view parameter) {
+constexpr RuleCheck parameter_check(std::uint8_t family_tag, std::string_view parameter) {
   return {family_tag, 0, {}, {}, parameter};
 }
 
