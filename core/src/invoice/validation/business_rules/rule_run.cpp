@@ -80,10 +80,11 @@ class Run {
     RuleResult<ContextList> contexts = family.contexts(facts_, row.check);
     if (!contexts) return fail(std::move(contexts).error(), std::nullopt, row, stage);
     for (ElementIndex context : *contexts) {
-      std::string location = location_of(view_, row.check, context);
       RuleResult<bool> holds = family.passes(facts_, row.check, context);
+      if (holds && *holds) continue;
+      // Only a finding or a failure needs the location; most contexts pass.
+      std::string location = location_of(view_, row.check, context);
       if (!holds) return fail(std::move(holds).error(), std::move(location), row, stage);
-      if (*holds) continue;
       if (findings_ >= limits_.max_findings) {
         return fail(FailureKind::CapacityExceeded{capacity::kFindings}, std::move(location), row, stage);
       }
