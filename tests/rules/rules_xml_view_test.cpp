@@ -18,7 +18,7 @@
 #include "invoice/validation/business_rules/xml.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::rules {
 namespace {
