@@ -321,6 +321,12 @@ TEST(Patterns, CompiledSizeAndExecutionBounds) {
       {"((a{100}){100}){100}", "a", compiled},
       {"a{1000}", "a", "false"},
   });
+  // A set named again and again inside one class costs nothing more; outside a class
+  // every escape is a class of its own.
+  std::string named_often;
+  for (int i = 0; i < 2000; ++i) named_often += "\\C";
+  EXPECT_EQ(answer("!", "[" + named_often + "]"), "true");
+  EXPECT_EQ(answer("!", named_often), compiled);
   // Exponential backtracking stops at the step budget.
   EXPECT_EQ(answer(std::string(40, 'a') + "!", "^(a|a)*$"), execution);
   EXPECT_EQ(answer(std::string(40, 'a') + "!", "^(a+)+$"), execution);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "debug_text.h"
@@ -143,11 +144,21 @@ const FixedMembers& fixed() {
 }
 
 // What an escape or a character denotes: one character (which may end a range), or a
-// set written as bracket-expression members (empty for the empty set).
+// set written as bracket-expression members (empty for the empty set). Outside a class a
+// complement is written as a negated bracket over its base set (`excluded`), which is far
+// shorter than the explicit ranges a class member needs.
 struct Item {
   std::optional<char32_t> single;
   std::string members;
+  bool excluded = false;  // the set is everything except `members`
 };
+
+// A set that is everything except `base`: inside a class its explicit ranges, outside
+// the base behind a negation.
+Item complement_item(bool inside_class, std::string explicit_members, std::string base) {
+  if (inside_class) return Item{std::nullopt, std::move(explicit_members)};
+  return Item{std::nullopt, std::move(base), true};
+}
 
 // A whole pattern as code points; nothing when it is not UTF-8.
 std::optional<std::u32string> code_points(std::string_view text) {
@@ -245,14 +256,14 @@ class Translator {
   Step escape_outside() {
     const auto next = peek();
     if (next && *next >= '1' && *next <= '9') return back_reference();
-    auto item = escape();
+    auto item = escape(false);
     if (!item) return std::move(item).error();
     if (item->single) {
       append_hex(output_, *item->single);
     } else if (item->members.empty()) {
-      output_ += kNothing;
+      output_ += item->excluded ? kAnything : kNothing;
     } else {
-      output_ += '[';
+      output_ += item->excluded ? "[^" : "[";
       output_ += item->members;
       output_ += ']';
     }
@@ -275,7 +286,7 @@ class Translator {
   }
 
   // The escape after a backslash (already consumed), as an item; digits are not escapes.
-  RuleResult<Item> escape() {
+  RuleResult<Item> escape(bool inside_class) {
     const auto next = peek();
     if (!next) return Err(invalid());
     ++position_;
@@ -291,21 +302,21 @@ class Translator {
       case 'd': return Item{std::nullopt, std::string(kDigitMembers)};
       case 'D': return Item{std::nullopt, std::string(kNonDigitMembers)};
       case 's': return Item{std::nullopt, sets.space};
-      case 'S': return Item{std::nullopt, sets.non_space};
+      case 'S': return complement_item(inside_class, sets.non_space, sets.space);
       case 'w': return Item{std::nullopt, std::string(kWordMembers)};
       case 'W': return Item{std::nullopt, std::string(kNonWordMembers)};
       case 'i': return Item{std::nullopt, sets.name_start};
-      case 'I': return Item{std::nullopt, sets.non_name_start};
+      case 'I': return complement_item(inside_class, sets.non_name_start, sets.name_start);
       case 'c': return Item{std::nullopt, sets.name_char};
-      case 'C': return Item{std::nullopt, sets.non_name_char};
-      case 'p': return property(false);
-      case 'P': return property(true);
+      case 'C': return complement_item(inside_class, sets.non_name_char, sets.name_char);
+      case 'p': return property(false, inside_class);
+      case 'P': return property(true, inside_class);
       default: return Err(invalid());
     }
   }
 
   // \p{name} or \P{name}: a surrogate name, a block (Is...) or a general category.
-  RuleResult<Item> property(bool complement) {
+  RuleResult<Item> property(bool complement, bool inside_class) {
     if (peek() != U'{') return Err(invalid());
     ++position_;
     std::string name;
@@ -317,13 +328,15 @@ class Translator {
       append_utf8(name, *c);
     }
     if (std::find(kSurrogateNames.begin(), kSurrogateNames.end(), name) != kSurrogateNames.end()) {
-      return Item{std::nullopt, complement ? members(std::array{CodePointRange{0, kMaxCodePoint}}) : std::string()};
+      if (complement) return complement_item(inside_class, members(std::array{CodePointRange{0, kMaxCodePoint}}), {});
+      return Item{std::nullopt, {}};
     }
     if (name.starts_with("Is")) {
       const auto block = block_range(std::string_view(name).substr(2));
       if (!block) return Err(invalid());
       const std::array ranges{*block};
-      return Item{std::nullopt, complement ? complement_members(ranges) : members(ranges)};
+      if (complement) return complement_item(inside_class, complement_members(ranges), members(ranges));
+      return Item{std::nullopt, members(ranges)};
     }
     if (std::find(kCategories.begin(), kCategories.end(), name) == kCategories.end()) return Err(invalid());
     return Item{std::nullopt, (complement ? "\\P{" : "\\p{") + name + "}"};
@@ -337,6 +350,7 @@ class Translator {
     const bool negated = peek() == U'^';
     if (negated) ++position_;
     std::string content;
+    std::unordered_set<std::string> seen;
     std::size_t items = 0;
     auto base = [&] {
       if (content.empty()) return std::string(negated ? kAnything : kNothing);
@@ -362,7 +376,8 @@ class Translator {
       if (*c == '[') return Err(invalid());
       auto item = class_item();
       if (!item) return Err(std::move(item).error());
-      content += *item;
+      // A set named twice adds nothing; its explicit ranges can be long ([\C\C...]).
+      if (seen.insert(*item).second) content += *item;
       ++items;
     }
   }
@@ -393,7 +408,7 @@ class Translator {
     if (c != '\\') return Item{c, {}};
     const auto next = peek();
     if (next && *next >= '0' && *next <= '9') return Err(invalid());  // no back-reference in a class
-    return escape();
+    return escape(true);
   }
 
   std::u32string chars_;
