@@ -55,4 +55,8 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
+bool is_decimal_digit(char32_t code_point) {
+  return u_charType(static_cast<UChar32>(code_point)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 }  // namespace zerqana::text

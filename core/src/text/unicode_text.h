@@ -25,4 +25,8 @@ bool is_blank(std::string_view text);
 // Full Unicode upper-casing in the root locale ("ß" becomes "SS").
 std::string to_upper(std::string_view text);
 
+// True for a code point of the general category Nd (decimal digit, any script: "0" to
+// "9", the Arabic-Indic digits, ...).
+bool is_decimal_digit(char32_t code_point);
+
 }  // namespace zerqana::text
