@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "common.h"
-#include "invoice/datetime.h"
-#include "text/unicode_text.h"
+#include "invoice/invoice_type.h"
 
 namespace zerqana::ffi {
 namespace {
@@ -178,13 +177,9 @@ zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(uint8_t kind, uint8_t su
     ZQ_ASSIGN_OR_RETURN(std::optional<std::string> date_text, common::optional_text(original_issue_date));
     std::optional<std::string> issue_date;
     if (date_text) {
-      std::string_view trimmed = zerqana::text::trim_whitespace(*date_text);
-      auto date = model::parse_date(trimmed, model::kDateFormat);
-      if (!date) {
-        return zerqana::Err(common::core_error(
-            zerqana::InvoiceError(zerqana::InvoiceError::InvalidIssueDate{std::string(trimmed)})));
-      }
-      issue_date = model::format_date(*date, model::kDateFormat);
+      auto normalized = model::normalize_original_issue_date(*date_text);
+      if (!normalized) return zerqana::Err(common::core_error(std::move(normalized).error()));
+      issue_date = std::move(normalized).value();
     }
     if (!original_reason.present) return common::fail(common::kInvalidArgument, kMissingOriginalReason);
     ZQ_ASSIGN_OR_RETURN(std::optional<std::string> reason, common::optional_text(original_reason));

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "invoice/country_code.h"
 #include "invoice/currency_code.h"
 #include "invoice/flags.h"
 #include "invoice/invoice_data.h"
+#include "invoice/invoice_type.h"
 #include "invoice/party.h"
 #include "invoice/timestamp.h"
 #include "text/unicode_text.h"
@@ -147,6 +149,32 @@ TEST(InvoiceType, CodesAndCorrections) {
   EXPECT_EQ(*credit.reason(), "Returned goods");
   EXPECT_EQ(InvoiceType::prepayment(InvoiceSubType::Standard).type_code(), "386");
   EXPECT_EQ(InvoiceType::debit_note(InvoiceSubType::Standard, {}, "x").type_code(), "383");
+}
+
+TEST(InvoiceType, OriginalIssueDateIsTrimmedAndWrittenAgain) {
+  const std::pair<std::string, std::string> kept[] = {
+      {"2024-01-05", "2024-01-05"},
+      {" \t2024-01-05\n", "2024-01-05"},
+      {std::string(kNbsp) + "2024-02-29" + kIdeographicSpace, "2024-02-29"},
+      {"2024-1-5", "2024-01-05"},
+  };
+  for (const auto& [text, date] : kept) {
+    auto r = normalize_original_issue_date(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(*r, date);
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {" 2024-02-30 ", "2024-02-30"},
+      {"2023-02-29", "2023-02-29"},
+      {"05/01/2024", "05/01/2024"},
+      {"2024-01-05T00:00:00", "2024-01-05T00:00:00"},
+      {std::string(kNbsp), ""},
+  };
+  for (const auto& [text, shown] : refused) {
+    auto r = normalize_original_issue_date(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error(), InvoiceError(InvoiceError::InvalidIssueDate{shown}));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "invoice/builder.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/qr/tlv.h"
-#include "invoice/sign/signature_values.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 #include "support/xml_samples.h"
@@ -120,14 +119,16 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     // be reproduced here), the public key and the certificate signature recomputed from
     // its certificate.
     const std::string hash = xml::testing::sample_values(doc).invoice_digest;
-    const std::string public_key = crypto::base64_encode(sample.certificate.subject_public_key_info());
-    auto certificate_signature = sign::certificate_signature_base64(sample.certificate);
-    ASSERT_TRUE(certificate_signature.ok());
+    const auto spki = sample.certificate.subject_public_key_info();
+    const std::vector<std::uint8_t> public_key(spki.begin(), spki.end());
+    const auto signature_bits = sample.certificate.signature_value();
+    ASSERT_EQ(signature_bits.unused_bits, 0);
+    const std::vector<std::uint8_t> certificate_signature(signature_bits.bytes.begin(), signature_bits.bytes.end());
     // Only the simplified samples carry tag 9; the standard ones end after tag 8.
     const bool with_tag_9 = has(embedded, tag::kCertificateSignature);
     QrPayload as_signed = std::move(*payload).with_signing_parts(
         hash, sample.signature_value, public_key,
-        with_tag_9 ? std::optional<std::string>(*certificate_signature) : std::nullopt);
+        with_tag_9 ? std::optional<std::vector<std::uint8_t>>(certificate_signature) : std::nullopt);
     if (!totals_agree) as_signed.total_with_vat = sample.payable_amount;
     auto encoded = as_signed.encode();
     ASSERT_TRUE(encoded.ok());
@@ -231,20 +232,18 @@ TEST(QrEncode, EncodedLengthAtTheLimit) {
 
 TEST(QrEncode, SigningPartsAndTheirBytes) {
   const std::string hash44 = "Tyx2a/tVW7OuZFRNTnfWUpwP/WU89OlOSoS4M3JDMCo=";
-  const std::string pk = crypto::base64_encode(std::string_view("\x30\x56\x30\x10", 4));
+  const std::vector<std::uint8_t> pk = bytes(std::string_view("\x30\x56\x30\x10", 4));
   struct Case {
     const char* what;
-    std::optional<std::string> certificate_signature;
+    std::optional<std::vector<std::uint8_t>> certificate_signature;
     std::optional<std::vector<std::uint8_t>> tag9;  // none: no tag 9 field
   };
   const Case cases[] = {
       {"absent", std::nullopt, std::nullopt},
-      {"not base64", std::string("not base64!"), std::vector<std::uint8_t>{}},
-      {"empty", std::string(), std::vector<std::uint8_t>{}},
-      {"missing padding", std::string("AAE"), std::vector<std::uint8_t>{}},
-      {"255 bytes", crypto::base64_encode(std::string(255, 'x')), bytes(std::string(255, 'x'))},
-      {"256 bytes", crypto::base64_encode(std::string(256, 'x')), std::nullopt},
-      {"300 bytes", crypto::base64_encode(std::string(300, 'x')), std::nullopt},
+      {"empty", std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{}},
+      {"255 bytes", bytes(std::string(255, 'x')), bytes(std::string(255, 'x'))},
+      {"256 bytes", bytes(std::string(256, 'x')), std::nullopt},
+      {"300 bytes", bytes(std::string(300, 'x')), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,8 +257,8 @@ TEST(QrEncode, SigningPartsAndTheirBytes) {
     EXPECT_EQ(field(f, tag::kPublicKey), bytes(std::string_view("\x30\x56\x30\x10", 4)));
     if (c.tag9) EXPECT_EQ(field(f, tag::kCertificateSignature), *c.tag9);
   }
-  // An empty or undecodable certificate signature is the two bytes 09 00 at the end.
-  auto r = five().with_signing_parts(hash44, "MEUCIQ==", pk, std::string()).encode();
+  // An empty certificate signature is the two bytes 09 00 at the end.
+  auto r = five().with_signing_parts(hash44, "MEUCIQ==", pk, std::vector<std::uint8_t>{}).encode();
   const auto raw = crypto::base64_decode(*r).value();
   EXPECT_EQ(raw[raw.size() - 2], 9);
   EXPECT_EQ(raw.back(), 0);
@@ -273,8 +272,8 @@ TEST(QrEncode, WithoutSigningPartsOnlyTagsOneToFive) {
                                            "\x04\x06" "115.00\x05\x05" "15.00");
   EXPECT_EQ(text(raw), expected);
   // with_signing_parts replaces earlier values, and an absent tag 9 stays absent.
-  QrPayload p = five().with_signing_parts("a", "b", "AA==", std::string("AA=="));
-  p = std::move(p).with_signing_parts("c", "d", "AQ==", std::nullopt);
+  QrPayload p = five().with_signing_parts("a", "b", {0x00}, std::vector<std::uint8_t>{0x00});
+  p = std::move(p).with_signing_parts("c", "d", {0x01}, std::nullopt);
   EXPECT_EQ(p.invoice_hash, "c");
   EXPECT_EQ(p.certificate_signature, std::nullopt);
 }

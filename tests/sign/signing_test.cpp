@@ -466,7 +466,7 @@ TEST(SignInvoice, RebuiltQrMustMatchTheEmbeddedOne) {
 TEST(SignInvoice, QrAssemblyErrors) {
   // Seller name or VAT blank cannot come from the builder, so the assembly step is tested
   // directly with a record whose seller name is all blank.
-  auto blank = sign_with_bundle(build(kCases[0], "   "), SignedProperties{}, "");
+  auto blank = sign_with_bundle(build(kCases[0], "   "), SignedProperties{}, {}, std::nullopt, "");
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().to_string(), "seller legal name is missing");
   // A seller name of 256 bytes makes tag 1 too long.

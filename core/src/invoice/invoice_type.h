@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "invoice/invoice_error.h"
+#include "result.h"
+
 namespace zerqana::invoice {
 
 // Standard (business to business, "01") or simplified (business to consumer, "02").
@@ -37,6 +40,11 @@ struct OriginalInvoiceRef {
 
   friend bool operator==(const OriginalInvoiceRef&, const OriginalInvoiceRef&) = default;
 };
+
+// An original invoice's issue date as the model keeps it: the text trimmed of Unicode white
+// space, read as a calendar date of the form kDateFormat (datetime.h) and written again in
+// it. InvoiceError::InvalidIssueDate with the trimmed text when it is not such a date.
+Result<std::string, InvoiceError> normalize_original_issue_date(std::string_view text);
 
 class InvoiceType {
  public:

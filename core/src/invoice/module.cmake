@@ -1,6 +1,6 @@
 # The invoice model: records, value types that check themselves, the model error, the
 # builder with its totals, and the date/time helpers they share.
 zq_module(NAME invoice
-  SOURCES invoice_error.cpp datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
+  SOURCES invoice_error.cpp invoice_type.cpp datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
           party.cpp flags.cpp builder.cpp
   DEPS zq_base zq_decimal zq_error zq_text nlohmann_json::nlohmann_json)

@@ -1,9 +1,7 @@
 // QR values from an invoice document or record, and their TLV encoding; see qr_payload.h.
 #include "invoice/qr/qr_payload.h"
 
-#include <stdexcept>
 
-#include "crypto/base64.h"
 #include "invoice/qr/tlv.h"
 #include "text/unicode_text.h"
 #include "invoice/xml/lexical.h"
@@ -102,12 +100,12 @@ Result<QrPayload, QrCodeError> QrPayload::from_invoice(const invoice::FinalizedI
 }
 
 QrPayload QrPayload::with_signing_parts(std::string invoice_hash_text, std::string signature_text,
-                                        std::string public_key_text,
-                                        std::optional<std::string> certificate_signature_text) && {
+                                        std::vector<std::uint8_t> public_key_der,
+                                        std::optional<std::vector<std::uint8_t>> certificate_signature_bytes) && {
   invoice_hash = std::move(invoice_hash_text);
   signature = std::move(signature_text);
-  public_key = std::move(public_key_text);
-  certificate_signature = std::move(certificate_signature_text);
+  public_key = std::move(public_key_der);
+  certificate_signature = std::move(certificate_signature_bytes);
   return std::move(*this);
 }
 
@@ -127,15 +125,11 @@ Result<std::string, QrCodeError> QrPayload::encode() const {
     if (auto pushed = tlv.push_str(tag::kSignature, *signature); !pushed) return Err(std::move(pushed).error());
   }
   if (public_key) {
-    auto der = crypto::base64_decode(*public_key);
-    if (!der) throw std::invalid_argument("QR public key is not base64");
-    if (auto pushed = tlv.push_bytes(tag::kPublicKey, *der); !pushed) return Err(std::move(pushed).error());
+    if (auto pushed = tlv.push_bytes(tag::kPublicKey, *public_key); !pushed) return Err(std::move(pushed).error());
   }
   if (certificate_signature) {
-    auto raw = crypto::base64_decode(*certificate_signature);
-    const std::vector<std::uint8_t> value = raw ? std::move(*raw) : std::vector<std::uint8_t>{};
     // Deliberately ignored: an oversized certificate signature is left out, not an error.
-    (void)tlv.push_bytes(tag::kCertificateSignature, value);
+    (void)tlv.push_bytes(tag::kCertificateSignature, *certificate_signature);
   }
   return std::move(tlv).finish();
 }

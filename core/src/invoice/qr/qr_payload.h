@@ -7,18 +7,20 @@
 // `with_signing_parts` once the signature exists.
 //
 // `encode` writes the fields in tag order as TLV (tlv.h) and gives the base64 text. Tags 6
-// and 7 carry the ASCII bytes of their base64 texts as they are; tags 8 and 9 carry the
-// decoded bytes. Tag 9 is best effort: a certificate signature that is not base64 becomes an
-// empty field, and one of 256 bytes or more is left out without failing, so an odd
-// certificate never stops an invoice from being signed. Every other value of 256 bytes or
-// more, or a text over 700 characters, is a QrCodeError.
+// and 7 carry the ASCII bytes of their base64 texts as they are; tags 8 and 9 carry bytes
+// (the signer and the document reader hold them as bytes, so nothing is decoded here). Tag 9
+// is best effort: a certificate signature of 256 bytes or more is left out without failing,
+// so an odd certificate never stops an invoice from being signed. Every other value of 256
+// bytes or more, or a text over 700 characters, is a QrCodeError.
 //
 // Thread safety: plain values; the functions keep no state.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "invoice/finalized_invoice.h"
 #include "invoice/qr/qr_error.h"
@@ -37,8 +39,8 @@ struct QrPayload {
   std::string total_vat;       // tag 5, decimal text
   std::optional<std::string> invoice_hash;           // tag 6, base64 text
   std::optional<std::string> signature;              // tag 7, base64 text
-  std::optional<std::string> public_key;             // tag 8, base64 of the DER SubjectPublicKeyInfo
-  std::optional<std::string> certificate_signature;  // tag 9, base64 of the certificate's signature
+  std::optional<std::vector<std::uint8_t>> public_key;             // tag 8, the DER SubjectPublicKeyInfo
+  std::optional<std::vector<std::uint8_t>> certificate_signature;  // tag 9, the certificate's signature
 
   // Reads tags 1 to 5 from an invoice document loaded under the standard limits:
   //   seller name     AccountingSupplierParty/Party/PartyLegalEntity/RegistrationName, untrimmed
@@ -61,11 +63,10 @@ struct QrPayload {
 
   // The payload with tags 6 to 9 set (an absent certificate signature leaves tag 9 absent).
   QrPayload with_signing_parts(std::string invoice_hash_text, std::string signature_text,
-                               std::string public_key_text,
-                               std::optional<std::string> certificate_signature_text) &&;
+                               std::vector<std::uint8_t> public_key_der,
+                               std::optional<std::vector<std::uint8_t>> certificate_signature_bytes) &&;
 
-  // The base64 QR text. A public key that is not strict base64 is a broken invariant (every
-  // caller passes base64 the library made) and throws std::invalid_argument.
+  // The base64 QR text.
   Result<std::string, QrCodeError> encode() const;
 
   friend bool operator==(const QrPayload&, const QrPayload&) = default;

@@ -17,12 +17,14 @@ Result<std::string, SigningError> SignedInvoice::hash_base64() const { return si
 std::string SignedInvoice::to_xml_base64() const { return crypto::base64_encode(std::string_view(xml_)); }
 
 Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, SignedProperties properties,
+                                                    std::vector<std::uint8_t> public_key_der,
+                                                    std::optional<std::vector<std::uint8_t>> certificate_signature,
                                                     std::string xml) {
   auto payload = qr::QrPayload::from_invoice(invoice);
   if (!payload) return Err(std::move(payload).error());
   auto qr_code = std::move(*payload)
-                     .with_signing_parts(properties.invoice_hash, properties.signature, properties.public_key,
-                                         properties.zatca_key_signature)
+                     .with_signing_parts(properties.invoice_hash, properties.signature, std::move(public_key_der),
+                                         std::move(certificate_signature))
                      .encode();
   if (!qr_code) return Err(std::move(qr_code).error());
   return SignedInvoice(std::move(invoice), std::move(properties), std::move(*qr_code), std::move(xml));
@@ -39,7 +41,14 @@ Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const
   std::string().swap(*text);  // the unsigned text is no longer needed
 
   std::string embedded_qr = std::move(bundle->qr_code);
-  auto record = sign_with_bundle(std::move(invoice), std::move(bundle->properties), std::move(bundle->xml));
+  // Tags 8 and 9 as bytes, from the certificate the signature was made with (signing refused
+  // a certificate signature that is not whole bytes).
+  const crypto::der::Bytes spki = signer.certificate().subject_public_key_info();
+  const crypto::der::Bytes certificate_signature = signer.certificate().signature_value().bytes;
+  auto record = sign_with_bundle(std::move(invoice), std::move(bundle->properties),
+                                 std::vector<std::uint8_t>(spki.begin(), spki.end()),
+                                 std::vector<std::uint8_t>(certificate_signature.begin(), certificate_signature.end()),
+                                 std::move(bundle->xml));
   if (!record) return Err(SigningError(std::move(record).error()));
   if (record->qr_code() != embedded_qr) return Err(SigningError(SigningError::Signing{std::string(kQrMismatch)}));
   return std::move(*record);

@@ -20,8 +20,11 @@
 // up with `into_xml`.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "invoice/finalized_invoice.h"
 #include "invoice/qr/qr_error.h"
@@ -53,9 +56,9 @@ class SignedInvoice {
   std::string into_xml() && { return std::move(xml_); }
 
  private:
-  friend Result<SignedInvoice, invoice::QrCodeError> sign_with_bundle(invoice::FinalizedInvoice invoice,
-                                                                      SignedProperties properties,
-                                                                      std::string xml);
+  friend Result<SignedInvoice, invoice::QrCodeError> sign_with_bundle(
+      invoice::FinalizedInvoice invoice, SignedProperties properties, std::vector<std::uint8_t> public_key_der,
+      std::optional<std::vector<std::uint8_t>> certificate_signature, std::string xml);
   SignedInvoice(invoice::FinalizedInvoice invoice, SignedProperties properties, std::string qr_code, std::string xml)
       : invoice_(std::move(invoice)),
         properties_(std::move(properties)),
@@ -68,11 +71,16 @@ class SignedInvoice {
   std::string xml_;
 };
 
-// Assembles the record, rebuilding its QR text from the invoice record and `properties`.
+// Assembles the record, rebuilding its QR text from the invoice record, `properties` (tags 6
+// and 7) and the bytes of tags 8 and 9: the DER SubjectPublicKeyInfo and the certificate's
+// signature, which `properties` holds in base64 (absent: no tag 9).
 // QrCodeError::MissingSellerName / MissingSellerVat for a blank seller name or VAT number,
 // ValueTooLong / EncodedTooLong for an oversized QR code. Uses its inputs up.
 Result<SignedInvoice, invoice::QrCodeError> sign_with_bundle(invoice::FinalizedInvoice invoice,
-                                                             SignedProperties properties, std::string xml);
+                                                             SignedProperties properties,
+                                                             std::vector<std::uint8_t> public_key_der,
+                                                             std::optional<std::vector<std::uint8_t>> certificate_signature,
+                                                             std::string xml);
 
 // Signs a finalized invoice, which is used up in every outcome. `hooks.after_write` sees the
 // written invoice text before it is signed (a test seam).

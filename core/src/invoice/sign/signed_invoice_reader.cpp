@@ -78,8 +78,8 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
   if (!signature) return Err(missing(label::kSignatureTag));
   const auto public_key = fields->get(qr::tag::kPublicKey);
   if (!public_key) return Err(missing(label::kPublicKeyTag));
-  std::optional<std::string> key_signature;
-  if (const auto tag9 = fields->get(qr::tag::kCertificateSignature)) key_signature = crypto::base64_encode(*tag9);
+  std::optional<std::vector<std::uint8_t>> key_signature;
+  if (const auto tag9 = fields->get(qr::tag::kCertificateSignature)) key_signature.emplace(tag9->begin(), tag9->end());
 
   // The signature's own texts.
   const nav::Element signature_element = nav::signature(root);
@@ -120,9 +120,11 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
       .cert_hash = std::move(*cert_hash),
       .signed_props_hash = std::move(*properties_hash),
       .signing_time = invoice::format_datetime(*signing_time, kSigningTimeFormat),
-      .zatca_key_signature = std::move(key_signature),
+      .zatca_key_signature = key_signature ? std::optional(crypto::base64_encode(*key_signature)) : std::nullopt,
   };
-  auto record = sign_with_bundle(std::move(*invoice), std::move(properties), std::string(text));
+  auto record = sign_with_bundle(std::move(*invoice), std::move(properties),
+                                 std::vector<std::uint8_t>(public_key->begin(), public_key->end()),
+                                 std::move(key_signature), std::string(text));
   if (!record) return Err(ParseError(std::move(record).error()));
   return std::move(*record);
 }

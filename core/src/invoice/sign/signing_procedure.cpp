@@ -187,8 +187,11 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   // 14. QR code from the document's fields and the signing values.
   auto payload = qr::QrPayload::from_document(doc);
   if (!payload) return Err(SigningError(std::move(payload).error()));
+  const crypto::der::Bytes certificate_signature_bytes = signer.certificate().signature_value().bytes;
   auto qr_code = std::move(*payload)
-                     .with_signing_parts(p.invoice_hash, p.signature, p.public_key, p.zatca_key_signature)
+                     .with_signing_parts(p.invoice_hash, p.signature, std::vector<std::uint8_t>(spki.begin(), spki.end()),
+                                         std::vector<std::uint8_t>(certificate_signature_bytes.begin(),
+                                                                   certificate_signature_bytes.end()))
                      .encode();
   if (!qr_code) return Err(SigningError(std::move(qr_code).error()));
   bundle.qr_code = std::move(*qr_code);

@@ -1,6 +1,7 @@
-// The loader over Expat. This is the only file that includes expat.h.
+// The loader over Expat, and the event stream of a fragment. This is the only file that
+// includes expat.h.
 //
-// Expat runs without its namespace mode over the whole text in one call; namespace
+// The loader runs Expat without its namespace mode over the whole text in one call; namespace
 // scoping, prefix resolution and the expanded-name checks are done here so that the
 // messages and the order of the checks are this library's own. The XML declaration is
 // checked before Expat sees the text, and a DOCTYPE stops the parse at its first byte,
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -535,6 +537,128 @@ Result<Document, XmlError> document_with_limits(std::string_view text, const Xml
   if (text.size() > kHardMaxBytes) return Err(XmlError::limit(kLimitInputBytes));
   TreeBuilder builder(text, limits);
   return builder.run();
+}
+
+namespace {
+
+// Frees the parser whichever way the stream returns.
+struct ParserHandle {
+  XML_Parser parser;
+  explicit ParserHandle(XML_Parser p) : parser(p) {}
+  ~ParserHandle() {
+    if (parser != nullptr) XML_ParserFree(parser);
+  }
+  ParserHandle(const ParserHandle&) = delete;
+  ParserHandle& operator=(const ParserHandle&) = delete;
+};
+
+// Hands Expat's callbacks on to an EventHandler; a handler's false stops the parser.
+class EventStream {
+ public:
+  EventStream(XML_Parser parser, std::string_view fragment, EventHandler& handler)
+      : parser_(parser), fragment_(fragment), handler_(handler) {}
+
+  Result<void, std::string> run() {
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &EventStream::on_start, &EventStream::on_end);
+    XML_SetCharacterDataHandler(parser_, &EventStream::on_text);
+    XML_SetCdataSectionHandler(parser_, &EventStream::on_cdata_start, &EventStream::on_cdata_end);
+    XML_SetCommentHandler(parser_, &EventStream::on_comment);
+    XML_SetProcessingInstructionHandler(parser_, &EventStream::on_pi);
+    XML_SetXmlDeclHandler(parser_, &EventStream::on_xml_declaration);
+    XML_SetStartDoctypeDeclHandler(parser_, &EventStream::on_doctype);
+    // Expat takes int lengths; a longer text goes in in pieces.
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    std::size_t offset = 0;
+    do {
+      const std::size_t length = std::min(kChunk, fragment_.size() - offset);
+      const bool last = offset + length == fragment_.size();
+      const XML_Status status =
+          XML_Parse(parser_, fragment_.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
+      if (stopped_) return {};
+      if (status != XML_STATUS_OK) return Err(std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
+      offset += length;
+    } while (offset < fragment_.size());
+    return {};
+  }
+
+ private:
+  static EventStream& self(void* data) { return *static_cast<EventStream*>(data); }
+
+  // Passes one event on, unless the handler has stopped the stream already.
+  template <class Call>
+  static void deliver(void* data, Call&& call) {
+    EventStream& s = self(data);
+    if (s.stopped_) return;
+    if (!call(s.handler_)) {
+      s.stopped_ = true;
+      XML_StopParser(s.parser_, XML_FALSE);
+    }
+  }
+
+  // The raw source bytes of the event being reported.
+  std::string_view current_event() const {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    const int count = XML_GetCurrentByteCount(parser_);
+    if (at < 0 || count <= 0) return {};
+    return fragment_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+  }
+
+  static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
+    EventStream& s = self(data);
+    const std::string_view raw = s.current_event();
+    const bool empty_element = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
+    s.attributes_.clear();
+    for (const XML_Char** a = atts; *a != nullptr; a += 2) s.attributes_.emplace_back(a[0], a[1]);
+    deliver(data, [&](EventHandler& h) { return h.start_element(name, s.attributes_, empty_element); });
+    // Expat reports the end of an empty element at once; the handler has had it already.
+    s.skip_next_end_ = empty_element;
+  }
+  static void XMLCALL on_end(void* data, const XML_Char* name) {
+    EventStream& s = self(data);
+    if (s.skip_next_end_) {
+      s.skip_next_end_ = false;
+      return;
+    }
+    deliver(data, [&](EventHandler& h) { return h.end_element(name); });
+  }
+  static void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+    deliver(data, [&](EventHandler& h) { return h.text(std::string_view(text, static_cast<std::size_t>(length))); });
+  }
+  static void XMLCALL on_cdata_start(void* data) {
+    deliver(data, [](EventHandler& h) { return h.cdata_start(); });
+  }
+  static void XMLCALL on_cdata_end(void* data) {
+    deliver(data, [](EventHandler& h) { return h.cdata_end(); });
+  }
+  static void XMLCALL on_comment(void* data, const XML_Char* text) {
+    deliver(data, [&](EventHandler& h) { return h.comment(text); });
+  }
+  static void XMLCALL on_pi(void* data, const XML_Char*, const XML_Char*) {
+    const std::string_view source = self(data).current_event();
+    deliver(data, [&](EventHandler& h) { return h.processing_instruction(source); });
+  }
+  static void XMLCALL on_xml_declaration(void* data, const XML_Char*, const XML_Char*, int) {
+    deliver(data, [](EventHandler& h) { return h.document_event(); });
+  }
+  static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    deliver(data, [](EventHandler& h) { return h.document_event(); });
+  }
+
+  XML_Parser parser_;
+  std::string_view fragment_;
+  EventHandler& handler_;
+  EventHandler::Attributes attributes_;
+  bool skip_next_end_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+Result<void, std::string> stream_events(std::string_view fragment, EventHandler& handler) {
+  ParserHandle handle(XML_ParserCreate("UTF-8"));
+  if (handle.parser == nullptr) throw std::bad_alloc();
+  return EventStream(handle.parser, fragment, handler).run();
 }
 
 }  // namespace lexical

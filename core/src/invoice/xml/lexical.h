@@ -8,10 +8,18 @@
 // well-formedness fault. It stops at the first fault met in document order, before the
 // tree grows past any bound. The size check costs nothing and comes first.
 //
+// `stream_events` reads a fragment the other way, as a stream of events in Expat's plain
+// (non-namespace) mode, for the signed-properties canonicaliser, which does its own
+// namespace bookkeeping: qualified names and xmlns attributes arrive as written, line ends
+// in text, comments and attribute values already normalised and references resolved.
+//
 // Thread safety: reentrant; loads of different texts may run at the same time.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "invoice/xml/document.h"
 #include "invoice/xml/limits.h"
@@ -23,5 +31,34 @@ namespace zerqana::xml::lexical {
 // Loads `text` (UTF-8) under `limits`. The returned tree owns its names and texts;
 // only Document::source() refers back to `text`.
 Result<Document, XmlError> document_with_limits(std::string_view text, const XmlLimits& limits);
+
+// The receiver of `stream_events`. Each call returns false to stop the stream there.
+class EventHandler {
+ public:
+  using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+
+  // A start tag or an empty-element tag (then no end_element follows): the qualified name
+  // and the attributes, namespace declarations included, in source order.
+  virtual bool start_element(std::string_view qualified_name, const Attributes& attributes,
+                             bool empty_element) = 0;
+  virtual bool end_element(std::string_view qualified_name) = 0;
+  // Character data, in pieces of any size; inside a CDATA section between its two calls.
+  virtual bool text(std::string_view chunk) = 0;
+  virtual bool cdata_start() = 0;
+  virtual bool cdata_end() = 0;
+  // The comment's text (between "<!--" and "-->").
+  virtual bool comment(std::string_view text) = 0;
+  // A processing instruction as its source bytes, from "<?" to "?>".
+  virtual bool processing_instruction(std::string_view source) = 0;
+  // An XML declaration or a document type declaration.
+  virtual bool document_event() = 0;
+
+ protected:
+  ~EventHandler() = default;
+};
+
+// Streams `fragment` (UTF-8) to `handler`. Success when the fragment was read to its end or
+// the handler stopped it; else Expat's error text.
+Result<void, std::string> stream_events(std::string_view fragment, EventHandler& handler);
 
 }  // namespace zerqana::xml::lexical

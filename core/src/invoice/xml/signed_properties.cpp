@@ -1,13 +1,10 @@
-// The signed-properties canonicaliser. The fragment is read with Expat in its plain
-// (non-namespace) mode, so qualified names and xmlns attributes arrive as written and the
-// namespace bookkeeping below is this file's own. Expat already normalises line ends in
-// text, comments and attribute values and resolves references, as the canonical form needs.
+// The signed-properties canonicaliser. The fragment is read as the loader's event stream
+// (lexical.h), in which qualified names and xmlns attributes arrive as written, so the
+// namespace bookkeeping below is this file's own; line ends in text and attribute values
+// come normalised and references resolved, as the canonical form needs.
 #include "invoice/xml/signed_properties.h"
 
-#include <expat.h>
-
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "invoice/xml/document.h"
@@ -42,171 +39,96 @@ struct Frame {
   std::size_t length_after_start = 0;
 };
 
-// State of one standalone() run, shared with the Expat callbacks.
-class Writer {
+// State of one standalone() run: the receiver of the fragment's events.
+class Writer final : public lexical::EventHandler {
  public:
-  Writer(XML_Parser parser, std::string_view fragment, const NamespaceMap& declared)
-      : parser_(parser), fragment_(fragment), declared_(declared) {}
+  Writer(std::string_view fragment, const NamespaceMap& declared) : fragment_(fragment), declared_(declared) {}
 
   Result<std::string, std::string> run() {
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &Writer::on_start, &Writer::on_end);
-    XML_SetCharacterDataHandler(parser_, &Writer::on_text);
-    XML_SetCdataSectionHandler(parser_, &Writer::on_cdata_start, &Writer::on_cdata_end);
-    XML_SetCommentHandler(parser_, &Writer::on_comment);
-    XML_SetProcessingInstructionHandler(parser_, &Writer::on_pi);
-    XML_SetXmlDeclHandler(parser_, &Writer::on_xml_declaration);
-    XML_SetStartDoctypeDeclHandler(parser_, &Writer::on_doctype);
-    // Expat takes int lengths; a longer text goes in in pieces.
-    constexpr std::size_t kChunk = std::size_t{1} << 30;
-    std::size_t offset = 0;
-    do {
-      const std::size_t length = std::min(kChunk, fragment_.size() - offset);
-      const bool last = offset + length == fragment_.size();
-      const XML_Status status =
-          XML_Parse(parser_, fragment_.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
-      if (error_) return Err(std::move(*error_));
-      if (status != XML_STATUS_OK) return Err(std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
-      offset += length;
-    } while (offset < fragment_.size());
+    auto streamed = lexical::stream_events(fragment_, *this);
+    if (error_) return Err(std::move(*error_));
+    if (!streamed) return Err(std::move(streamed).error());
     return std::move(out_.bytes());
   }
 
  private:
-  static Writer& self(void* data) { return *static_cast<Writer*>(data); }
-
-  // Records the first failure and stops the reader.
-  void fail(std::string message) {
+  // Records the first failure, which stops the stream.
+  bool fail(std::string message) {
     if (!error_) error_ = std::move(message);
-    XML_StopParser(parser_, XML_FALSE);
+    return false;
   }
   bool check(Result<void, std::string> r) {
     if (r) return true;
-    fail(std::move(r).error());
-    return false;
+    return fail(std::move(r).error());
   }
 
-  // The raw source bytes of the event being reported.
-  std::string_view current_event() const {
-    const XML_Index at = XML_GetCurrentByteIndex(parser_);
-    const int count = XML_GetCurrentByteCount(parser_);
-    if (at < 0 || count <= 0) return {};
-    return fragment_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
-  }
-
-  static void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    const std::string_view raw = w.current_event();
-    const bool empty_element = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
-    Tag tag{name, {}};
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) tag.attributes.emplace_back(a[0], a[1]);
-
+  bool start_element(std::string_view qualified_name, const Attributes& attributes, bool empty_element) override {
+    Tag tag{qualified_name, attributes};
     Frame frame;
-    auto own = start(tag, w.declared_, frame.declared_undo, frame.rendered_undo, w.out_);
-    if (!own) return w.fail(std::move(own).error());
+    auto own = start(tag, declared_, frame.declared_undo, frame.rendered_undo, out_);
+    if (!own) return fail(std::move(own).error());
     frame.own_declarations = *own;
     if (empty_element) {
-      // Expat reports the end at once; the whole element is written here.
-      w.skip_next_end_ = true;
-      restore(w.declared_, frame.declared_undo);
-      restore(w.out_.rendered(), frame.rendered_undo);
-      if (!frame.own_declarations) {
-        w.check(w.out_.push("/>"));
-      } else if (w.check(w.out_.push("></")) && w.check(w.out_.push(tag.qualified_name))) {
-        w.check(w.out_.push(">"));
-      }
-      return;
+      // The whole element is written here; no end event follows.
+      restore(declared_, frame.declared_undo);
+      restore(out_.rendered(), frame.rendered_undo);
+      if (!frame.own_declarations) return check(out_.push("/>"));
+      return check(out_.push("></")) && check(out_.push(tag.qualified_name)) && check(out_.push(">"));
     }
-    if (!w.check(w.out_.push(">"))) return;
-    frame.length_after_start = w.out_.size();
-    w.frames_.push_back(std::move(frame));
+    if (!check(out_.push(">"))) return false;
+    frame.length_after_start = out_.size();
+    frames_.push_back(std::move(frame));
+    return true;
   }
 
-  static void on_end(void* data, const XML_Char* name) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    if (w.skip_next_end_) {
-      w.skip_next_end_ = false;
-      return;
+  bool end_element(std::string_view qualified_name) override {
+    if (frames_.empty()) return fail(std::string(kUnbalanced));
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (out_.size() == frame.length_after_start && !frame.own_declarations) {
+      out_.bytes().pop_back();  // the start tag's ">"
+      if (!check(out_.push("/>"))) return false;
+    } else if (!check(out_.push("</")) || !check(out_.push(qualified_name)) || !check(out_.push(">"))) {
+      return false;
     }
-    if (w.frames_.empty()) return w.fail(std::string(kUnbalanced));
-    Frame frame = std::move(w.frames_.back());
-    w.frames_.pop_back();
-    if (w.out_.size() == frame.length_after_start && !frame.own_declarations) {
-      w.out_.bytes().pop_back();  // the start tag's ">"
-      if (!w.check(w.out_.push("/>"))) return;
-    } else if (!w.check(w.out_.push("</")) || !w.check(w.out_.push(name)) || !w.check(w.out_.push(">"))) {
-      return;
-    }
-    restore(w.declared_, frame.declared_undo);
-    restore(w.out_.rendered(), frame.rendered_undo);
+    restore(declared_, frame.declared_undo);
+    restore(out_.rendered(), frame.rendered_undo);
+    return true;
   }
 
-  static void on_text(void* data, const XML_Char* text, int length) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    const std::string_view chunk(text, static_cast<std::size_t>(length));
-    w.check(w.in_cdata_ ? w.out_.push(chunk) : w.out_.escaped(chunk, Output::Mode::Text));
+  bool text(std::string_view chunk) override {
+    return check(in_cdata_ ? out_.push(chunk) : out_.escaped(chunk, Output::Mode::Text));
   }
 
-  static void on_cdata_start(void* data) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    w.in_cdata_ = true;
-    w.check(w.out_.push("<![CDATA["));
+  bool cdata_start() override {
+    in_cdata_ = true;
+    return check(out_.push("<![CDATA["));
   }
 
-  static void on_cdata_end(void* data) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    w.in_cdata_ = false;
-    w.check(w.out_.push("]]>"));
+  bool cdata_end() override {
+    in_cdata_ = false;
+    return check(out_.push("]]>"));
   }
 
-  static void on_comment(void* data, const XML_Char* text) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    if (w.check(w.out_.push("<!--")) && w.check(w.out_.push(normalize_eols(text)))) w.check(w.out_.push("-->"));
+  bool comment(std::string_view text) override {
+    return check(out_.push("<!--")) && check(out_.push(normalize_eols(text))) && check(out_.push("-->"));
   }
 
   // Written from its source bytes, so the white space between target and data is kept.
-  static void on_pi(void* data, const XML_Char*, const XML_Char*) {
-    Writer& w = self(data);
-    if (w.error_) return;
-    std::string_view raw = w.current_event();
-    if (raw.size() < 4) return w.fail(std::string(kUnexpectedDocumentEvent));
-    raw = raw.substr(2, raw.size() - 4);
-    if (w.check(w.out_.push("<?")) && w.check(w.out_.push(normalize_eols(raw)))) w.check(w.out_.push("?>"));
+  bool processing_instruction(std::string_view source) override {
+    if (source.size() < 4) return fail(std::string(kUnexpectedDocumentEvent));
+    source = source.substr(2, source.size() - 4);
+    return check(out_.push("<?")) && check(out_.push(normalize_eols(source))) && check(out_.push("?>"));
   }
 
-  static void on_xml_declaration(void* data, const XML_Char*, const XML_Char*, int) {
-    self(data).fail(std::string(kUnexpectedDocumentEvent));
-  }
+  bool document_event() override { return fail(std::string(kUnexpectedDocumentEvent)); }
 
-  static void on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    self(data).fail(std::string(kUnexpectedDocumentEvent));
-  }
-
-  XML_Parser parser_;
   std::string_view fragment_;
   NamespaceMap declared_;
   Output out_;
   std::vector<Frame> frames_;
-  bool skip_next_end_ = false;
   bool in_cdata_ = false;
   std::optional<std::string> error_;
-};
-
-// Frees the parser whichever way standalone() returns.
-struct ParserHandle {
-  XML_Parser parser;
-  explicit ParserHandle(XML_Parser p) : parser(p) {}
-  ~ParserHandle() {
-    if (parser != nullptr) XML_ParserFree(parser);
-  }
-  ParserHandle(const ParserHandle&) = delete;
-  ParserHandle& operator=(const ParserHandle&) = delete;
 };
 
 bool is_signature_signed_properties(const nav::Element& e) {
@@ -367,9 +289,7 @@ Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList
 Result<std::string, std::string> standalone(std::string_view fragment, const NamespaceMap& declared) {
   auto text = utf8(fragment);
   if (!text) return Err(std::move(text).error());
-  ParserHandle handle(XML_ParserCreate("UTF-8"));
-  if (handle.parser == nullptr) throw std::bad_alloc();
-  return Writer(handle.parser, fragment, declared).run();
+  return Writer(fragment, declared).run();
 }
 
 Result<std::string, std::string> properties_preimage(std::string_view document) {
