@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/qr/tlv.h"
 #include "invoice/sign/signed_invoice.h"
@@ -25,7 +25,7 @@
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/lexical.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::sign {
 namespace {
