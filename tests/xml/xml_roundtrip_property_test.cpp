@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
