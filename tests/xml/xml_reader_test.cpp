@@ -48,6 +48,13 @@ TEST(FieldReaders, RequiredReadersNameTheField) {
   EXPECT_EQ(message_of(decimal_required(std::string(" "), "VatRate")), "Missing required field: VatRate");
   EXPECT_EQ(message_of(decimal_required(std::string(" 1e3 "), "VatRate")), "Invalid value for VatRate: 1e3");
   EXPECT_EQ(*decimal_required(std::string(" 15.00 "), "VatRate"), dec("15"));
+  // Texts the model keeps as given are read as written: only absence is missing, and for
+  // the texts the builder refuses when blank, blankness too.
+  EXPECT_EQ(message_of(text_as_written(std::nullopt, "SellerStreet")), "Missing required field: SellerStreet");
+  EXPECT_EQ(*text_as_written(std::string(""), "SellerStreet"), "");
+  EXPECT_EQ(*text_as_written(std::string(" a\n"), "SellerStreet"), " a\n");
+  EXPECT_EQ(message_of(text_nonblank(std::string(" \u00A0"), "ID")), "Missing required field: ID");
+  EXPECT_EQ(*text_nonblank(std::string(" x "), "ID"), " x ");
 }
 
 TEST(FieldReaders, CheckAmount) {
