@@ -186,7 +186,7 @@ Result<Verified, CheckError> signature(const Xml& doc, std::string_view text);
 enum class QrProfile : std::uint8_t {
   // Validation: tag 4 against cbc:PayableAmount; document values as they stand.
   Validation = 0,
-  // Signing: tag 4 against cbc:TaxInclusiveAmount; the VAT number, the total, the issue
+  // Signing: tag 4 against cbc:PayableAmount too; the VAT number, the total, the issue
   // date and time trimmed of Unicode white space, as the signer read them.
   Signing = 1,
 };
