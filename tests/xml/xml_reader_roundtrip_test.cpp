@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice/builder.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/parse/finalized_reader.h"
 
@@ -198,7 +198,7 @@ TEST(ReaderRoundTrip, WriteReadWriteKeepsBytesAndTotals) {
     EXPECT_EQ(read->data().seller, built->data().seller);
     // A blank reason is written as none and reads back empty; any other reads back as it was.
     const std::string* reason = built->data().invoice_type.reason();
-    if (reason != nullptr && is_blank(*reason)) {
+    if (reason != nullptr && zerqana::text::is_blank(*reason)) {
       EXPECT_EQ(*read->data().invoice_type.reason(), "");
       EXPECT_EQ(*read->data().invoice_type.original(), *built->data().invoice_type.original());
     } else {

@@ -15,7 +15,7 @@
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/parse/finalized_reader.h"
 
@@ -189,7 +189,7 @@ TEST(RoundTripProperty, RandomBuilderInvoicesWriteReadWriteToTheSameBytes) {
     EXPECT_EQ(read->data().buyer, built->data().buyer);
     EXPECT_EQ(read->data().seller, built->data().seller);
 
-    if (built_count % kSignEvery != 0 || invoice::is_blank(built->data().seller.name())) continue;
+    if (built_count % kSignEvery != 0 || zerqana::text::is_blank(built->data().seller.name())) continue;
     auto signed_invoice = sign::sign_invoice(std::move(*built), signer());
     ASSERT_TRUE(signed_invoice) << signed_invoice.error().to_string();
     auto back = sign::parse_signed_invoice_xml(signed_invoice->xml());

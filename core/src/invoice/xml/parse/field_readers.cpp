@@ -52,7 +52,7 @@ Result<std::string, ParseError> text_as_written(const std::optional<std::string>
 }
 
 Result<std::string, ParseError> text_nonblank(const std::optional<std::string>& text, std::string_view label) {
-  if (!text || invoice::is_blank(*text)) return Err(ParseError(ParseError::MissingField{std::string(label)}));
+  if (!text || text::is_blank(*text)) return Err(ParseError(ParseError::MissingField{std::string(label)}));
   return *text;
 }
 
