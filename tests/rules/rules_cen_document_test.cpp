@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules_failure_cases.h"
 #include "rules_test_support.h"
 
 namespace zerqana::rules::testing {
@@ -169,13 +170,7 @@ TEST(RulesCenDocument, CreditNoteLineAllowancesAreExamined) {
 }
 
 TEST(RulesCenDocument, Failures) {
-  struct FailCase {
-    const char* name;
-    std::string text;
-    FailureKind kind;
-    const char* rule;
-  };
-  const std::vector<FailCase> cases = {
+  const std::vector<FailureCase> cases = {
       {"two exclusive amounts",
        with("<cbc:TaxInclusiveAmount", "<cbc:TaxExclusiveAmount>1</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount"),
        FailureKind::MultipleValues{}, "cen:026:BR-DEC-12"},
@@ -186,15 +181,7 @@ TEST(RulesCenDocument, Failures) {
        with("<cac:TaxSubtotal>", "<cbc:TaxAmount currencyID=\"SAR\">15.00</cbc:TaxAmount><cac:TaxSubtotal>"),
        FailureKind::MultipleValues{}, "cen:048:BR-CO-15"},
   };
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const EvaluationFailure f = failure_of(run_rows(document_rows(), c.text));
-    EXPECT_EQ(f.kind, c.kind);
-    EXPECT_EQ(f.rule.value_or(""), c.rule);
-    ASSERT_EQ(f.report.stages.size(), kStageCount);
-    EXPECT_EQ(f.report.stages[0].status, StageStatus::kFailed);
-    EXPECT_EQ(f.report.stages[1].status, StageStatus::kNotRun);
-  }
+  expect_failures(document_rows(), cases);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules_failure_cases.h"
 #include "rules_test_support.h"
 
 namespace zerqana::rules::testing {
@@ -137,13 +138,7 @@ TEST(RulesTotals, MutationsPerRow) {
 }
 
 TEST(RulesTotals, Failures) {
-  struct FailCase {
-    const char* name;
-    std::string text;
-    FailureKind kind;
-    const char* rule;
-  };
-  const std::vector<FailCase> cases = {
+  const std::vector<FailureCase> cases = {
       {"two allowance totals",
        invoice(total({{"AllowanceTotalAmount", "1"}, {"AllowanceTotalAmount", "1"}})),
        FailureKind::MultipleValues{}, "cen:017:BR-CO-11"},
@@ -158,12 +153,8 @@ TEST(RulesTotals, Failures) {
       {"an infinite line sum", invoice(line("INF") + total({{"TaxExclusiveAmount", "1"}, {"ChargeTotalAmount", "1"}})),
        FailureKind::InvalidDecimal{}, "cen:021:BR-CO-13"},
   };
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const EvaluationFailure f = failure_of(run_family(tag::kTotals, c.text));
-    EXPECT_EQ(f.kind, c.kind);
-    EXPECT_EQ(f.rule.value_or(""), c.rule);
-  }
+  expect_failures(rows_of_family(tag::kTotals), cases);
+
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules_failure_cases.h"
 #include "rules_test_support.h"
 
 namespace zerqana::rules::testing {
@@ -170,13 +171,7 @@ TEST(RulesVat, DocumentChargeRates) {
 }
 
 TEST(RulesVat, Failures) {
-  struct FailCase {
-    const char* name;
-    std::string text;
-    FailureKind kind;
-    const char* rule;
-  };
-  const std::vector<FailCase> cases = {
+  const std::vector<FailureCase> cases = {
       {"a line rate that is no double",
        invoice(tax_total(subtotal("100.00", "15.00", "S", "15")) + line("100.00", "S", "abc")),
        FailureKind::InvalidDouble{}, "cen:105:BR-S-05"},
@@ -189,12 +184,8 @@ TEST(RulesVat, Failures) {
                "<cac:AllowanceCharge><cbc:ChargeIndicator>maybe</cbc:ChargeIndicator></cac:AllowanceCharge>"),
        FailureKind::InvalidBoolean{}, "cen:053:BR-Z-07"},
   };
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const EvaluationFailure f = failure_of(run_family(tag::kVat, c.text));
-    EXPECT_EQ(f.kind, c.kind);
-    EXPECT_EQ(f.rule.value_or(""), c.rule);
-  }
+  expect_failures(rows_of_family(tag::kVat), cases);
+
 }
 
 }  // namespace
