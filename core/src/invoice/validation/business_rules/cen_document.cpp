@@ -118,16 +118,20 @@ RuleResult<bool> line_net_total_matches(Facts& facts, ElementIndex ctx) {
 // Steps 4 to 7 of BR-CO-15: the same for every currency.
 RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   const XmlView& view = facts.view();
-  std::vector<ExactDecimal> exclusive;
-  std::vector<ExactDecimal> inclusive;
-  for (ElementIndex m : view.children(0, ns::kCac, "LegalMonetaryTotal")) {
-    RuleResult<std::optional<ExactDecimal>> x = facts.amount(m, "TaxExclusiveAmount");
-    if (!x) return Err(std::move(x).error());
-    if (*x) exclusive.push_back(std::move(**x));
-    RuleResult<std::optional<ExactDecimal>> y = facts.amount(m, "TaxInclusiveAmount");
-    if (!y) return Err(std::move(y).error());
-    if (*y) inclusive.push_back(std::move(**y));
+  const std::vector<ElementIndex> totals = view.children(0, ns::kCac, "LegalMonetaryTotal");
+  // Every exclusive amount is read before any inclusive one: that decides which failure
+  // comes first.
+  std::vector<ExactDecimal> values[2];
+  const std::string_view names[2] = {"TaxExclusiveAmount", "TaxInclusiveAmount"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (ElementIndex m : totals) {
+      RuleResult<std::optional<ExactDecimal>> value = facts.amount(m, names[i]);
+      if (!value) return Err(std::move(value).error());
+      if (*value) values[i].push_back(std::move(**value));
+    }
   }
+  const std::vector<ExactDecimal>& exclusive = values[0];
+  const std::vector<ExactDecimal>& inclusive = values[1];
   if (exclusive.empty()) return false;
   if (exclusive.size() > 1) return Err(FailureKind::MultipleValues{});
   const RuleResult<ExactDecimal>& tax = facts.inclusive_total(view.children(0, ns::kCac, "TaxTotal"));
