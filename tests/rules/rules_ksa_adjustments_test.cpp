@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rules_test_support.h"
+#include "rules_case_table.h"
 
 namespace zerqana::rules {
 namespace {
@@ -15,32 +15,11 @@ using namespace testing;
 
 const std::string kRoot(kInvoiceRootPath);
 
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out.append(s);
-  return out;
-}
-
 std::string adjustment(std::string_view indicator, std::string_view inner) {
   return "<cac:AllowanceCharge><cbc:ChargeIndicator>" + std::string(indicator) + "</cbc:ChargeIndicator>" +
          std::string(inner) + "</cac:AllowanceCharge>";
 }
 const std::string kDocAdjustment = kRoot + step("cac", "AllowanceCharge");
-
-struct Case {
-  std::string rule;
-  std::string body;
-  std::vector<std::string> locations;  // empty: passes
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule + " " + c.body.substr(0, 160));
-    Sites expected;
-    for (const std::string& at : c.locations) expected.emplace_back(c.rule, at);
-    EXPECT_EQ(finding_sites(findings_of_row(c.rule, invoice(c.body))), expected);
-  }
-}
 
 TEST(RulesKsaAdjustments, AllowancePercentages) {
   expect_cases({

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rules_test_support.h"
+#include "rules_case_table.h"
 
 namespace zerqana::rules {
 namespace {
@@ -14,12 +14,6 @@ namespace {
 using namespace testing;
 
 const std::string kRoot(kInvoiceRootPath);
-
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out.append(s);
-  return out;
-}
 
 std::string type_code(std::string_view name, std::string_view code = "388") {
   return "<cbc:InvoiceTypeCode name=\"" + std::string(name) + "\">" + std::string(code) + "</cbc:InvoiceTypeCode>";
@@ -36,21 +30,6 @@ const std::string kFullAddress =
 const std::string kCountryPath = kRoot + step("cac", "AccountingCustomerParty") + step("cac", "Party") +
                                  step("cac", "PostalAddress") + step("cac", "Country");
 const std::string kTypePath = kRoot + step("cbc", "InvoiceTypeCode");
-
-struct Case {
-  std::string rule;
-  std::string body;
-  std::vector<std::string> locations;  // empty: passes
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule + " " + c.body.substr(0, 200));
-    Sites expected;
-    for (const std::string& at : c.locations) expected.emplace_back(c.rule, at);
-    EXPECT_EQ(finding_sites(findings_of_row(c.rule, invoice(c.body))), expected);
-  }
-}
 
 TEST(RulesKsaBuyer, Guards) {
   // A tax invoice (0100000) checks the SA address; a simplified one (0200000) does not,

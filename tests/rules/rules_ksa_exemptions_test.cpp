@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rules_test_support.h"
+#include "rules_case_table.h"
 
 namespace zerqana::rules {
 namespace {
@@ -13,12 +13,6 @@ namespace {
 using namespace testing;
 
 const std::string kRoot(kInvoiceRootPath);
-
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out.append(s);
-  return out;
-}
 
 // A VAT category element of that name with the given inner content.
 std::string category(std::string_view name, std::string_view inner) {
