@@ -37,4 +37,4 @@ zq_module(NAME rules
     ksa_prepayment.cpp
     ksa_arithmetic.cpp
     cen_document.cpp
-  DEPS zq_base zq_xml zq_invoice PkgConfig::GMP PkgConfig::PCRE2)
+  DEPS zq_base zq_xml zq_invoice zq_text PkgConfig::GMP PkgConfig::PCRE2)

@@ -1,6 +1,6 @@
 #include "invoice/validation/business_rules/rule_text.h"
 
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::rules::text {
 
@@ -26,8 +26,8 @@ char32_t next_code_point(std::string_view text, std::size_t& at) noexcept {
   return cp;
 }
 
-bool is_decimal_digit(char32_t code_point) { return invoice::is_decimal_digit(code_point); }
+bool is_decimal_digit(char32_t code_point) { return zerqana::text::is_decimal_digit(code_point); }
 
-std::string upper(std::string_view text) { return invoice::to_upper(text); }
+std::string upper(std::string_view text) { return zerqana::text::to_upper(text); }
 
 }  // namespace zerqana::rules::text
