@@ -119,6 +119,8 @@ class Xml {
  public:
   // Loads under the standard limits; the error is the loader's display text.
   static Result<Xml, std::string> parse(std::string_view text);
+  // A tree the caller loaded under the standard limits (the text must outlive it).
+  static Xml adopt(xml::Document doc) { return Xml(std::move(doc)); }
 
   const xml::Document& document() const noexcept { return doc_; }
 
