@@ -25,7 +25,7 @@
 #include "invoice/validation/business_rules/family.h"
 #include "invoice/validation/business_rules/rule_run.h"
 #include "invoice/validation/business_rules/rule_table.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::rules {
 // Failure output of gtest shows the failure text and where the run stopped.

@@ -14,10 +14,11 @@
 //
 // What is there to build on:
 // - facts.h: `Facts` (the view, evaluated_at, max_decimal_digits, the two currency lists,
-//   amount, sum, scale, has_indicator, the lazy totals) and its per-run memo: keep every
-//   value that does not depend on the context (document-wide predicates, element counts,
-//   per-category sums, lists of codes) in a struct of this file and reach it with
-//   `facts.memo<YourMemo>()`, so it is computed once per run, never once per context.
+//   match_cache, amount, sum, scale, has_indicator, the lazy totals) and its per-run
+//   memo: keep every value that does not depend on the context (document-wide
+//   predicates, element counts, per-category sums, lists of codes) in a struct of this
+//   file and reach it with `facts.memo<YourMemo>()`, so it is computed once per run,
+//   never once per context.
 //   Facts already memoises has_transaction("01"/"02"), is_simplified, has_summary and
 //   element counts.
 // - structural.h: structural::has_transaction, is_vat, indicator, scale; digits::DIGITS.
@@ -26,6 +27,9 @@
 // - code_lists.h: code_lists::listed (space-padded membership), code_lists::kIso4217.
 // - rule_text.h: upper-casing (full Unicode), character counts, Unicode decimal digits.
 // - xpath_number.h: xpath_round (XPath round on doubles).
+// - regex.h: Regex, for a family's fixed patterns (compile once per process, e.g. into a
+//   function-local static); patterns.h: MatchCache, for patterns taken from the document
+//   (use facts.match_cache(), never a cache of your own).
 // - decimal.h: ExactDecimal, FormattedNumber, decimal::parse_double.
 // - Tests: tests/rules/rules_test_support.h runs one row or one family over a document
 //   text and returns its findings.

@@ -188,7 +188,9 @@ class XmlViewBuilder {
         retained += a.namespace_uri.size() + a.local_name.size() + a.value.size();
       }
       attribute_count_ += attributes;
-      path_bytes_ += p.path_length;
+      // The first child's path is written straight after its parent's (see write_path).
+      const bool first_child = p.parent && *p.parent + 1 == static_cast<ElementIndex>(&p - pending_.data());
+      path_bytes_ += first_child ? p.path_length - pending_[*p.parent].path_length : p.path_length;
       if (__builtin_add_overflow(retained_, retained, &retained_) || retained_ > max_retained_bytes_) {
         return false;
       }
@@ -248,8 +250,9 @@ class XmlViewBuilder {
       }
     }
     const std::size_t text_bytes = text_before_.back();
-    view_.arena_ = std::make_unique_for_overwrite<char[]>(name_bytes + text_bytes + path_bytes_ + attribute_bytes);
+    view_.arena_ = std::make_unique_for_overwrite<char[]>(name_bytes + text_bytes + attribute_bytes + path_bytes_);
     cursor_ = view_.arena_.get();
+    path_cursor_ = cursor_ + name_bytes + text_bytes + attribute_bytes;
 
     std::vector<XmlView::NameKey> names;
     names.reserve(names_.size());
@@ -266,7 +269,6 @@ class XmlViewBuilder {
     view_.attributes_.reserve(attribute_count_);
     view_.elements_.reserve(pending_.size());
     view_.name_of_.reserve(pending_.size());
-    view_.by_name_.resize(names.size());
     for (ElementIndex i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
       xml::Element e;
@@ -281,30 +283,53 @@ class XmlViewBuilder {
       e.attributes = copy_attributes(p.node);
       view_.elements_.push_back(e);
       view_.name_of_.push_back(p.name);
-      view_.by_name_[p.name].push_back(i);
     }
-    for (std::uint32_t id = 0; id < names.size(); ++id) view_.names_.emplace(names[id], id);
+    index_names(names);
     view_.retained_bytes_ = retained_;
   }
 
+  // The name index: every element's index grouped by name id, ascending within a name
+  // (a counting sort over the elements in order).
+  void index_names(const std::vector<XmlView::NameKey>& names) {
+    view_.name_begin_.assign(names.size() + 1, 0);
+    for (std::uint32_t name : view_.name_of_) ++view_.name_begin_[name + 1];
+    for (std::size_t id = 1; id <= names.size(); ++id) view_.name_begin_[id] += view_.name_begin_[id - 1];
+    view_.by_name_.resize(view_.name_of_.size());
+    std::vector<std::size_t> next(view_.name_begin_.begin(), view_.name_begin_.end() - 1);
+    for (ElementIndex i = 0; i < view_.name_of_.size(); ++i) view_.by_name_[next[view_.name_of_[i]]++] = i;
+    view_.names_.reserve(names.size());
+    for (std::uint32_t id = 0; id < names.size(); ++id) view_.names_.emplace(names[id], id);
+  }
+
   std::string_view copy(std::string_view s) {
-    if (!s.empty()) std::memcpy(cursor_, s.data(), s.size());
     const std::string_view out(cursor_, s.size());
-    cursor_ += s.size();
+    cursor_ = append(cursor_, s);
     return out;
   }
 
+  // Paths are written in element order into their own region. An element that directly
+  // follows its parent (its first child) finds the parent's path right before the free
+  // space and only appends its own step; every other element copies its parent's path.
   std::string_view write_path(const Pending& p, std::string_view parent_path) {
-    char* start = cursor_;
-    copy(parent_path);
-    copy(kStepOpen);
-    copy(literals_[p.name].first);
-    copy(kStepNamespace);
-    copy(literals_[p.name].second);
-    copy(kStepPosition);
-    cursor_ = std::to_chars(cursor_, cursor_ + decimal_digits(p.position), p.position).ptr;
-    copy(kStepClose);
-    return std::string_view(start, static_cast<std::size_t>(cursor_ - start));
+    char* start = path_cursor_;
+    if (!parent_path.empty() && parent_path.data() + parent_path.size() == path_cursor_) {
+      start = const_cast<char*>(parent_path.data());
+    } else {
+      path_cursor_ = append(path_cursor_, parent_path);
+    }
+    path_cursor_ = append(path_cursor_, kStepOpen);
+    path_cursor_ = append(path_cursor_, literals_[p.name].first);
+    path_cursor_ = append(path_cursor_, kStepNamespace);
+    path_cursor_ = append(path_cursor_, literals_[p.name].second);
+    path_cursor_ = append(path_cursor_, kStepPosition);
+    path_cursor_ = std::to_chars(path_cursor_, path_cursor_ + decimal_digits(p.position), p.position).ptr;
+    path_cursor_ = append(path_cursor_, kStepClose);
+    return std::string_view(start, static_cast<std::size_t>(path_cursor_ - start));
+  }
+
+  static char* append(char* at, std::string_view s) {
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    return at + s.size();
   }
 
   std::span<const xml::Attribute> copy_attributes(zx::NodeId node) {
@@ -333,9 +358,10 @@ class XmlViewBuilder {
   std::vector<TextSlice> piece_slices_;
   std::vector<ElementIndex> child_nodes_;
   std::size_t attribute_count_ = 0;
-  std::uint64_t path_bytes_ = 0;
+  std::uint64_t path_bytes_ = 0;  // stored, with first children sharing their parent's
   std::uint64_t retained_ = 0;
-  char* cursor_ = nullptr;
+  char* cursor_ = nullptr;       // names, text and attributes
+  char* path_cursor_ = nullptr;  // paths
 };
 
 RuleResult<XmlView> XmlView::parse(std::string_view text, const EvaluationLimits& limits) {
@@ -372,7 +398,7 @@ bool XmlView::is(ElementIndex index, std::string_view namespace_uri, std::string
 std::span<const ElementIndex> XmlView::all(std::string_view namespace_uri, std::string_view local_name) const {
   const std::uint32_t id = name_id(namespace_uri, local_name);
   if (id == kNoName) return {};
-  return by_name_[id];
+  return std::span<const ElementIndex>(by_name_).subspan(name_begin_[id], name_begin_[id + 1] - name_begin_[id]);
 }
 
 std::vector<ElementIndex> XmlView::children(ElementIndex index, std::string_view namespace_uri,

@@ -167,7 +167,8 @@ class XmlView {
   std::vector<xml::Attribute> attributes_;
   std::vector<std::uint32_t> name_of_;  // per element: its id in names_
   std::unordered_map<NameKey, std::uint32_t, NameKeyHash> names_;
-  std::vector<std::vector<ElementIndex>> by_name_;  // per name id: its elements, ascending
+  std::vector<ElementIndex> by_name_;      // element indices grouped by name id, ascending
+  std::vector<std::size_t> name_begin_;    // per name id: where its group starts (and one past)
   std::uint64_t retained_bytes_ = 0;
 };
 

@@ -12,7 +12,7 @@
 
 #include "invoice/validation/business_rules/family.h"
 #include "invoice/validation/business_rules/xml.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::rules {
 namespace {
