@@ -34,8 +34,12 @@ QrPayload signed_payload() {
   return std::move(p).with_signing_parts(
       hash,
       "MEUCIQDQbx8o1JXBMjEHqcRjAc4ObCv5FvtpiWlxXw0lZ4aTwwIgLKC8vSTSU0vNtVNZf9AeGh8PGXwt3ewhzxJ1FbvmrJo=",
-      "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEoWCKa0Sa9FIErTOv0uAkC1VIKXxU9nPpx2vlf4yhMejy8c02XJblDq7tPydo8mq0ahOMmNo8gwni7Xt1KT9UeA==",
-      "MEUCIQCxUcHMxSSY0zGWn3Vh6qfaOjQ/6Lp0ILIxGPEMhl/+UgIgBYRl+XmEYgpSAqnSGkdgfLRY7xz5mP6m6qXXK6IxhCk=");
+      zerqana::crypto::base64_decode(
+          "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEoWCKa0Sa9FIErTOv0uAkC1VIKXxU9nPpx2vlf4yhMejy8c02XJblDq7tPydo8mq0ahOMmNo8gwni7Xt1KT9UeA==")
+          .value(),
+      zerqana::crypto::base64_decode(
+          "MEUCIQCxUcHMxSSY0zGWn3Vh6qfaOjQ/6Lp0ILIxGPEMhl/+UgIgBYRl+XmEYgpSAqnSGkdgfLRY7xz5mP6m6qXXK6IxhCk=")
+          .value());
 }
 
 void BM_QrEncodeNineTags(benchmark::State& state) {

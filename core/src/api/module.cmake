@@ -6,10 +6,9 @@ zq_module(NAME api
     blocking.cpp
     client.cpp
     http.cpp
-    json_reader.cpp
     prepared.cpp
     records.cpp
     records_json.cpp
     response.cpp
     zatca_error.cpp
-  DEPS zq_error zq_config zq_crypto PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+  DEPS zq_error zq_config zq_crypto zq_json PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)

@@ -64,9 +64,7 @@ CheckError bad(std::string_view code, std::string_view message) {
 Result<Xml, std::string> Xml::parse(std::string_view text) {
   auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
   if (!doc) return Err(doc.error().to_string());
-  auto owned = std::make_unique<const Document>(std::move(doc).value());
-  const Document* tree = owned.get();
-  return Xml(tree, std::move(owned));
+  return adopt(std::move(doc).value());
 }
 
 Nodes Xml::root() const { return Nodes(Element::invoice(*doc_)); }

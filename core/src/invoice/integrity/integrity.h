@@ -128,6 +128,12 @@ class Xml {
   // Reads a tree that the caller loaded under the standard limits and keeps alive, so a
   // run that loads a text once can hand the same tree to every check.
   static Xml borrow(const xml::Document& doc) noexcept { return Xml(&doc, nullptr); }
+  // Takes over a tree the caller loaded under the standard limits (the text must outlive it).
+  static Xml adopt(xml::Document doc) {
+    auto owned = std::make_unique<const xml::Document>(std::move(doc));
+    const xml::Document* tree = owned.get();
+    return Xml(tree, std::move(owned));
+  }
 
   const xml::Document& document() const noexcept { return *doc_; }
 
@@ -198,7 +204,7 @@ Result<Verified, CheckError> signature(const Xml& doc);
 enum class QrProfile : std::uint8_t {
   // Validation: tag 4 against cbc:PayableAmount; document values as they stand.
   Validation = 0,
-  // Signing: tag 4 against cbc:TaxInclusiveAmount; the VAT number, the total, the issue
+  // Signing: tag 4 against cbc:PayableAmount too; the VAT number, the total, the issue
   // date and time trimmed of Unicode white space, as the signer read them.
   Signing = 1,
 };
