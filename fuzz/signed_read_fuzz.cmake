@@ -2,7 +2,7 @@
 # the C layer's sources it needs itself (the shared library is not built with the
 # sanitizers): the frame, the invoice classes and the signing classes.
 zq_fuzz(NAME signed_read_fuzz SOURCES signed_read_fuzz.cpp
-  DEPS zq_signing zq_invoice_xml zq_xml_parse zq_invoice zq_csr zq_crypto zq_error)
+  DEPS zq_signing zq_invoice_xml zq_xml_parse zq_invoice zq_csr zq_crypto zq_error zq_error_umbrella)
 target_sources(signed_read_fuzz PRIVATE
   ${CMAKE_SOURCE_DIR}/ffi/src/common.cpp ${CMAKE_SOURCE_DIR}/ffi/src/crypto.cpp
   ${CMAKE_SOURCE_DIR}/ffi/src/invoice.cpp ${CMAKE_SOURCE_DIR}/ffi/src/finalized_invoice.cpp

@@ -112,39 +112,34 @@ Result<Element, CheckError> Xml::one(const Nodes& list) {
 }
 
 Result<std::string, CheckError> Xml::text(const Nodes& list) {
-  auto e = one(list);
-  if (!e) return Err(std::move(e).error());
-  if (has_element_children(*e)) return Err(bad(code::kStructure, kNotScalar));
-  return xml::nav::content(*e).value_or(std::string());
+  ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
+  if (has_element_children(e)) return Err(bad(code::kStructure, kNotScalar));
+  return xml::nav::content(e).value_or(std::string());
 }
 
 Result<std::string, CheckError> Xml::attribute(const Nodes& list, std::string_view name) {
-  auto e = one(list);
-  if (!e) return Err(std::move(e).error());
-  std::optional<std::string> value = e->attribute(name);
+  ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
+  std::optional<std::string> value = e.attribute(name);
   if (!value) return Err(bad(code::kStructure, "Missing " + std::string(name) + " attribute"));
   return std::move(*value);
 }
 
 Result<void, CheckError> Xml::expect(const Nodes& list, std::string_view expected) {
-  auto value = text(list);
-  if (!value) return Err(std::move(value).error());
-  if (*value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
+  ZQ_ASSIGN_OR_RETURN(const std::string value, text(list));
+  if (value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
   return {};
 }
 
 Result<void, CheckError> Xml::expect_attribute(const Nodes& list, std::string_view name, std::string_view expected) {
-  auto value = attribute(list, name);
-  if (!value) return Err(std::move(value).error());
-  if (*value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
+  ZQ_ASSIGN_OR_RETURN(const std::string value, attribute(list, name));
+  if (value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
   return {};
 }
 
 Result<void, CheckError> Xml::algorithm(const Nodes& list, std::string_view uri) {
-  auto e = one(list);
-  if (!e) return Err(std::move(e).error());
-  std::optional<std::string> value = e->attribute("Algorithm");
-  if (!value || *value != uri || has_element_children(*e)) return Err(bad(code::kAlgorithm, kUnsupportedAlgorithm));
+  ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
+  std::optional<std::string> value = e.attribute("Algorithm");
+  if (!value || *value != uri || has_element_children(e)) return Err(bad(code::kAlgorithm, kUnsupportedAlgorithm));
   return {};
 }
 

@@ -17,38 +17,37 @@ constexpr std::string_view kTimeOrQr = "final signing time or QR differs";
 
 Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended,
                                std::span<const std::uint8_t> certificate_der, std::string_view qr_payload) {
-  auto verified = signature(xml);
-  if (!verified) return Err(std::move(verified).error());
-  if (verified->invoice_hash != intended.invoice_hash) return Err(bad(code::kPostcondition, kDigestOrSignature));
+  ZQ_ASSIGN_OR_RETURN(const Verified verified, signature(xml));
+  if (verified.invoice_hash != intended.invoice_hash) return Err(bad(code::kPostcondition, kDigestOrSignature));
 
   // The intended signature is the signer's own text: strict base64, nothing removed.
   auto intended_signature = crypto::base64_decode(intended.signature);
   if (!intended_signature) return Err(bad(code::kPostcondition, "invalid intended signature"));
-  if (*intended_signature != verified->signature) return Err(bad(code::kPostcondition, kDigestOrSignature));
+  if (*intended_signature != verified.signature) return Err(bad(code::kPostcondition, kDigestOrSignature));
 
   const Nodes anchored = xml.signature();
-  auto certificate_text = Xml::text(
-      anchored.children(ns::kDs, "KeyInfo").children(ns::kDs, "X509Data").children(ns::kDs, "X509Certificate"));
-  if (!certificate_text) return Err(std::move(certificate_text).error());
-  auto certificate = decode(*certificate_text, kLimitPostconditionCertificate, code::kPostcondition);
-  if (!certificate) return Err(std::move(certificate).error());
-  if (!std::equal(certificate->begin(), certificate->end(), certificate_der.begin(), certificate_der.end())) {
+  ZQ_ASSIGN_OR_RETURN(const std::string certificate_text,
+                      Xml::text(anchored.children(ns::kDs, "KeyInfo")
+                                    .children(ns::kDs, "X509Data")
+                                    .children(ns::kDs, "X509Certificate")));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> certificate,
+                      decode(certificate_text, kLimitPostconditionCertificate, code::kPostcondition));
+  if (!std::equal(certificate.begin(), certificate.end(), certificate_der.begin(), certificate_der.end())) {
     return Err(bad(code::kPostcondition, "final certificate differs"));
   }
 
-  auto signing_time = Xml::text(anchored.children(ns::kDs, "Object")
+  ZQ_ASSIGN_OR_RETURN(const std::string signing_time,
+                      Xml::text(anchored.children(ns::kDs, "Object")
                                     .children(ns::kXades, "QualifyingProperties")
                                     .children(ns::kXades, "SignedProperties")
                                     .children(ns::kXades, "SignedSignatureProperties")
-                                    .children(ns::kXades, "SigningTime"));
-  if (!signing_time) return Err(std::move(signing_time).error());
-  if (*signing_time != intended.signing_time) return Err(bad(code::kPostcondition, kTimeOrQr));
+                                    .children(ns::kXades, "SigningTime")));
+  if (signing_time != intended.signing_time) return Err(bad(code::kPostcondition, kTimeOrQr));
 
-  auto qr_text = Xml::text(xml.document_reference(xml::profile::kQrId));
-  if (!qr_text) return Err(std::move(qr_text).error());
-  if (*qr_text != qr_payload) return Err(bad(code::kPostcondition, kTimeOrQr));
+  ZQ_ASSIGN_OR_RETURN(const std::string qr_text, Xml::text(xml.document_reference(xml::profile::kQrId)));
+  if (qr_text != qr_payload) return Err(bad(code::kPostcondition, kTimeOrQr));
 
-  return qr_for_profile(xml, *verified, QrProfile::Signing);
+  return qr_for_profile(xml, verified, QrProfile::Signing);
 }
 
 }  // namespace
@@ -56,9 +55,8 @@ Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended
 Result<void, std::string> signing_postcondition(std::string_view signed_text, const IntendedSignature& intended,
                                                 std::span<const std::uint8_t> certificate_der,
                                                 std::string_view qr_payload) {
-  auto xml = Xml::parse(signed_text);
-  if (!xml) return Err(std::move(xml).error());
-  auto outcome = check(*xml, intended, certificate_der, qr_payload);
+  ZQ_ASSIGN_OR_RETURN(const Xml xml, Xml::parse(signed_text));
+  auto outcome = check(xml, intended, certificate_der, qr_payload);
   if (!outcome) return Err(std::string(kPrefix) + outcome.error().debug());
   return {};
 }

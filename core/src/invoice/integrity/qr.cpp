@@ -149,11 +149,9 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified, QrProfile profile) {
   // 1-3: the payload, decoded and parsed.
-  auto qr_text = Xml::text(xml.document_reference(xml::profile::kQrId));
-  if (!qr_text) return Err(std::move(qr_text).error());
-  auto payload = decode(*qr_text, kLimitQrPayload, code::kQrBase64);
-  if (!payload) return Err(std::move(payload).error());
-  auto parsed = qr::decode_tlv(*payload);
+  ZQ_ASSIGN_OR_RETURN(const std::string qr_text, Xml::text(xml.document_reference(xml::profile::kQrId)));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> payload, decode(qr_text, kLimitQrPayload, code::kQrBase64));
+  auto parsed = qr::decode_tlv(payload);
   if (!parsed) return Err(bad(code::kQrTlv, qr::to_string(parsed.error())));
   // Tag t at index t - 1.
   auto tag = [&parsed](unsigned t) { return (*parsed)[t - 1]; };
@@ -161,21 +159,21 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   // 4: the document values of tags 1, 2 and 4.
   const Nodes root = xml.root();
   const Nodes party = root.children(ns::kCac, "AccountingSupplierParty").children(ns::kCac, "Party");
-  auto seller_name = Xml::text(party.children(ns::kCac, "PartyLegalEntity").children(ns::kCbc, "RegistrationName"));
-  if (!seller_name) return Err(std::move(seller_name).error());
-  auto seller_vat =
-      document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"), profile);
-  if (!seller_vat) return Err(std::move(seller_vat).error());
-  auto total =
-      document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, "PayableAmount"), profile);
-  if (!total) return Err(std::move(total).error());
+  ZQ_ASSIGN_OR_RETURN(const std::string seller_name,
+                      Xml::text(party.children(ns::kCac, "PartyLegalEntity").children(ns::kCbc, "RegistrationName")));
+  ZQ_ASSIGN_OR_RETURN(const std::string seller_vat,
+                      document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"),
+                                     profile));
+  ZQ_ASSIGN_OR_RETURN(const std::string total,
+                      document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, "PayableAmount"),
+                                     profile));
 
   // 5: byte comparisons, in tag order.
   const std::string signature_base64 = crypto::base64_encode(verified.signature);
   const std::array<std::pair<unsigned, std::span<const std::uint8_t>>, 7> expected = {{
-      {1, bytes_of(*seller_name)},
-      {2, bytes_of(*seller_vat)},
-      {4, bytes_of(*total)},
+      {1, bytes_of(seller_name)},
+      {2, bytes_of(seller_vat)},
+      {4, bytes_of(total)},
       {6, bytes_of(verified.invoice_hash)},
       {7, bytes_of(signature_base64)},
       {8, verified.public_key},
@@ -191,12 +189,10 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   // 6: the timestamp denotes the issue date and time.
   const std::string_view qr_timestamp = as_text(tag(qr::tag::kTimestamp));
   if (!is_valid_utf8(qr_timestamp)) return Err(bad(code::kQrTimestamp, "QR timestamp is not UTF-8"));
-  auto issue_date = document_value(root.children(ns::kCbc, "IssueDate"), profile);
-  if (!issue_date) return Err(std::move(issue_date).error());
-  auto issue_time = document_value(root.children(ns::kCbc, "IssueTime"), profile);
-  if (!issue_time) return Err(std::move(issue_time).error());
+  ZQ_ASSIGN_OR_RETURN(const std::string issue_date, document_value(root.children(ns::kCbc, "IssueDate"), profile));
+  ZQ_ASSIGN_OR_RETURN(const std::string issue_time, document_value(root.children(ns::kCbc, "IssueTime"), profile));
   const std::optional<Instant> qr_instant = timestamp_instant(qr_timestamp);
-  const std::optional<Instant> issue_instant = timestamp_instant(*issue_date + "T" + *issue_time);
+  const std::optional<Instant> issue_instant = timestamp_instant(issue_date + "T" + issue_time);
   if (!qr_instant || !issue_instant || *qr_instant != *issue_instant) {
     return Err(bad(code::kQrTimestamp, "QR timestamp differs from the invoice issue timestamp"));
   }
@@ -204,9 +200,9 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   // 7: the VAT total, compared as a decimal value with the first TaxTotal's amount.
   const std::string_view qr_vat = as_text(tag(qr::tag::kTotalVat));
   if (!is_valid_utf8(qr_vat)) return Err(bad(code::kQrVat, "QR VAT amount is not UTF-8"));
-  auto document_vat = Xml::text(root.children(ns::kCac, "TaxTotal").children(ns::kCbc, "TaxAmount").at(0));
-  if (!document_vat) return Err(std::move(document_vat).error());
-  auto equal = rules::decimal_equal(qr_vat, *document_vat);
+  ZQ_ASSIGN_OR_RETURN(const std::string document_vat,
+                      Xml::text(root.children(ns::kCac, "TaxTotal").children(ns::kCbc, "TaxAmount").at(0)));
+  auto equal = rules::decimal_equal(qr_vat, document_vat);
   if (!equal) {
     if (equal.error().is<rules::FailureKind::CapacityExceeded>()) {
       return Err(CheckError::Backend{equal.error().to_string()});
