@@ -138,6 +138,23 @@ TEST(ApiRecords, CsidResponseRequestIdForms) {
   ASSERT_FALSE(bad_utf8.ok());
 }
 
+// The request id goes back to the authority in the production-credential exchange: an
+// integer keeps its exact digits, also beyond 64 bits, where a double would round it.
+TEST(ApiRecords, RequestIdKeepsTheDigitsOfAnyInteger) {
+  const std::string rest = R"(,"binarySecurityToken":"TOKEN","secret":"S"})";
+  for (const char* digits : {"0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+                             "-9223372036854775809", "123456789012345678901234567890",
+                             "-1000000000000000000000000000000000000000000000000000000000000000000000000001"}) {
+    auto decoded = decode_csid_response(R"({"requestID":)" + std::string(digits) + rest);
+    ASSERT_TRUE(decoded.ok()) << digits;
+    EXPECT_EQ(decoded->request_id, digits);
+  }
+  // An integer field of a record refuses it as out of range, naming it exactly.
+  auto timestamp = decode_unauthorized_response(R"({"timestamp":99999999999999999999})");
+  ASSERT_FALSE(timestamp.ok());
+  EXPECT_EQ(timestamp.error().message, "invalid value: integer `99999999999999999999`, expected i64");
+}
+
 TEST(ApiRecords, RenewalShapes) {
   const std::string body = R"({"requestID":1,"binarySecurityToken":"T","secret":"S"})";
   auto direct = decode_renewal_response(body);

@@ -104,7 +104,7 @@ Status optional_integer(const Value& v, std::optional<Int>& out, std::string_vie
       out = static_cast<Int>(v.signed_value);
       return {};
     }
-  } else {
+  } else if (v.type != Type::BigInteger) {
     return Err(invalid_type(v, expected));
   }
   return Err(error_at(v, "invalid value: " + v.unexpected() + ", expected " + std::string(expected)));
@@ -271,6 +271,7 @@ Result<std::optional<std::string>, json::Error> deserialize_request_id(const Val
     case Type::String: return std::optional<std::string>(value.string);
     case Type::Unsigned:
     case Type::Signed:
+    case Type::BigInteger:
     case Type::Float: return std::optional<std::string>(value.number_text());
     default: return Err(error_at(value, "invalid requestID type: " + value.to_json().dump()));
   }

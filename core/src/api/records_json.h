@@ -40,8 +40,9 @@ Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_vie
 Result<UnauthorizedResponse, json::Error> decode_unauthorized_response(std::string_view text);
 Result<ServerErrorResponse, json::Error> decode_server_error_response(std::string_view text);
 
-// The value of "requestID": null gives none, a string its text, a number its digits;
-// anything else fails with "invalid requestID type: <compact JSON of the value>".
+// The value of "requestID": null gives none, a string its text, a number its text (an
+// integer its exact digits, whatever its size); anything else fails with "invalid
+// requestID type: <compact JSON of the value>".
 Result<std::optional<std::string>, json::Error> deserialize_request_id(const json::Value& value);
 
 // {"category","code","message","status","type"}, absent fields as null.
