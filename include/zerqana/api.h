@@ -12,10 +12,11 @@
  *
  * The base URL is the authority's gateway for the Config's environment, or the value of
  * the environment variable ZERQANA_ZATCA_BASE_URL ("/" appended when missing), read when
- * the client is made. The HTTPS client takes its trust store from SSL_CERT_FILE and
- * SSL_CERT_DIR (else the system's bundle) and its proxies from HTTPS_PROXY, HTTP_PROXY,
- * ALL_PROXY and NO_PROXY (upper case before lower case; none when REQUEST_METHOD is set).
- * It follows no redirects and sets no time-outs; connections stay pooled in the client.
+ * the client is made; an empty value counts as unset. The HTTPS client takes its trust
+ * store from SSL_CERT_FILE and SSL_CERT_DIR (else the system's bundle) and its proxies
+ * from HTTPS_PROXY, HTTP_PROXY, ALL_PROXY and NO_PROXY (upper case before lower case; none
+ * when REQUEST_METHOD is set). It follows no redirects and sets no time-outs; connections
+ * stay pooled in the client.
  *
  * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded, or an error
  * status to a credential request; 7 the exchange failed; 8 the authority answered 401 to

@@ -8,8 +8,9 @@
 // answer goes back to the request record's decoder (response.h).
 //
 // The base URL is the authority's gateway for the environment, or the value of
-// ZERQANA_ZATCA_BASE_URL when set (with "/" appended unless present), read once when the
-// client is made.
+// ZERQANA_ZATCA_BASE_URL when set and not empty (with "/" appended unless present), read
+// once when the client is made. An empty value counts as unset, as the proxy variables do:
+// it would make every request URL relative.
 //
 // Header values are wiped when a request is released: the one-time password and the
 // Authorization header are secrets.
