@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "api/limits.h"
 #include "api/prepared.h"
 #include "api/records_json.h"
 #include "api/response.h"
@@ -291,6 +292,67 @@ TEST_F(ApiResponse, RenewalTable) {
             "RenewalResponseBody\", line: 0, column: 0)");
   auto other = decode(request, 400, "bad");
   EXPECT_EQ(other.error().to_string(), "Invalid response from ZATCA: status 400 Bad Request: bad");
+}
+
+// Answers beyond a cap are refused whatever their status, as failed reads (code 7), on the
+// caller's road (decode of a prepared request) as on the library's own.
+TEST_F(ApiResponse, CapsOnAnswers) {
+  const auto messages = [](std::size_t count) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "{}" : ",{}";
+    return list + "]";
+  };
+  auto request = invoice_request(SubmissionKind::Compliance);
+  const std::string at_cap = R"({"validationResults":{"warningMessages":)" + messages(kMaxValidationMessages) + "}}";
+  auto fits = decode(request, 200, at_cap);
+  ASSERT_TRUE(fits.ok()) << fits.error().to_string();
+  EXPECT_EQ(fits->validation_results.warning_messages.size(), kMaxValidationMessages);
+
+  // The message cap counts the three lists together, the single info message too.
+  const std::string one_over[] = {
+      R"({"validationResults":{"errorMessages":)" + messages(kMaxValidationMessages + 1) + "}}",
+      R"({"validationResults":{"infoMessages":{},"warningMessages":)" + messages(kMaxValidationMessages) + "}}",
+      R"({"validationResults":{"infoMessages":)" + messages(5000) + R"(,"errorMessages":)" + messages(5001) + "}}",
+      R"({"validationResults":[)" + messages(4000) + "," + messages(4000) + "," + messages(2001) + "]}",
+  };
+  for (const auto& body : one_over) {
+    for (const std::uint16_t status : {200, 400}) {
+      auto r = decode(request, status, body);
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(Error(r.error()).kind(), 7u);
+      EXPECT_EQ(r.error().to_string(),
+                "Failed to read ZATCA response (HTTP " + std::to_string(status) + "): more than 10000 validation messages");
+    }
+  }
+
+  // The value cap bounds the decoded tree for every kind of answer.
+  std::string values = "[0";
+  for (std::size_t i = 1; i < kMaxAnswerJsonValues; ++i) values += ",0";
+  values += "]";  // one array and kMaxAnswerJsonValues numbers: one value too many
+  const std::string too_many = R"({"validationResults":{},"x":)" + values + "}";
+  auto tree = decode(request, 200, too_many);
+  ASSERT_FALSE(tree.ok());
+  EXPECT_EQ(tree.error().to_string(), "Failed to read ZATCA response (HTTP 200): more than 160000 JSON values");
+  for (const std::uint16_t status : {200, 401, 503}) {
+    auto renewed = decode(renewal_request(), status, too_many);
+    ASSERT_FALSE(renewed.ok());
+    EXPECT_EQ(Error(renewed.error()).kind(), 7u) << status;
+  }
+  EXPECT_EQ(Error(decode(compliance_request(), 200, too_many).error()).kind(), 7u);
+
+  // The body cap, before anything is parsed.
+  std::string big(kMaxAnswerBytes + 1, ' ');
+  big.replace(0, 24, R"({"validationResults":{}})");
+  auto large = decode(request, 200, big);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.error().to_string(),
+            "Failed to read ZATCA response (HTTP 200): answer larger than 16777216 bytes (body cap)");
+  EXPECT_EQ(Error(large.error()).details_json(),
+            R"x({"http_status":200,"message":"answer larger than 16777216 bytes (body cap)","type":"api_response_read"})x");
+  EXPECT_EQ(Error(decode(renewal_request(), 401, big).error()).kind(), 7u);
+  EXPECT_EQ(Error(decode(compliance_request(), 200, big).error()).kind(), 7u);
+  big.pop_back();
+  EXPECT_TRUE(decode(request, 200, big).ok());
 }
 
 TEST_F(ApiResponse, SubmissionDecoding) {

@@ -116,10 +116,10 @@ void HttpRequest::json(const nlohmann::json& value) {
   }
 }
 
-Result<ZatcaClient, ZatcaError> ZatcaClient::create(config::Environment env) {
+Result<ZatcaClient, ZatcaError> ZatcaClient::create(config::Environment env, const TransportLimits& limits) {
   std::shared_ptr<http::Client> http;
   try {
-    http = std::make_shared<http::Client>(http::Settings::from_environment());
+    http = std::make_shared<http::Client>(http::Settings::from_environment(), limits);
   } catch (const std::exception& e) {
     return Err(ZatcaError(ZatcaError::HttpClient{e.what()}));
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "api/http.h"
+#include "api/limits.h"
 #include "api/records.h"
 #include "api/secret_text.h"
 #include "api/zatca_error.h"
@@ -105,8 +106,9 @@ struct InvoiceSubmission {
 
 class ZatcaClient {
  public:
-  // Fails with ZatcaError::HttpClient when the HTTP client cannot be built.
-  static Result<ZatcaClient, ZatcaError> create(config::Environment env);
+  // Fails with ZatcaError::HttpClient when the HTTP client cannot be built. The library
+  // always makes its clients with the standard limits; other limits are for tests.
+  static Result<ZatcaClient, ZatcaError> create(config::Environment env, const TransportLimits& limits = {});
 
   config::Environment env() const noexcept { return env_; }
   const std::string& base_url() const noexcept { return base_url_; }

@@ -1,6 +1,7 @@
 // Record decoders over the reader's value tree.
 #include "api/records_json.h"
 
+#include "api/limits.h"
 #include "crypto/secure.h"
 
 #include <algorithm>
@@ -22,6 +23,24 @@ json::Error error_at(const Value& where, std::string message) { return json::Err
 json::Error invalid_type(const Value& found, std::string_view expected) {
   return error_at(found, "invalid type: " + found.unexpected() + ", expected " + std::string(expected));
 }
+
+// What one answer may make the reader build.
+constexpr json::Limits kAnswerLimits{kMaxAnswerJsonValues};
+
+// The validation messages one answer may still yield (kMaxValidationMessages in all).
+struct MessageBudget {
+  std::size_t left = kMaxValidationMessages;
+
+  Status take(const Value& where, std::size_t count) {
+    if (count > left) {
+      json::Error error = error_at(where, message_cap_text());
+      error.capacity = true;
+      return Err(std::move(error));
+    }
+    left -= count;
+    return {};
+  }
+};
 
 // A record's description and JSON keys in declaration order.
 struct RecordShape {
@@ -124,8 +143,9 @@ Result<ValidationMessage, json::Error> message_from(const Value& v) {
   return m;
 }
 
-Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Value& v) {
+Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Value& v, MessageBudget& budget) {
   if (v.type != Type::Array) return Err(invalid_type(v, "a sequence"));
+  if (auto st = budget.take(v, v.items.size()); !st) return Err(std::move(st).error());
   std::vector<ValidationMessage> out;
   out.reserve(v.items.size());
   for (const Value& item : v.items) {
@@ -136,9 +156,15 @@ Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Va
   return out;
 }
 
-Result<MessageList, json::Error> message_list_from(const Value& v) {
-  if (auto one = message_from(v)) return MessageList{MessageList::One{std::move(*one)}};
-  if (auto many = message_vector_from(v)) return MessageList{MessageList::Many{std::move(*many)}};
+Result<MessageList, json::Error> message_list_from(const Value& v, MessageBudget& budget) {
+  if (auto one = message_from(v)) {
+    if (auto st = budget.take(v, 1); !st) return Err(std::move(st).error());
+    return MessageList{MessageList::One{std::move(*one)}};
+  }
+  auto many = message_vector_from(v, budget);
+  if (many) return MessageList{MessageList::Many{std::move(*many)}};
+  // Too many messages is no mismatch of shape: that failure stands.
+  if (many.error().capacity) return Err(std::move(many).error());
   if (v.is_null()) return MessageList{};
   return Err(error_at(v, "data did not match any variant of untagged enum MessageList"));
 }
@@ -148,19 +174,19 @@ constexpr std::array<std::string_view, 4> kResultsKeys = {"infoMessages", "warni
 constexpr std::array<bool, 4> kResultsRequired = {false, false, false, false};
 constexpr RecordShape kResultsShape{"ValidationResults", kResultsKeys, kResultsRequired, true};
 
-Result<ValidationResults, json::Error> results_from(const Value& v) {
+Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudget& budget) {
   ValidationResults r;
   auto st = walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto list = message_list_from(field);
+        auto list = message_list_from(field, budget);
         if (!list) return Err(std::move(list).error());
         r.info_messages = std::move(*list);
         return {};
       }
       case 1:
       case 2: {
-        auto list = message_vector_from(field);
+        auto list = message_vector_from(field, budget);
         if (!list) return Err(std::move(list).error());
         (i == 1 ? r.warning_messages : r.error_messages) = std::move(*list);
         return {};
@@ -180,12 +206,13 @@ constexpr RecordShape kResponseShape{"ValidationResponse", kResponseKeys, kRespo
 
 Result<ValidationResponse, json::Error> response_from(const Value& v) {
   ValidationResponse r;
+  MessageBudget budget;
   std::array<std::optional<std::string>*, 6> texts = {&r.cleared_invoice,  nullptr,
                                                       &r.reporting_status, &r.clearance_status,
                                                       &r.qr_seller_status, &r.qr_buyer_status};
   auto st = walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
     if (i == 1) {
-      auto results = results_from(field);
+      auto results = results_from(field, budget);
       if (!results) return Err(std::move(results).error());
       r.validation_results = std::move(*results);
       return {};
@@ -254,7 +281,7 @@ constexpr RecordShape kServerShape{"ServerErrorResponse", kServerKeys, kServerRe
 // Reads the text and decodes the whole value with `from`.
 template <class F>
 auto decode_text(std::string_view text, F&& from) -> decltype(from(std::declval<const Value&>())) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   return from(*value);
 }
@@ -282,7 +309,8 @@ Result<ValidationMessage, json::Error> decode_validation_message(std::string_vie
 }
 
 Result<ValidationResults, json::Error> decode_validation_results(std::string_view text) {
-  return decode_text(text, results_from);
+  MessageBudget budget;
+  return decode_text(text, [&](const Value& v) { return results_from(v, budget); });
 }
 
 Result<ValidationResponse, json::Error> decode_validation_response(std::string_view text) {
@@ -290,7 +318,7 @@ Result<ValidationResponse, json::Error> decode_validation_response(std::string_v
 }
 
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   auto decoded = csid_from(*value);
   wipe(*value);  // the tree holds the secret
@@ -298,7 +326,7 @@ Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text
 }
 
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   struct WipeTree {
     json::Value& v;

@@ -15,6 +15,10 @@
 // A failure carries the reader's position where it has one (never inside the untagged
 // attempts, whose errors are discarded).
 //
+// Answers are untrusted: a text with more than kMaxAnswerJsonValues values, or a
+// validation answer with more than kMaxValidationMessages messages (limits.h), fails with
+// an error marked `capacity`, whatever else it holds.
+//
 // Thread safety: pure functions.
 #pragma once
 
