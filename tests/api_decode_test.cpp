@@ -294,6 +294,48 @@ TEST_F(ApiResponse, RenewalTable) {
   EXPECT_EQ(other.error().to_string(), "Invalid response from ZATCA: status 400 Bad Request: bad");
 }
 
+// Renewal and issue answers are read from the same raw bytes with the same strictness: a
+// secret that is not UTF-8, or holds NUL, is refused on both roads instead of being
+// corrupted or handed out.
+TEST_F(ApiResponse, CredentialTextsReadStrictlyOnBothRoads) {
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"secret not UTF-8", "{\"requestID\":1,\"binarySecurityToken\":\"T\",\"secret\":\"s\xff\xfe\"}"},
+      {"token not UTF-8", "{\"requestID\":1,\"binarySecurityToken\":\"T\xc0\xafx\",\"secret\":\"S\"}"},
+      {"secret with NUL", R"({"requestID":1,"binarySecurityToken":"T","secret":"s\u0000t"})"},
+      {"token with NUL", R"({"requestID":1,"binarySecurityToken":"\u0000","secret":"S"})"},
+      {"request id with NUL", R"({"requestID":"1\u0000","binarySecurityToken":"T","secret":"S"})"},
+  };
+  auto issue = compliance_request();
+  auto renewal = renewal_request();
+  for (const auto& c : cases) {
+    auto issued = decode(issue, 200, c.body);
+    ASSERT_FALSE(issued.ok()) << c.what;
+    EXPECT_EQ(Error(issued.error()).kind(), 3u) << c.what;
+    auto renewed = decode(renewal, 200, c.body);
+    ASSERT_FALSE(renewed.ok()) << c.what;
+    EXPECT_EQ(Error(renewed.error()).kind(), 3u) << c.what;
+    EXPECT_EQ(renewed.error().to_string().rfind("Invalid response from ZATCA: Invalid response: Error(", 0), 0u)
+        << renewed.error().to_string();
+    // The secret never shows in the error.
+    EXPECT_EQ(renewed.error().to_string().find("s\xff"), std::string::npos);
+  }
+  auto nul = decode(issue, 200, cases[2].body);
+  EXPECT_EQ(nul.error().to_string(),
+            "Invalid response from ZATCA: invalid value: a string with NUL, expected a string without NUL at line 1 "
+            "column 60");
+  auto not_utf8 = decode(renewal, 200, cases[0].body);
+  EXPECT_EQ(not_utf8.error().to_string(),
+            "Invalid response from ZATCA: Invalid response: Error(\"invalid unicode code point\", line: 1, column: 53)");
+  // The same body, well formed, decodes on both roads alike.
+  const std::string good = "{\"requestID\":1,\"binarySecurityToken\":\"T\",\"secret\":\"s\xc3\xa9\"}";
+  EXPECT_EQ(decode(issue, 200, good)->secret.view(), "s\xc3\xa9");
+  EXPECT_EQ(decode(renewal, 200, good)->secret.view(), "s\xc3\xa9");
+}
+
 // Answers beyond a cap are refused whatever their status, as failed reads (code 7), on the
 // caller's road (decode of a prepared request) as on the library's own.
 TEST_F(ApiResponse, CapsOnAnswers) {

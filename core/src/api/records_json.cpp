@@ -42,6 +42,14 @@ struct MessageBudget {
   }
 };
 
+// Credentials go back to the authority and out through the C interface, which refuses NUL
+// in every text: a credential holding one would be unusable, so it is refused here, on
+// every road alike. The text itself (a secret) is never shown.
+Status no_nul(const Value& v, std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return {};
+  return Err(error_at(v, "invalid value: a string with NUL, expected a string without NUL"));
+}
+
 // A record's description and JSON keys in declaration order.
 struct RecordShape {
   std::string_view name;                // "ValidationMessage"
@@ -235,12 +243,19 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
       case 0: {
         auto id = deserialize_request_id(field);
         if (!id) return Err(std::move(id).error());
+        if (*id) {
+          if (auto st = no_nul(field, **id); !st) return st;
+        }
         b.request_id = std::move(*id);
         return {};
       }
-      case 1: return required_text(field, b.binary_security_token);
+      case 1: {
+        if (auto st = required_text(field, b.binary_security_token); !st) return st;
+        return no_nul(field, b.binary_security_token);
+      }
       case 2: {
         if (field.type != Type::String) return Err(invalid_type(field, "a string"));
+        if (auto st = no_nul(field, field.string); !st) return st;
         b.secret = SecretText(field.string);
         return {};
       }

@@ -17,7 +17,8 @@
 //
 // Answers are untrusted: a text with more than kMaxAnswerJsonValues values, or a
 // validation answer with more than kMaxValidationMessages messages (limits.h), fails with
-// an error marked `capacity`, whatever else it holds.
+// an error marked `capacity`, whatever else it holds. Credential texts (request id, token,
+// secret) holding NUL are refused: no caller could use them.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -38,8 +39,9 @@ namespace zerqana::api {
 Result<ValidationMessage, json::Error> decode_validation_message(std::string_view text);
 Result<ValidationResults, json::Error> decode_validation_results(std::string_view text);
 Result<ValidationResponse, json::Error> decode_validation_response(std::string_view text);
-// Also used on raw answer bytes: a string holding invalid UTF-8 fails.
+// Used on raw answer bytes: a string holding invalid UTF-8 fails.
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text);
+// Used on raw answer bytes too.
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text);
 Result<UnauthorizedResponse, json::Error> decode_unauthorized_response(std::string_view text);
 Result<ServerErrorResponse, json::Error> decode_server_error_response(std::string_view text);

@@ -134,16 +134,17 @@ Result<CsidResponseBody, ZatcaError> decode_csid(std::uint16_t status, std::stri
   if (auto st = check_size(status, body); !st) return Err(std::move(st).error());
   std::string text = details::text_from_bytes(body);
   crypto::WipeOnExit wipe_text(text);  // a copy of an answer that may carry the secret
+  // Credentials are read from the raw bytes on both roads, so invalid UTF-8 inside a string
+  // is an error rather than replaced (a replaced secret would be a corrupted credential).
   if (!renewal) {
     if (!is_success(status)) return Err(invalid_response(status_text(status, text)));
-    // The raw bytes, so invalid UTF-8 inside a string is an error rather than replaced.
     auto decoded = decode_csid_response(body);
     if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     if (!decoded) return Err(invalid_response(decoded.error().plain()));
     return std::move(*decoded);
   }
   if (is_success(status) || status == kPreconditionRequired) {
-    auto decoded = decode_renewal_response(text);
+    auto decoded = decode_renewal_response(body);
     if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     if (!decoded) return Err(invalid_response("Invalid response: " + decoded.error().debug()));
     return std::move(decoded->body);
