@@ -61,6 +61,8 @@ struct Exchange {
   std::size_t head_bytes = 0;        // every head, interim ones too, for the size cap
   std::uint64_t final_head_bytes = 0;  // heads of final answers, which count as progress
   bool interim_head = false;         // the head being read is a 1xx one
+  std::uint64_t reported = 0;        // body bytes sent and received, as libcurl last told
+  std::uint64_t moved = 0;           // the same, never going back when libcurl starts over
   std::optional<LimitHit> hit;
 };
 
@@ -104,9 +106,11 @@ std::size_t on_head(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto& exchange = *static_cast<Exchange*>(user);
-  const std::uint64_t moved = static_cast<std::uint64_t>(received) + static_cast<std::uint64_t>(sent) +
-                              exchange.final_head_bytes;
-  if (exchange.speed.keeps_up(LowSpeedGuard::Clock::now(), moved)) return 0;
+  // A request sent again on a new connection (the pooled one was gone) counts from zero.
+  const std::uint64_t reported = static_cast<std::uint64_t>(received) + static_cast<std::uint64_t>(sent);
+  exchange.moved += reported >= exchange.reported ? reported - exchange.reported : reported;
+  exchange.reported = reported;
+  if (exchange.speed.keeps_up(LowSpeedGuard::Clock::now(), exchange.moved + exchange.final_head_bytes)) return 0;
   exchange.hit = LimitHit::LowSpeed;
   return 1;  // non-zero ends the transfer
 }
