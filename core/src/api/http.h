@@ -131,8 +131,6 @@ class Client {
   // Sends the request and reads the whole answer. The status is never judged.
   Result<Answer, Failure> perform(const Request& request);
 
-  const TransportLimits& limits() const noexcept { return limits_; }
-
  private:
   void* acquire();               // a CURL* from the pool, or a new one (null on failure)
   void release(void* handle);    // back into the pool
