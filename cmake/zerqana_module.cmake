@@ -6,7 +6,10 @@
 #   zq_test(NAME decimal_test SOURCES decimal_test.cpp DEPS zq_decimal)
 #     A GoogleTest executable, registered with CTest. Tests live in tests/<module>/; a
 #     source is found beside the calling fragment first, then under tests/, so shared
-#     helpers read "support/tls_test_server.cpp" from any folder.
+#     helpers read "support/tls_test_server.cpp" from any folder. Each case is a CTest test
+#     of its own, run in a process of its own; with ONE_PROCESS the whole program is one
+#     test instead, for programs whose cases share a costly per-process setup (the schema
+#     set each thread compiles once).
 #   zq_c_test(NAME frame_c_test SOURCES frame_c_test.c)
 #     A C program linked against the shared library through the public header only;
 #     registered with CTest, passes when it exits 0. Sources are found as for zq_test.
@@ -47,20 +50,26 @@ function(zq_module)
 endfunction()
 
 function(zq_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME" "SOURCES;DEPS" ${ARGN})
   _zq_test_sources(srcs ${T_SOURCES})
   add_executable(${T_NAME} ${srcs})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/core/src)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ZQ_FIXTURES_DIR=${ZQ_FIXTURES_DIR}")
+  if(T_ONE_PROCESS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "ZQ_FIXTURES_DIR=${ZQ_FIXTURES_DIR}")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "ZQ_FIXTURES_DIR=${ZQ_FIXTURES_DIR}")
+  endif()
 endfunction()
 
 function(zq_c_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
   _zq_test_sources(srcs ${T_SOURCES})
   add_executable(${T_NAME} ${srcs})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE zerqana ${T_DEPS})
   target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

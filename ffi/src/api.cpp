@@ -90,7 +90,7 @@ Checked<std::unique_ptr<T>> wrap_blocking(Result<V, BlockingError> r) {
 template <class H, class Get>
 zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     const std::optional<std::string>& value = get(*handle);
     if (!value) return std::unique_ptr<zerqana_Text>();
     if (value->find('\0') != std::string::npos) return common::fail(common::kInvalidArgument, kOutputHasNul);
@@ -101,7 +101,7 @@ zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
 template <class H, class Get>
 zerqana_Result write_text(const H* handle, zerqana_WriteBuffer* out, Get&& get) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     return common::write(get(*handle), buffer);
   });
 }
@@ -131,9 +131,9 @@ Checked<ProductionSubmission> production_submission(const zerqana_ZatcaClient* c
                                                     const zerqana_SignedInvoice* signed_invoice,
                                                     const zerqana_CsidProduction* credentials,
                                                     zerqana_OptionalText language) {
-  ZQ_RETURN_IF_ERROR(common::require(client));
-  ZQ_RETURN_IF_ERROR(common::require(signed_invoice));
-  ZQ_RETURN_IF_ERROR(common::require(credentials));
+  ZQ_TRY(common::require(client));
+  ZQ_TRY(common::require(signed_invoice));
+  ZQ_TRY(common::require(credentials));
   ZQ_ASSIGN_OR_RETURN(InvoiceSubmission invoice, submission_of(*signed_invoice));
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
   return ProductionSubmission{invoice, std::move(lang)};
@@ -208,7 +208,7 @@ zerqana_Result request_method(const R* r, zerqana_WriteBuffer* out) noexcept {
 template <class R>
 zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(r));
+    ZQ_TRY(common::require(r));
     nlohmann::json pairs = nlohmann::json::array();
     for (const RequestHeader& h : r->value.request.headers()) {
       pairs.push_back(nlohmann::json::array({h.name, std::string(h.value.view())}));
@@ -226,7 +226,7 @@ zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexce
 template <class R>
 zerqana_BytesResult request_body(const R* r) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> Checked<std::unique_ptr<zerqana_Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(r));
+    ZQ_TRY(common::require(r));
     const std::string& body = r->value.request.body();
     return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::vector<std::uint8_t>(body.begin(), body.end())});
   });
@@ -242,7 +242,7 @@ zerqana_ValidationMessageResult message_at(const zerqana_ValidationResults* resu
                                            std::string_view out_of_range, Get&& get) noexcept {
   return common::frame<zerqana_ValidationMessageResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationMessage>> {
-        ZQ_RETURN_IF_ERROR(common::require(results));
+        ZQ_TRY(common::require(results));
         const ValidationMessage* m = get(results->value, index);
         if (m == nullptr) return common::fail(common::kInvalidArgument, out_of_range);
         return std::make_unique<zerqana_ValidationMessage>(zerqana_ValidationMessage{*m});
@@ -264,7 +264,7 @@ using namespace zerqana::ffi::api;
 
 ZERQANA_EXPORT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqana_Config* config) noexcept {
   return common::frame<zerqana_ZatcaClientResult>([&]() -> common::Checked<std::unique_ptr<zerqana_ZatcaClient>> {
-    ZQ_RETURN_IF_ERROR(common::require(config));
+    ZQ_TRY(common::require(config));
     auto client = zerqana::api::ZatcaClient::create(config->environment);
     if (!client) return Err(common::core_error(std::move(client).error()));
     return std::make_unique<zerqana_ZatcaClient>(zerqana_ZatcaClient{std::move(client).value()});
@@ -277,8 +277,8 @@ ZERQANA_EXPORT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_
     const zerqana_ZatcaClient* client, const zerqana_Csr* csr, const char* otp, size_t otp_len) noexcept {
   return common::frame<zerqana_ComplianceRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ComplianceRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
         return wrap<zerqana_ComplianceRequest>(client->client.prepare_post_csr_for_ccsid(csr_text, password));
@@ -289,8 +289,8 @@ ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_post_
     const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_ProductionRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
         return wrap<zerqana_ProductionRequest>(client->client.prepare_post_ccsid_for_pcsid(credentials->value));
       });
 }
@@ -300,9 +300,9 @@ ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_renew
     const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
   return common::frame<zerqana_ProductionRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
@@ -317,8 +317,8 @@ ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccs
                                                                                    size_t otp_len) noexcept {
   return common::frame<zerqana_CsidComplianceResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidCompliance>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
         return wrap_blocking<zerqana_CsidCompliance>(run_blocking<ComplianceCredentials>(
@@ -330,8 +330,8 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_p
     const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_CsidProductionResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
         return wrap_blocking<zerqana_CsidProduction>(run_blocking<ProductionCredentials>(
             [&] { return post_ccsid_for_pcsid(client->client, credentials->value); }));
       });
@@ -342,9 +342,9 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
     const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
   return common::frame<zerqana_CsidProductionResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
@@ -360,9 +360,9 @@ ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_in
     const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice,
     const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_InvoiceRequestResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceRequest>> {
-    ZQ_RETURN_IF_ERROR(common::require(client));
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
-    ZQ_RETURN_IF_ERROR(common::require(credentials));
+    ZQ_TRY(common::require(client));
+    ZQ_TRY(common::require(invoice));
+    ZQ_TRY(common::require(credentials));
     ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
     return wrap<zerqana_InvoiceRequest>(
         client->client.prepare_check_invoice_compliance(submission, credentials->value));
@@ -388,9 +388,9 @@ ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoic
     const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_ValidationResponseResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(invoice));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(invoice));
+        ZQ_TRY(common::require(credentials));
         ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
         return wrap_blocking<zerqana_ValidationResponse>(run_blocking<ValidationResponse>(
             [&] { return check_invoice_compliance(client->client, submission, credentials->value); }));
@@ -468,7 +468,7 @@ ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(con
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
   return common::frame<zerqana_CsidComplianceResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidCompliance>> {
-    ZQ_RETURN_IF_ERROR(common::require(request));
+    ZQ_TRY(common::require(request));
     return wrap<zerqana_CsidCompliance>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
   });
 }
@@ -477,7 +477,7 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(con
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
   return common::frame<zerqana_CsidProductionResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidProduction>> {
-    ZQ_RETURN_IF_ERROR(common::require(request));
+    ZQ_TRY(common::require(request));
     return wrap<zerqana_CsidProduction>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
   });
 }
@@ -487,7 +487,7 @@ ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(co
                                                                               size_t body_len) noexcept {
   return common::frame<zerqana_ValidationResponseResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
-        ZQ_RETURN_IF_ERROR(common::require(request));
+        ZQ_TRY(common::require(request));
         return wrap<zerqana_ValidationResponse>(
             zerqana::api::decode(request->value, status, body_view(body, body_len)));
       });
@@ -523,7 +523,7 @@ ZQ_RESPONSE_TEXT(cleared_invoice_base64, cleared_invoice)
 ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     auto xml = zerqana::api::cleared_invoice_xml(response->value);
     if (!xml) return Err(common::core_error(std::move(xml).error()));
     if (!*xml) return std::unique_ptr<zerqana_Text>();
@@ -536,7 +536,7 @@ ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml
 ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_validation_results(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame<zerqana_ValidationResultsResult>([&]() -> Checked<std::unique_ptr<zerqana_ValidationResults>> {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     return std::make_unique<zerqana_ValidationResults>(zerqana_ValidationResults{response->value.validation_results});
   });
 }
@@ -544,7 +544,7 @@ ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_valida
 ZERQANA_EXPORT zerqana_Result zerqana_ValidationResponse_ensure_accepted(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame([&]() -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     auto accepted = zerqana::api::ensure_accepted(response->value);
     if (!accepted) return Err(common::core_error(std::move(accepted).error()));
     return {};

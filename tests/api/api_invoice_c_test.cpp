@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/api_headers.h"
 #include "support/c_results.h"
 #include "support/signed_invoices.h"
 #include "support/tls_test_server.h"
@@ -22,7 +23,8 @@ using zqtest::kAbsent;
 using zqtest::message;
 using zqtest::text;
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Pairs = zqtest::HeaderPairs;
+using zqtest::wire_headers;
 using zqtest::ScriptedResponse;
 
 // Credentials of the tests; the Authorization value is the base64 of "TOKEN:SECRET".
@@ -38,15 +40,6 @@ const char kCleared[] =
 
 ScriptedResponse answer(int status, std::string body) {
   return ScriptedResponse{status, "X", {{"Content-Type", "application/json"}}, std::move(body), std::nullopt, false};
-}
-
-// Headers on the wire without the two that the HTTP stack adds itself.
-Pairs wire_headers(const zqtest::RecordedRequest& r) {
-  Pairs out;
-  for (const auto& h : r.headers) {
-    if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
-  }
-  return out;
 }
 
 // The JSON text of a header list as headers_json writes it.
@@ -70,12 +63,6 @@ InvoiceTexts texts_of(const zerqana_SignedInvoice* invoice) {
   EXPECT_TRUE(zerqana_SignedInvoice_xml(invoice, xml.b).is_ok);
   EXPECT_TRUE(zerqana_SignedInvoice_invoice_hash(invoice, hash.b).is_ok);
   return {xml.text(), hash.text()};
-}
-
-// The header list of reporting and clearance, in sending order.
-Pairs submission_headers(const char* clearance_status, const char* language) {
-  return {{"Accept", "application/json"},         {"Accept-Version", "V2"},  {"Content-Type", "application/json"},
-          {"Clearance-Status", clearance_status}, {"Authorization", kBasic}, {"accept-language", language}};
 }
 
 // The exact body of every invoice submission: keys in ascending order.
@@ -140,11 +127,7 @@ zqtest::TestInvoice* ApiInvoiceC::standard_ = nullptr;
 zqtest::TestInvoice* ApiInvoiceC::simplified_ = nullptr;
 
 TEST_F(ApiInvoiceC, ComplianceCheckOfBothSubTypesOnTheWire) {
-  const Pairs headers = {{"Accept", "application/json"},
-                         {"Accept-Language", "en"},
-                         {"Accept-Version", "V2"},
-                         {"Content-Type", "application/json"},
-                         {"Authorization", kBasic}};
+  const Pairs headers = zqtest::compliance_check_headers(kBasic);
   server_->respond(answer(200, kCompliant));
   for (const zqtest::TestInvoice* invoice : {standard_, simplified_}) {
     SCOPED_TRACE(invoice->uuid);
@@ -193,13 +176,13 @@ TEST_F(ApiInvoiceC, ReportingAndClearanceOnTheWire) {
   };
   const std::vector<Case> cases = {
       {"reporting, Arabic", simplified_, true, text("ar"), "invoices/reporting/single", kReported,
-       submission_headers("1", "ar")},
+       zqtest::submission_headers("1", kBasic, "ar")},
       {"reporting, AR is not ar", simplified_, false, text("AR"), "invoices/reporting/single", kReported,
-       submission_headers("0", "en")},
+       zqtest::submission_headers("0", kBasic, "en")},
       {"clearance, no language", standard_, false, kAbsent, "invoices/clearance/single", kCleared,
-       submission_headers("0", "en")},
+       zqtest::submission_headers("0", kBasic, "en")},
       {"clearance, empty language", standard_, true, zerqana_OptionalText{nullptr, 0, true},
-       "invoices/clearance/single", kCleared, submission_headers("1", "en")},
+       "invoices/clearance/single", kCleared, zqtest::submission_headers("1", kBasic, "en")},
   };
 
   for (const Case& c : cases) {
@@ -242,6 +225,105 @@ TEST_F(ApiInvoiceC, ReportingAndClearanceOnTheWire) {
     EXPECT_EQ(wire_headers(requests[0]), c.headers);
     EXPECT_EQ(requests[0].body, body);
   }
+}
+
+// The answer to a submission, decoded from a prepared request, through every accessor of
+// the response, its results and their messages. Each field has a value of its own.
+TEST_F(ApiInvoiceC, DecodedAnswerThroughEveryAccessor) {
+  auto prepared = zerqana_ZatcaClient_prepare_check_invoice_compliance(client_, simplified_->signed_invoice, compliance_);
+  ASSERT_TRUE(prepared.is_ok) << message(prepared.u.error);
+  const zerqana_InvoiceRequest* request = prepared.u.value;
+  const std::string body =
+      R"({"validationResults":{"infoMessages":{"type":"INFO","code":"XSD_ZATCA_VALID","category":"XSD validation",)"
+      R"("message":"Complied with UBL 2.1 standards","status":"PASS"},)"
+      R"("warningMessages":[{"type":"WARNING","code":"BR-KSA-08","category":"KSA","message":"first warning","status":"WARNING"},)"
+      R"({"code":"BR-KSA-F-06","message":"second warning"}],)"
+      R"("errorMessages":[{"type":"ERROR","code":"BR-01","category":"EN","message":"an error","status":"ERROR"}],)"
+      R"("status":"WARNING"},"reportingStatus":"REPORTED","clearanceStatus":"CLEARED",)"
+      R"("qrSellertStatus":"seller QR","qrBuyertStatus":"buyer QR","clearedInvoice":"PHgvPg=="})";
+  auto decoded = zerqana_InvoiceRequest_decode(request, 202, reinterpret_cast<const std::uint8_t*>(body.data()),
+                                               body.size());
+  ASSERT_TRUE(decoded.is_ok) << message(decoded.u.error);
+  const zerqana_ValidationResponse* response = decoded.u.value;
+  const zerqana_OptionalU16 status = zerqana_ValidationResponse_http_status(response);
+  EXPECT_TRUE(status.present && status.value == 202);
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_reporting_status(response)), "REPORTED");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_clearance_status(response)), "CLEARED");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_qr_seller_status(response)), "seller QR");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_qr_buyer_status(response)), "buyer QR");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_cleared_invoice_base64(response)), "PHgvPg==");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_cleared_invoice_xml(response)), "<x/>");
+
+  auto results = zerqana_ValidationResponse_validation_results(response);
+  ASSERT_TRUE(results.is_ok) << message(results.u.error);
+  const zerqana_ValidationResults* r = results.u.value;
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResults_status(r)), "WARNING");
+  EXPECT_EQ(zerqana_ValidationResults_info_len(r), 1u);
+  EXPECT_EQ(zerqana_ValidationResults_warning_len(r), 2u);
+  EXPECT_EQ(zerqana_ValidationResults_error_len(r), 1u);
+
+  using MessageGetter = zerqana_ValidationMessageResult (*)(const zerqana_ValidationResults*, std::size_t);
+  // The five texts of a message: type, code, category, message, status.
+  const auto texts_of_message = [&](MessageGetter get, std::size_t index) {
+    std::vector<std::string> out;
+    auto m = get(r, index);
+    EXPECT_TRUE(m.is_ok);
+    if (!m.is_ok) {
+      zerqana_BindingError_destroy(m.u.error);
+      return out;
+    }
+    out.push_back(zqtest::optional_text(zerqana_ValidationMessage_message_type(m.u.value)));
+    out.push_back(zqtest::optional_text(zerqana_ValidationMessage_code(m.u.value)));
+    out.push_back(zqtest::optional_text(zerqana_ValidationMessage_category(m.u.value)));
+    out.push_back(zqtest::optional_text(zerqana_ValidationMessage_message(m.u.value)));
+    out.push_back(zqtest::optional_text(zerqana_ValidationMessage_status(m.u.value)));
+    zerqana_ValidationMessage_destroy(m.u.value);
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(texts_of_message(zerqana_ValidationResults_info_message, 0),
+            (Texts{"INFO", "XSD_ZATCA_VALID", "XSD validation", "Complied with UBL 2.1 standards", "PASS"}));
+  EXPECT_EQ(texts_of_message(zerqana_ValidationResults_warning_message, 0),
+            (Texts{"WARNING", "BR-KSA-08", "KSA", "first warning", "WARNING"}));
+  EXPECT_EQ(texts_of_message(zerqana_ValidationResults_warning_message, 1),
+            (Texts{"<absent>", "BR-KSA-F-06", "<absent>", "second warning", "<absent>"}));
+  EXPECT_EQ(texts_of_message(zerqana_ValidationResults_error_message, 0),
+            (Texts{"ERROR", "BR-01", "EN", "an error", "ERROR"}));
+  EXPECT_EQ(failure(zerqana_ValidationResults_info_message(r, 1)),
+            std::make_pair(1u, std::string("info message index out of range")));
+  EXPECT_EQ(failure(zerqana_ValidationResults_warning_message(r, 2)),
+            std::make_pair(1u, std::string("warning message index out of range")));
+  EXPECT_EQ(failure(zerqana_ValidationResults_error_message(r, 1)),
+            std::make_pair(1u, std::string("error message index out of range")));
+  zerqana_ValidationResults_destroy(results.u.value);
+
+  // Errors and warnings with a WARNING status: not a confirmed acceptance.
+  EXPECT_EQ(failure(zerqana_ValidationResponse_ensure_accepted(response)),
+            std::make_pair(10u, std::string("ZATCA response does not confirm acceptance")));
+  zerqana_ValidationResponse_destroy(decoded.u.value);
+
+  // A status outside 2xx is an error, whatever the body.
+  EXPECT_EQ(failure(zerqana_InvoiceRequest_decode(request, 500, reinterpret_cast<const std::uint8_t*>(body.data()),
+                                                  body.size()))
+                .first,
+            10u);
+  // Absent texts are null handles; an empty results record has no messages.
+  const std::string bare = R"({"validationResults":{}})";
+  auto minimal =
+      zerqana_InvoiceRequest_decode(request, 200, reinterpret_cast<const std::uint8_t*>(bare.data()), bare.size());
+  ASSERT_TRUE(minimal.is_ok) << message(minimal.u.error);
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_reporting_status(minimal.u.value)), "<absent>");
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResponse_cleared_invoice_base64(minimal.u.value)), "<absent>");
+  auto empty = zerqana_ValidationResponse_validation_results(minimal.u.value);
+  ASSERT_TRUE(empty.is_ok);
+  EXPECT_EQ(zqtest::optional_text(zerqana_ValidationResults_status(empty.u.value)), "<absent>");
+  EXPECT_EQ(zerqana_ValidationResults_info_len(empty.u.value) + zerqana_ValidationResults_warning_len(empty.u.value) +
+                zerqana_ValidationResults_error_len(empty.u.value),
+            0u);
+  zerqana_ValidationResults_destroy(empty.u.value);
+  zerqana_ValidationResponse_destroy(minimal.u.value);
+  zerqana_InvoiceRequest_destroy(prepared.u.value);
+  EXPECT_TRUE(server_->requests().empty());
 }
 
 TEST_F(ApiInvoiceC, RefusedBeforeSending) {

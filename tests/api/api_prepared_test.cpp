@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api/prepared.h"
-#include "crypto/base64.h"
 #include "error/error.h"
+#include "support/api_headers.h"
 
 namespace zerqana::api {
 namespace {
@@ -22,9 +22,9 @@ Pairs pairs(const HttpRequest& r) {
   return out;
 }
 
-std::string basic(const std::string& user, const std::string& password) {
-  return "Basic " + crypto::base64_encode(user + ":" + password);
-}
+// The Authorization values of the two credentials below ("TOKEN:SECRET", "PTOKEN:PSECRET").
+const std::string kComplianceAuth = "Basic VE9LRU46U0VDUkVU";
+const std::string kProductionAuth = "Basic UFRPS0VOOlBTRUNSRVQ=";
 
 class ApiPrepared : public ::testing::Test {
  protected:
@@ -59,10 +59,7 @@ TEST_F(ApiPrepared, ComplianceCsid) {
   auto r = client().prepare_post_csr_for_ccsid("Q1NSIFBFTQ==", "123456");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->request.method(), "POST");
-  EXPECT_EQ(pairs(r->request), (Pairs{{"Accept", "application/json"},
-                                      {"OTP", "123456"},
-                                      {"Accept-Version", "V2"},
-                                      {"Content-Type", "application/json"}}));
+  EXPECT_EQ(pairs(r->request), zqtest::compliance_csid_headers("123456"));
   EXPECT_EQ(r->request.body(), R"({"csr":"Q1NSIFBFTQ=="})");
   EXPECT_EQ(r->env, Environment::Core);
 
@@ -79,22 +76,14 @@ TEST_F(ApiPrepared, ProductionCsidAndRenewal) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->request.url(), std::string(kGatewayOrigin) + "/e-invoicing/core/production/csids");
   EXPECT_FALSE(r->renewal);
-  EXPECT_EQ(pairs(r->request), (Pairs{{"Accept", "application/json"},
-                                      {"Accept-Version", "V2"},
-                                      {"Content-Type", "application/json"},
-                                      {"Authorization", basic("TOKEN", "SECRET")}}));
+  EXPECT_EQ(pairs(r->request), zqtest::production_csid_headers(kComplianceAuth));
   EXPECT_EQ(r->request.body(), R"({"compliance_request_id":"77"})");
 
   auto renew = client().prepare_renew_csid(production, "Q1NS", "999", std::string_view("ar"));
   ASSERT_TRUE(renew.ok());
   EXPECT_EQ(renew->request.method(), "PATCH");
   EXPECT_TRUE(renew->renewal);
-  EXPECT_EQ(pairs(renew->request), (Pairs{{"Accept", "application/json"},
-                                          {"OTP", "999"},
-                                          {"Accept-Version", "V2"},
-                                          {"Content-Type", "application/json"},
-                                          {"Authorization", basic("PTOKEN", "PSECRET")},
-                                          {"accept-language", "ar"}}));
+  EXPECT_EQ(pairs(renew->request), zqtest::renewal_headers("999", kProductionAuth, "ar"));
   EXPECT_EQ(renew->request.body(), R"({"csr":"Q1NS"})");
 }
 
@@ -109,35 +98,27 @@ TEST_F(ApiPrepared, LanguageChoice) {
 }
 
 TEST_F(ApiPrepared, InvoiceSubmissions) {
-  const std::string body = R"({"invoice":")" + crypto::base64_encode(std::string("<Invoice/>")) +
-                           R"(","invoiceHash":"HASH=","uuid":"8e6000cf-1a98-4174-b3e7-b5d5954bc10d"})";
+  // "PEludm9pY2UvPg==" is the base64 of "<Invoice/>".
+  const std::string body =
+      R"({"invoice":"PEludm9pY2UvPg==","invoiceHash":"HASH=","uuid":"8e6000cf-1a98-4174-b3e7-b5d5954bc10d"})";
   auto check = client().prepare_check_invoice_compliance(simplified, compliance);
   ASSERT_TRUE(check.ok());
   EXPECT_EQ(check->kind, SubmissionKind::Compliance);
   EXPECT_EQ(check->request.url(), std::string(kGatewayOrigin) + "/e-invoicing/core/compliance/invoices");
-  EXPECT_EQ(pairs(check->request), (Pairs{{"Accept", "application/json"},
-                                          {"Accept-Language", "en"},
-                                          {"Accept-Version", "V2"},
-                                          {"Content-Type", "application/json"},
-                                          {"Authorization", basic("TOKEN", "SECRET")}}));
+  EXPECT_EQ(pairs(check->request), zqtest::compliance_check_headers(kComplianceAuth));
   EXPECT_EQ(check->request.body(), body);
 
   auto report = client().prepare_report_simplified_invoice(simplified, production, false, std::nullopt);
   ASSERT_TRUE(report.ok());
   EXPECT_EQ(report->kind, SubmissionKind::Reporting);
   EXPECT_EQ(report->request.url(), std::string(kGatewayOrigin) + "/e-invoicing/core/invoices/reporting/single");
-  EXPECT_EQ(pairs(report->request)[3], (std::pair<std::string, std::string>{"Clearance-Status", "0"}));
+  EXPECT_EQ(pairs(report->request), zqtest::submission_headers("0", kProductionAuth, "en"));
   EXPECT_EQ(report->request.body(), body);
 
   auto clear = client().prepare_clear_standard_invoice(standard, production, true, std::nullopt);
   ASSERT_TRUE(clear.ok());
   EXPECT_EQ(clear->kind, SubmissionKind::Clearance);
-  EXPECT_EQ(pairs(clear->request), (Pairs{{"Accept", "application/json"},
-                                          {"Accept-Version", "V2"},
-                                          {"Content-Type", "application/json"},
-                                          {"Clearance-Status", "1"},
-                                          {"Authorization", basic("PTOKEN", "PSECRET")},
-                                          {"accept-language", "en"}}));
+  EXPECT_EQ(pairs(clear->request), zqtest::submission_headers("1", kProductionAuth, "en"));
 }
 
 TEST_F(ApiPrepared, Refusals) {
@@ -168,8 +149,8 @@ TEST_F(ApiPrepared, BasicAuthForms) {
   HttpRequest r("POST", "u");
   r.basic_auth("user", std::nullopt);
   r.basic_auth("", std::string_view("pw"));
-  EXPECT_EQ(pairs(r)[0].second, "Basic " + crypto::base64_encode(std::string("user:")));
-  EXPECT_EQ(pairs(r)[1].second, "Basic " + crypto::base64_encode(std::string(":pw")));
+  EXPECT_EQ(pairs(r)[0].second, "Basic dXNlcjo=");  // "user:"
+  EXPECT_EQ(pairs(r)[1].second, "Basic OnB3");      // ":pw"
   // A body that cannot be written keeps the old one and defers the writer's error.
   r.json(nlohmann::json{{"a", "1"}});
   r.json(nlohmann::json{{"a", std::string("\xFF")}});

@@ -24,8 +24,8 @@
 #include "api/blocking.h"
 #include "api/client.h"
 #include "api/limits.h"
-#include "crypto/base64.h"
 #include "error/error.h"
+#include "support/api_headers.h"
 #include "support/loopback_socket.h"
 #include "support/tls_test_server.h"
 
@@ -33,7 +33,8 @@ namespace zerqana::api {
 namespace {
 
 using config::Environment;
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Pairs = zqtest::HeaderPairs;
+using zqtest::wire_headers;
 using zqtest::RecordedRequest;
 using zqtest::ScriptedResponse;
 
@@ -49,15 +50,6 @@ const InvoiceSubmission kStandard{"5b4c1c1e-0000-4000-8000-000000000001", "SGFza
 ScriptedResponse answer(int status, std::string body, std::string reason = "X") {
   return ScriptedResponse{status, std::move(reason), {{"Content-Type", "application/json"}}, std::move(body),
                           std::nullopt, false};
-}
-
-// Headers as seen on the wire, without the two that the HTTP stack adds itself.
-Pairs wire_headers(const RecordedRequest& r) {
-  Pairs out;
-  for (const auto& h : r.headers) {
-    if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
-  }
-  return out;
 }
 
 int threads_named(const std::string& name) {
@@ -135,6 +127,9 @@ class ApiTransport : public ::testing::Test {
                                          Environment::Core};
   const ProductionCredentials production{"UENTSUQ=", SecretText("pcsid-secret"), std::string("30"),
                                          Environment::Core};
+  // Their Authorization values ("Q0NTSUQ=:ccsid-secret", "UENTSUQ=:pcsid-secret").
+  const std::string kComplianceAuth = "Basic UTBOVFNVUT06Y2NzaWQtc2VjcmV0";
+  const std::string kProductionAuth = "Basic VUVOVFNVUT06cGNzaWQtc2VjcmV0";
 };
 zqtest::TlsTestServer* ApiTransport::server_ = nullptr;
 
@@ -158,10 +153,7 @@ TEST_F(ApiTransport, ComplianceCsidBlockingAndPrepared) {
   for (const auto& r : seen) {
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.target, "/e-invoicing/core/compliance");
-    EXPECT_EQ(wire_headers(r), (Pairs{{"Accept", "application/json"},
-                                      {"OTP", "123345"},
-                                      {"Accept-Version", "V2"},
-                                      {"Content-Type", "application/json"}}));
+    EXPECT_EQ(wire_headers(r), zqtest::compliance_csid_headers("123345"));
     EXPECT_EQ(r.body, std::string(R"({"csr":")") + kCsrBase64 + "\"}");
   }
   // Nothing the caller did not ask for: no agent, no compression, no 100-continue.
@@ -189,29 +181,19 @@ TEST_F(ApiTransport, ProductionCsidAndRenewal) {
   const auto seen = server_->requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].target, "/e-invoicing/core/production/csids");
-  EXPECT_EQ(wire_headers(seen[0]),
-            (Pairs{{"Accept", "application/json"},
-                   {"Accept-Version", "V2"},
-                   {"Content-Type", "application/json"},
-                   {"Authorization", "Basic " + crypto::base64_encode(std::string("Q0NTSUQ=:ccsid-secret"))}}));
+  EXPECT_EQ(wire_headers(seen[0]), zqtest::production_csid_headers(kComplianceAuth));
   EXPECT_EQ(seen[0].body, R"({"compliance_request_id":"1234567"})");
   for (std::size_t i = 1; i < 3; ++i) {
     EXPECT_EQ(seen[i].method, "PATCH");
-    EXPECT_EQ(wire_headers(seen[i]),
-              (Pairs{{"Accept", "application/json"},
-                     {"OTP", "654321"},
-                     {"Accept-Version", "V2"},
-                     {"Content-Type", "application/json"},
-                     {"Authorization", "Basic " + crypto::base64_encode(std::string("UENTSUQ=:pcsid-secret"))},
-                     {"accept-language", "ar"}}));
+    EXPECT_EQ(wire_headers(seen[i]), zqtest::renewal_headers("654321", kProductionAuth, "ar"));
   }
 }
 
 TEST_F(ApiTransport, InvoiceOperations) {
   ZatcaClient c = client();
-  const std::string invoice_body = R"({"invoice":")" + crypto::base64_encode(std::string(kSimplified.xml)) +
-                                   R"(","invoiceHash":"SGFzaA==","uuid":"3cf5ee18-ee25-44ea-a444-2c37ba7f28be"})";
-  const std::string auth = "Basic " + crypto::base64_encode(std::string("UENTSUQ=:pcsid-secret"));
+  // "PEludm9pY2U+czwvSW52b2ljZT4=" is the base64 of kSimplified's "<Invoice>s</Invoice>".
+  const std::string invoice_body =
+      R"({"invoice":"PEludm9pY2U+czwvSW52b2ljZT4=","invoiceHash":"SGFzaA==","uuid":"3cf5ee18-ee25-44ea-a444-2c37ba7f28be"})";
 
   server_->respond(answer(200, kCompliant));
   auto checked =
@@ -238,25 +220,15 @@ TEST_F(ApiTransport, InvoiceOperations) {
   const auto seen = server_->requests();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].target, "/e-invoicing/core/compliance/invoices");
-  EXPECT_EQ(wire_headers(seen[0]),
-            (Pairs{{"Accept", "application/json"},
-                   {"Accept-Language", "en"},
-                   {"Accept-Version", "V2"},
-                   {"Content-Type", "application/json"},
-                   {"Authorization", "Basic " + crypto::base64_encode(std::string("Q0NTSUQ=:ccsid-secret"))}}));
+  EXPECT_EQ(wire_headers(seen[0]), zqtest::compliance_check_headers(kComplianceAuth));
   EXPECT_EQ(seen[0].body, invoice_body);
   for (std::size_t i = 1; i < 3; ++i) {
     EXPECT_EQ(seen[i].target, "/e-invoicing/core/invoices/reporting/single");
-    EXPECT_EQ(wire_headers(seen[i]), (Pairs{{"Accept", "application/json"},
-                                            {"Accept-Version", "V2"},
-                                            {"Content-Type", "application/json"},
-                                            {"Clearance-Status", "0"},
-                                            {"Authorization", auth},
-                                            {"accept-language", "en"}}));
+    EXPECT_EQ(wire_headers(seen[i]), zqtest::submission_headers("0", kProductionAuth, "en"));
     EXPECT_EQ(seen[i].body, invoice_body);
   }
   EXPECT_EQ(seen[3].target, "/e-invoicing/core/invoices/clearance/single");
-  EXPECT_EQ(*seen[3].header("Clearance-Status"), "1");
+  EXPECT_EQ(wire_headers(seen[3]), zqtest::submission_headers("1", kProductionAuth, "en"));
 }
 
 TEST_F(ApiTransport, ErrorStatusesOfSubmissions) {

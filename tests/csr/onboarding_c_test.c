@@ -1,33 +1,8 @@
 /* The onboarding C classes (Config, SigningKey, CsrProperties, Csr) through the public header. */
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include "support/c_check.h"
 #include "zerqana.h"
-
-static int failures = 0;
-#define CHECK(cond)                                              \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      fprintf(stderr, "%s:%d: CHECK(%s)\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                \
-    }                                                            \
-  } while (0)
-
-/* Checks an error's code and message, then destroys it. */
-static void expect_error(zerqana_BindingError *err, uint32_t code, const char *message_prefix) {
-  char buf[1024];
-  zerqana_WriteBuffer out = zerqana_write_buffer_fixed(buf, sizeof buf);
-  CHECK(err != NULL);
-  if (!err) return;
-  CHECK(zerqana_BindingError_code(err) == code);
-  zerqana_BindingError_message(err, &out);
-  if (strncmp(buf, message_prefix, strlen(message_prefix)) != 0) {
-    fprintf(stderr, "  message: %s\n  expected prefix: %s\n", buf, message_prefix);
-    failures++;
-  }
-  zerqana_BindingError_destroy(err);
-}
 
 static const char kSettings[] =
     "csr.common.name=TST-886431145-399999999900003\n"
@@ -53,11 +28,9 @@ static void test_config(void) {
   CHECK(zerqana_Config_env(r.u.value) == 2);
   zerqana_Config_destroy(r.u.value);
   r = zerqana_Config_new(3);
-  CHECK(!r.is_ok);
-  expect_error(r.u.error, 1, "invalid environment");
+  EXPECT_FAIL(r, 1, "invalid environment");
   r = zerqana_Config_new(255);
-  CHECK(!r.is_ok);
-  expect_error(r.u.error, 1, "invalid environment");
+  EXPECT_FAIL(r, 1, "invalid environment");
   zerqana_Config_destroy(NULL);
 }
 
@@ -82,14 +55,11 @@ static void test_keys(void) {
   CHECK(memchr(zerqana_write_buffer_bytes(pem), '\r', zerqana_write_buffer_len(pem)) == NULL);
 
   zerqana_SigningKeyResult bad = zerqana_SigningKey_from_der(NULL, 10);
-  CHECK(!bad.is_ok);
-  expect_error(bad.u.error, 1, "failed to decode signing key: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "failed to decode signing key: ");
   bad = zerqana_SigningKey_from_pem(kP256Pem, strlen(kP256Pem));
-  CHECK(!bad.is_ok);
-  expect_error(bad.u.error, 1, "failed to decode signing key: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "failed to decode signing key: ");
   bad = zerqana_SigningKey_from_pem("\xff", 1);
-  CHECK(!bad.is_ok);
-  expect_error(bad.u.error, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
 
   zerqana_write_buffer_destroy(pem);
   zerqana_Bytes_destroy(der.u.value);
@@ -103,21 +73,16 @@ static void test_properties(void) {
   /* A null common name is the empty text, which fails the settings check (code 2). */
   zerqana_CsrPropertiesResult p = zerqana_CsrProperties_new(NULL, 0, "1", 1, "2", 1, "3", 1, "4", 1, "SA", 2,
                                                             "1100", 4, "x", 1, "y", 1);
-  CHECK(!p.is_ok);
-  expect_error(p.u.error, 2, "validation error: common_name must be non-empty");
+  EXPECT_FAIL(p, 2, "validation error: common_name must be non-empty");
   /* Every text is converted before any check: invalid UTF-8 in the fifth wins. */
   p = zerqana_CsrProperties_new("", 0, "1", 1, "2", 1, "3", 1, "\xC3", 1, "SA", 2, "1100", 4, "x", 1, "y", 1);
-  CHECK(!p.is_ok);
-  expect_error(p.u.error, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(p, 1, "text must be valid UTF-8");
   p = zerqana_CsrProperties_from_properties_str("csr.common.name=x", 17);
-  CHECK(!p.is_ok);
-  expect_error(p.u.error, 1, "missing required CSR property 'csr.serial.number' in file '<properties>'");
+  EXPECT_FAIL(p, 1, "missing required CSR property 'csr.serial.number' in file '<properties>'");
   p = zerqana_CsrProperties_from_properties_str("a=\\u00g9", 8);
-  CHECK(!p.is_ok);
-  expect_error(p.u.error, 3, "failed to parse CSR properties from '<properties>': Malformed");
+  EXPECT_FAIL_PREFIX(p, 3, "failed to parse CSR properties from '<properties>': Malformed");
   p = zerqana_CsrProperties_parse_csr_config_file("/nonexistent.properties", 23);
-  CHECK(!p.is_ok);
-  expect_error(p.u.error, 6, "failed to open CSR config file '/nonexistent.properties': ");
+  EXPECT_FAIL_PREFIX(p, 6, "failed to open CSR config file '/nonexistent.properties': ");
 }
 
 static void test_requests(void) {
@@ -126,8 +91,7 @@ static void test_requests(void) {
   CHECK(p.is_ok && k.is_ok);
 
   zerqana_CsrResult bad = zerqana_CsrProperties_build(p.u.value, k.u.value, 3);
-  CHECK(!bad.is_ok);
-  expect_error(bad.u.error, 1, "invalid environment");
+  EXPECT_FAIL(bad, 1, "invalid environment");
 
   zerqana_CsrResult a = zerqana_CsrProperties_build(p.u.value, k.u.value, 1);
   zerqana_CsrResult b = zerqana_CsrProperties_build(p.u.value, k.u.value, 1);
@@ -156,8 +120,7 @@ static void test_requests(void) {
   char small[16];
   zerqana_WriteBuffer fixed = zerqana_write_buffer_fixed(small, sizeof small);
   zerqana_Result w = zerqana_Csr_to_pem(a.u.value, &fixed);
-  CHECK(!w.is_ok);
-  expect_error(w.u.error, 9, "output write failed");
+  EXPECT_FAIL(w, 9, "output write failed");
   CHECK(small[0] == '\0');
   out = zerqana_write_buffer_create(0);
   CHECK(zerqana_Csr_to_pem_base64(a.u.value, out).is_ok);
@@ -165,8 +128,7 @@ static void test_requests(void) {
   zerqana_write_buffer_destroy(out);
 
   zerqana_CsrResult none = zerqana_Csr_from_der(NULL, 0);
-  CHECK(!none.is_ok);
-  expect_error(none.u.error, 5, "failed DER encoding for certificate request (DER): ");
+  EXPECT_FAIL_PREFIX(none, 5, "failed DER encoding for certificate request (DER): ");
 
   zerqana_Bytes_destroy(da.u.value);
   zerqana_Bytes_destroy(db.u.value);
@@ -183,6 +145,5 @@ int main(void) {
   test_keys();
   test_properties();
   test_requests();
-  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures ? 1 : 0;
+  return zq_check_exit();
 }

@@ -8,17 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/c_check.h"
 #include "zerqana.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                    \
-    }                                                                \
-  } while (0)
 
 static const char kNullHandle[] = "handle must not be null";
 static const char kLocalDetails[] = "{\"type\":\"binding_error\"}";
@@ -161,7 +152,7 @@ static void test_misbehaving_caller_buffers(void) {
           lying_grow_calls == cases[i].grow_calls &&
           memcmp(storage, "XXXXXXXXXXXXXXXX", sizeof storage) == 0)) {
       fprintf(stderr, "bad buffer case '%s' handled wrongly\n", cases[i].what);
-      ++failures;
+      ++zq_failures;
     }
   }
   zerqana_BindingError_destroy(error);
@@ -300,7 +291,7 @@ static void test_utf8(void) {
   for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     if (zerqana_is_utf8(cases[i].bytes, cases[i].len) != cases[i].valid) {
       fprintf(stderr, "utf-8 case %u answered wrongly\n", (unsigned)i);
-      ++failures;
+      ++zq_failures;
     }
   }
   /* A null pointer is the empty text, whatever the length. */
@@ -317,9 +308,5 @@ int main(void) {
   test_null_handles();
   test_alloc();
   test_utf8();
-  if (failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
-    return 1;
-  }
-  return 0;
+  return zq_check_exit();
 }

@@ -268,6 +268,8 @@ TEST(InvoiceFfi, ViewsOfABuiltInvoice) {
   EXPECT_EQ(text_of(zerqana_InvoiceLineItem_total_amount, line.u.value), "20.01");
   EXPECT_EQ(text_of(zerqana_InvoiceLineItem_vat_amount, line.u.value), "3");
   EXPECT_EQ(text_of(zerqana_InvoiceLineItem_unit_price, line.u.value), "10.005");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_quantity, line.u.value), "2");
+  EXPECT_EQ(text_of(zerqana_InvoiceLineItem_vat_rate, line.u.value), "15");
   EXPECT_EQ(zerqana_InvoiceLineItem_vat_category(line.u.value), 1);
   zerqana_InvoiceLineItem_destroy(line.u.value);
   Error bounds = error_of(zerqana_InvoiceData_line_item(data, 1));

@@ -9,66 +9,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/c_check.h"
 #include "zerqana.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/invoice.h"
 
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
-
-#define TEXT(s) s, strlen(s)
-
 static const char kGolden[] = ZQ_FIXTURES_DIR "/writer/simplified_invoice.xml";
-
-/* The whole file, NUL-terminated; NULL when it cannot be read. */
-static char *read_all(const char *path, size_t *len) {
-  FILE *f = fopen(path, "rb");
-  if (f == NULL) return NULL;
-  char *out = NULL;
-  size_t size = 0, cap = 0, got;
-  char chunk[4096];
-  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (size + got + 1 > cap) {
-      cap = (size + got + 1) * 2;
-      out = realloc(out, cap);
-    }
-    memcpy(out + size, chunk, got);
-    size += got;
-  }
-  fclose(f);
-  if (out != NULL) out[size] = '\0';
-  *len = size;
-  return out;
-}
-
-/* Checks the code and message of an error and releases it. */
-static void expect_error(zerqana_BindingError *error, uint32_t code, const char *message) {
-  char text[1024];
-  zerqana_WriteBuffer buffer = zerqana_write_buffer_fixed(text, sizeof text);
-  zerqana_BindingError_message(error, &buffer);
-  CHECK(zerqana_BindingError_code(error) == code);
-  CHECK(strcmp(text, message) == 0);
-  if (zerqana_BindingError_code(error) != code || strcmp(text, message) != 0) {
-    fprintf(stderr, "  got %u %s\n  expected %u %s\n", zerqana_BindingError_code(error), text, code, message);
-  }
-  zerqana_BindingError_destroy(error);
-}
-
-static void expect_read_error(zerqana_FinalizedInvoiceResult r, uint32_t code, const char *message) {
-  CHECK(!r.is_ok);
-  if (r.is_ok) {
-    zerqana_FinalizedInvoice_destroy(r.u.value);
-    return;
-  }
-  expect_error(r.u.error, code, message);
-}
 
 /* The invoice's XML text, as a new NUL-terminated string. */
 static char *xml_of(const zerqana_FinalizedInvoice *invoice) {
@@ -90,7 +36,7 @@ static char *xml_of(const zerqana_FinalizedInvoice *invoice) {
 
 static void test_golden_round_trip(void) {
   size_t len = 0;
-  char *golden = read_all(kGolden, &len);
+  char *golden = zq_read_file(kGolden, &len);
   CHECK(golden != NULL);
   if (golden == NULL) return;
 
@@ -132,35 +78,95 @@ static void test_golden_round_trip(void) {
   free(golden);
 }
 
+/* `text` with its one `from` replaced by `to`, as a new string. */
+static char *replaced(const char *text, const char *from, const char *to) {
+  const char *at = strstr(text, from);
+  CHECK(at != NULL);
+  if (at == NULL) return NULL;
+  const size_t head = (size_t)(at - text);
+  char *out = malloc(strlen(text) - strlen(from) + strlen(to) + 1);
+  memcpy(out, text, head);
+  strcpy(out + head, to);
+  strcat(out, at + strlen(from));
+  return out;
+}
+
+/* Every amount of the totals in its own accessor: a credit note with an allowance and a
+ * charge, read with a stated prepaid amount (20.00) and rounding (0.01), so that no two
+ * amounts are equal. */
+static void test_totals_each_in_its_place(void) {
+  size_t len = 0;
+  char *document = zq_read_fixture("writer/credit_note_all_rows.xml", &len);
+  char *prepaid = replaced(document, "<cbc:PrepaidAmount currencyID=\"SAR\">0.00<",
+                           "<cbc:PrepaidAmount currencyID=\"SAR\">20.00<");
+  char *rounding = replaced(prepaid, "<cbc:PayableRoundingAmount currencyID=\"SAR\">0.00<",
+                            "<cbc:PayableRoundingAmount currencyID=\"SAR\">0.01<");
+  char *payable = replaced(rounding, "<cbc:PayableAmount currencyID=\"SAR\">126.02<",
+                           "<cbc:PayableAmount currencyID=\"SAR\">106.03<");
+  zerqana_FinalizedInvoiceResult read = zerqana_FinalizedInvoice_from_xml(TEXT(payable));
+  CHECK(read.is_ok);
+  if (read.is_ok) {
+    zerqana_InvoiceTotalsResult totals = zerqana_FinalizedInvoice_totals(read.u.value);
+    CHECK(totals.is_ok);
+    const struct {
+      const char *what;
+      zerqana_Result (*get)(const zerqana_InvoiceTotals *, zerqana_WriteBuffer *);
+      const char *value;
+    } amounts[] = {
+        {"line extension", zerqana_InvoiceTotals_line_extension, "123.88"},
+        {"allowance total", zerqana_InvoiceTotals_allowance_total, "1.5"},
+        {"charge total", zerqana_InvoiceTotals_charge_total, "2.25"},
+        {"taxable amount", zerqana_InvoiceTotals_taxable_amount, "124.63"},
+        {"tax amount", zerqana_InvoiceTotals_tax_amount, "1.39"},
+        {"tax inclusive", zerqana_InvoiceTotals_tax_inclusive, "126.02"},
+        {"prepaid amount", zerqana_InvoiceTotals_prepaid_amount, "20"},
+        {"payable rounding amount", zerqana_InvoiceTotals_payable_rounding_amount, "0.01"},
+        {"payable amount", zerqana_InvoiceTotals_payable_amount, "106.03"},
+    };
+    for (size_t i = 0; totals.is_ok && i < sizeof amounts / sizeof amounts[0]; ++i) {
+      char text[64];
+      zerqana_WriteBuffer buffer = zerqana_write_buffer_fixed(text, sizeof text);
+      CHECK(amounts[i].get(totals.u.value, &buffer).is_ok);
+      if (strcmp(text, amounts[i].value) != 0) {
+        fprintf(stderr, "%s: expected %s, got %s\n", amounts[i].what, amounts[i].value, text);
+        ++zq_failures;
+      }
+    }
+    if (totals.is_ok) zerqana_InvoiceTotals_destroy(totals.u.value);
+    zerqana_FinalizedInvoice_destroy(read.u.value);
+  }
+  free(payable);
+  free(rounding);
+  free(prepaid);
+  free(document);
+}
+
 static void test_failures(void) {
   /* Argument checks. */
-  expect_read_error(zerqana_FinalizedInvoice_from_xml("\xC3", 1), 1, "text must be valid UTF-8");
-  expect_read_error(zerqana_FinalizedInvoice_from_xml("<a>\0</a>", 8), 1, "text must not contain NUL");
-  expect_read_error(zerqana_FinalizedInvoice_from_file("a\0b", 3), 1, "text must not contain NUL");
-  expect_read_error(zerqana_FinalizedInvoice_from_xml(NULL, 5), 4, "XML parse error: InvalidXml(\"no element found at line 1, column 1\")");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("\xC3", 1), 1, "text must be valid UTF-8");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("<a>\0</a>", 8), 1, "text must not contain NUL");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file("a\0b", 3), 1, "text must not contain NUL");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(NULL, 5), 4, "XML parse error: InvalidXml(\"no element found at line 1, column 1\")");
 
-  /* Files: missing, endless, a directory. */
-  expect_read_error(zerqana_FinalizedInvoice_from_file(TEXT("/nonexistent/zerqana.xml")), 6,
-                    "failed to read /nonexistent/zerqana.xml: No such file or directory");
-  expect_read_error(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")), 4,
-                    "XML parse error: Limit(\"XML input bytes\")");
-  expect_read_error(zerqana_FinalizedInvoice_from_file(TEXT("/")), 6, "failed to read /: Is a directory");
+  /* Files: the read failure and the size limit, each with its code (the reader's cases are
+   * tabled with the document reader). */
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/nonexistent/zerqana.xml")), 6,
+              "failed to read /nonexistent/zerqana.xml: No such file or directory");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")), 4, "XML parse error: Limit(\"XML input bytes\")");
 
   /* Documents the reader refuses. */
-  expect_read_error(zerqana_FinalizedInvoice_from_xml(TEXT("<Invoice/>")), 1, "Missing required field: ID");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(TEXT("<Invoice/>")), 1, "Missing required field: ID");
 
   /* Null handles. */
   zerqana_InvoiceDataResult data = zerqana_FinalizedInvoice_data(NULL);
-  CHECK(!data.is_ok);
-  if (!data.is_ok) expect_error(data.u.error, 1, "handle must not be null");
+  EXPECT_FAIL(data, 1, "handle must not be null");
   zerqana_InvoiceTotalsResult totals = zerqana_FinalizedInvoice_totals(NULL);
-  CHECK(!totals.is_ok);
-  if (!totals.is_ok) expect_error(totals.u.error, 1, "handle must not be null");
+  EXPECT_FAIL(totals, 1, "handle must not be null");
 }
 
 int main(void) {
   test_golden_round_trip();
+  test_totals_each_in_its_place();
   test_failures();
-  if (failures != 0) fprintf(stderr, "%d check(s) failed\n", failures);
-  return failures == 0 ? 0 : 1;
+  return zq_check_exit();
 }

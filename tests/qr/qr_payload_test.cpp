@@ -114,25 +114,25 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     const bool totals_agree = sample.payable_amount == sample.tax_inclusive_amount;
     if (totals_agree) EXPECT_EQ(field(read, tag::kTotalWithVat), field(embedded, tag::kTotalWithVat));
 
-    // Tags 6 to 9 from values recomputed from the sample: the invoice hash from its digest
-    // input, the public key and the certificate signature from its certificate; the
-    // signature value is the document's own (the authority's signer does not sign
-    // deterministically with a low s, so its value cannot be reproduced here).
-    auto hash = sign::invoice_hash_base64_from_xml(doc);
-    ASSERT_TRUE(hash.ok());
+    // Tags 6 to 9: the invoice hash and the signature value as the sample's signature
+    // carries them (that the hash is the invoice's is checked with the invoice hash; the
+    // authority's signer does not sign deterministically with a low s, so its value cannot
+    // be reproduced here), the public key and the certificate signature recomputed from
+    // its certificate.
+    const std::string hash = xml::testing::sample_values(doc).invoice_digest;
     const std::string public_key = crypto::base64_encode(sample.certificate.subject_public_key_info());
     auto certificate_signature = sign::certificate_signature_base64(sample.certificate);
     ASSERT_TRUE(certificate_signature.ok());
     // Only the simplified samples carry tag 9; the standard ones end after tag 8.
     const bool with_tag_9 = has(embedded, tag::kCertificateSignature);
     QrPayload as_signed = std::move(*payload).with_signing_parts(
-        *hash, sample.signature_value, public_key,
+        hash, sample.signature_value, public_key,
         with_tag_9 ? std::optional<std::string>(*certificate_signature) : std::nullopt);
     if (!totals_agree) as_signed.total_with_vat = sample.payable_amount;
     auto encoded = as_signed.encode();
     ASSERT_TRUE(encoded.ok());
     const Fields full = fields_of_text(*encoded);
-    EXPECT_EQ(text(field(full, tag::kInvoiceHash)), *hash);
+    EXPECT_EQ(text(field(full, tag::kInvoiceHash)), hash);
     EXPECT_EQ(field(full, tag::kInvoiceHash), field(embedded, tag::kInvoiceHash));
     EXPECT_EQ(field(full, tag::kSignature), field(embedded, tag::kSignature));
     EXPECT_EQ(field(full, tag::kPublicKey), field(embedded, tag::kPublicKey));

@@ -16,6 +16,7 @@
 #include "support/crypto_test_util.h"
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/sign/signature_values.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::sign {
 namespace {
@@ -25,38 +26,8 @@ using crypto::testing::from_hex;
 using crypto::testing::read_fixture;
 using invoice::SigningError;
 
-// Text between `open` (searched from `from`) and the next '<'.
-std::string text_after(const std::string& doc, const std::string& open, std::size_t from = 0) {
-  const std::size_t at = doc.find(open, from);
-  if (at == std::string::npos) return {};
-  const std::size_t start = doc.find('>', at) + 1;
-  return doc.substr(start, doc.find('<', start) - start);
-}
-
-struct SampleSignature {
-  std::string invoice_hash, signature, certificate, cert_digest, issuer, serial;
-};
-
-SampleSignature read_sample(const std::string& doc) {
-  SampleSignature s;
-  const std::size_t ref = doc.find("Id=\"invoiceSignedData\"");
-  s.invoice_hash = text_after(doc, "<ds:DigestValue", ref);
-  s.signature = text_after(doc, "<ds:SignatureValue");
-  s.certificate = text_after(doc, "<ds:X509Certificate");
-  s.cert_digest = text_after(doc, "<ds:DigestValue", doc.find("<xades:CertDigest"));
-  s.issuer = text_after(doc, "<ds:X509IssuerName");
-  s.serial = text_after(doc, "<ds:X509SerialNumber");
-  return s;
-}
-
-std::vector<fs::path> sample_files() {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(crypto::testing::fixtures_dir() + "/samples")) {
-    if (e.is_regular_file() && e.path().extension() == ".xml") out.push_back(e.path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using xml::testing::sample_values;
+using SampleSignature = xml::testing::SampleValues;
 
 crypto::Certificate authority_certificate() {
   auto der = crypto::pem_decode(read_fixture("certs/cert.pem"), crypto::kPemCertificateLabel);
@@ -71,7 +42,7 @@ std::string signing_message(const SigningError& e) {
 
 TEST(SignatureValues, AuthorityCertificateMatchesItsSamples) {
   const crypto::Certificate cert = authority_certificate();
-  const SampleSignature sample = read_sample(read_fixture("samples/Simplified/Invoice/Simplified_Invoice.xml"));
+  const SampleSignature sample = sample_values(read_fixture("samples/Simplified/Invoice/Simplified_Invoice.xml"));
   auto hash = certificate_hash_base64(cert);
   ASSERT_TRUE(hash.ok());
   EXPECT_EQ(*hash, sample.cert_digest);
@@ -87,12 +58,12 @@ TEST(SignatureValues, AuthorityCertificateMatchesItsSamples) {
 }
 
 TEST(SignatureValues, EverySampleSignatureVerifies) {
-  const auto files = sample_files();
+  const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
   const crypto::Certificate authority = authority_certificate();
   for (const auto& f : files) {
     SCOPED_TRACE(f.filename().string());
-    const SampleSignature s = read_sample(crypto::testing::read_file(f.string()));
+    const SampleSignature s = sample_values(crypto::testing::read_file(f.string()));
     auto cert_der = crypto::base64_decode(s.certificate);
     ASSERT_TRUE(cert_der.ok());
     auto cert = crypto::Certificate::from_der(*cert_der);
@@ -100,10 +71,10 @@ TEST(SignatureValues, EverySampleSignatureVerifies) {
     EXPECT_TRUE(std::ranges::equal(cert->der(), authority.der()));
     auto q = crypto::decode_secp256k1_spki(cert->subject_public_key_info());
     ASSERT_TRUE(q.ok());
-    auto hash = crypto::base64_decode(s.invoice_hash);
+    auto hash = crypto::base64_decode(s.invoice_digest);
     ASSERT_TRUE(hash.ok());
     ASSERT_EQ(hash->size(), 32u);
-    auto sig_der = crypto::base64_decode(s.signature);
+    auto sig_der = crypto::base64_decode(s.signature_value);
     ASSERT_TRUE(sig_der.ok());
     auto sig = crypto::decode_der_signature(*sig_der);
     ASSERT_TRUE(sig.ok()) << sig.error().message;

@@ -7,39 +7,11 @@
 
 #include "error/error.h"
 #include "invoice/sign/signature_values.h"
-#include "invoice/xml/canonicalize.h"
 #include "invoice/xml/lexical.h"
-#include "invoice/xml/nav.h"
 #include "support/xml_samples.h"
 
 namespace zerqana::sign {
 namespace {
-
-namespace nav = xml::nav;
-namespace ns = xml::ns;
-
-struct SampleValues {
-  std::string invoice_digest, properties_digest, signing_time, cert_digest, issuer, serial;
-};
-
-SampleValues read_values(const std::string& text) {
-  auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
-  const nav::Element root = nav::Element::invoice(doc.value());
-  const nav::Element signature = nav::signature(root);
-  SampleValues v;
-  for (nav::Element ref : signature.child(ns::kDs, "SignedInfo").children(ns::kDs, "Reference")) {
-    const std::string digest = *nav::content(ref.child(ns::kDs, "DigestValue"));
-    if (ref.attribute("Id") == "invoiceSignedData") v.invoice_digest = digest;
-    if (ref.attribute("URI") == "#xadesSignedProperties") v.properties_digest = digest;
-  }
-  const nav::Element props = nav::signed_properties(root).child(ns::kXades, "SignedSignatureProperties");
-  const nav::Element cert = props.child(ns::kXades, "SigningCertificate").child(ns::kXades, "Cert");
-  v.signing_time = *nav::content(props.child(ns::kXades, "SigningTime"));
-  v.cert_digest = *nav::content(cert.child(ns::kXades, "CertDigest").child(ns::kDs, "DigestValue"));
-  v.issuer = *nav::content(cert.child(ns::kXades, "IssuerSerial").child(ns::kDs, "X509IssuerName"));
-  v.serial = *nav::content(cert.child(ns::kXades, "IssuerSerial").child(ns::kDs, "X509SerialNumber"));
-  return v;
-}
 
 // Every line's leading spaces doubled.
 std::string double_indentation(const std::string& text) {
@@ -53,28 +25,30 @@ std::string double_indentation(const std::string& text) {
   return out;
 }
 
+// The one place where each sample's invoice hash is checked against the digest the
+// authority wrote into it; other tests take that digest as given. Every entry point of the
+// hash answers the same.
 TEST(SignXmlValues, SamplesInvoiceAndSignedPropertiesHashes) {
   const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const std::string text = xml::testing::read_file(path);
-    const SampleValues v = read_values(text);
+    const xml::testing::SampleValues v = xml::testing::sample_values(text);
+    ASSERT_EQ(v.invoice_digest.size(), 44u);
 
     auto hash = invoice_hash_base64_from_xml(text);
     ASSERT_TRUE(hash.ok()) << hash.error().to_string();
     EXPECT_EQ(*hash, v.invoice_digest);
-    EXPECT_EQ(hash->size(), 44u);
-    EXPECT_EQ(hash->back(), '=');
-    EXPECT_EQ(invoice_hash_base64_from_xml_str(text).value(), *hash);
+    EXPECT_EQ(invoice_hash_base64_from_xml_str(text).value(), v.invoice_digest);
+    auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(invoice_hash_base64_from_document(*doc).value(), v.invoice_digest);
 
     // The authority's signer hashed the same seventeen lines, from a template indented
     // twice as deep as this library's.
     const std::string props = signed_properties_xml(v.signing_time, v.cert_digest, v.issuer, v.serial);
     EXPECT_EQ(signed_properties_hash_base64(double_indentation(props)), v.properties_digest);
-    const std::string props_hash = signed_properties_hash_base64(props);
-    EXPECT_EQ(props_hash.size(), 88u);
-    EXPECT_EQ(props_hash.substr(86), "==");
   }
 }
 
@@ -123,26 +97,33 @@ TEST(SignXmlValues, SignedPropertiesValuesAreEscapedAndLineEndsFolded) {
     const std::string text = signed_properties_xml(c.time, "h", "i", "s");
     EXPECT_NE(text.find("<xades:SigningTime>" + c.written + "</xades:SigningTime>"), std::string::npos) << text;
   }
-  // Values in each slot, and the hash over the text exactly as written.
+  // Values in each slot.
   const std::string text = signed_properties_xml("t", "h&", "CN=a\\, b", "0");
   EXPECT_NE(text.find(">h&amp;</ds:DigestValue>"), std::string::npos);
   EXPECT_NE(text.find(">CN=a\\, b</ds:X509IssuerName>"), std::string::npos);
   EXPECT_NE(text.find(">0</ds:X509SerialNumber>"), std::string::npos);
   EXPECT_EQ(text.back(), '>');
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
-  EXPECT_EQ(signed_properties_hash_base64(text), hex_hash_to_base64(crypto::sha256(text)));
-  EXPECT_NE(signed_properties_hash_base64(text), signed_properties_hash_base64(text + "\n"));
+}
+
+// The hash of the text exactly as given: base64 of its lower-case hex SHA-256 (values from
+// `printf 't' | sha256sum | cut -c1-64 | tr -d '\n' | base64 -w0`).
+TEST(SignXmlValues, SignedPropertiesHashIsOfTheTextAsGiven) {
+  EXPECT_EQ(signed_properties_hash_base64("t"),
+            "ZTNiOThhNGRhMzFhMTI3ZDRiZGU2ZTQzMDMzZjY2YmEyNzRjYWIwZWI3ZWIxYzcwZWM0MTQwMmJmNjI3M2RkOA==");
+  EXPECT_EQ(signed_properties_hash_base64("t\n"), "ZmU4ZWRlZWI5OGNjNmQzYjkzY2YyZDU3MDAwMjU0Yjg0YmQ5ZWJhMzRiNGRmN2NlNGI4N2RiOGI5MzdiNzcwMw==");
 }
 
 TEST(SignXmlValues, InvoiceHashFailures) {
   struct Case {
     const char* what;
     std::string xml;
+    std::string message;
   };
   const Case cases[] = {
-      {"not XML", "<Invoice"},
-      {"document type declaration", "<!DOCTYPE Invoice><Invoice/>"},
-      {"relative namespace", R"(<Invoice xmlns="relative/uri"/>)"},
+      {"not XML", "<Invoice", "invalid XML: unclosed token at line 1, column 1"},
+      {"document type declaration", "<!DOCTYPE Invoice><Invoice/>", "unsupported XML: DTD declarations"},
+      {"relative namespace", R"(<Invoice xmlns="relative/uri"/>)", "canonicalization rejects relative namespace URIs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,13 +131,15 @@ TEST(SignXmlValues, InvoiceHashFailures) {
     ASSERT_FALSE(r.ok());
     const auto* x = r.error().get_if<SigningError::Xml>();
     ASSERT_NE(x, nullptr);
-    const std::string expected = xml::canonicalize::prepare_invoice_digest_input(c.xml).error();
-    EXPECT_EQ(x->diagnostic.message, expected);
+    EXPECT_EQ(x->diagnostic.message, c.message);
     EXPECT_FALSE(x->diagnostic.file || x->diagnostic.line || x->diagnostic.column || x->diagnostic.severity);
     const Error e(r.error());
-    EXPECT_EQ(e.to_string(), "XML signing error: " + expected);
+    EXPECT_EQ(e.to_string(), "XML signing error: " + c.message);
     EXPECT_EQ(e.kind(), 4u);
-    EXPECT_EQ(invoice_hash_base64_from_xml_str(c.xml).error(), r.error());
+    auto from_str = invoice_hash_base64_from_xml_str(c.xml);
+    ASSERT_FALSE(from_str.ok());
+    ASSERT_NE(from_str.error().get_if<SigningError::Xml>(), nullptr);
+    EXPECT_EQ(from_str.error().get_if<SigningError::Xml>()->diagnostic.message, c.message);
   }
 }
 

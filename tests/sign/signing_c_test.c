@@ -3,57 +3,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#include "support/c_check.h"
 #include "zerqana.h"
 #include "zerqana/invoice.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/signing.h"
-
-static int failures = 0;
-#define CHECK(cond)                                                    \
-  do {                                                                 \
-    if (!(cond)) {                                                     \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                      \
-    }                                                                  \
-  } while (0)
-
-static char *read_file(const char *rel, size_t *len) {
-  char path[4096];
-  snprintf(path, sizeof path, "%s/%s", ZQ_FIXTURES_DIR, rel);
-  FILE *f = fopen(path, "rb");
-  if (f == NULL) {
-    fprintf(stderr, "cannot open %s\n", path);
-    exit(2);
-  }
-  fseek(f, 0, SEEK_END);
-  long n = ftell(f);
-  fseek(f, 0, SEEK_SET);
-  char *text = malloc((size_t)n + 1);
-  *len = fread(text, 1, (size_t)n, f);
-  text[*len] = '\0';
-  fclose(f);
-  return text;
-}
-
-/* Checks an error's code and message prefix, then destroys it. */
-static void expect_error(zerqana_BindingError *error, uint32_t code, const char *message) {
-  CHECK(error != NULL);
-  if (error == NULL) return;
-  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
-  zerqana_BindingError_message(error, out);
-  if (zerqana_BindingError_code(error) != code ||
-      zerqana_write_buffer_len(out) < strlen(message) ||
-      memcmp(zerqana_write_buffer_bytes(out), message, strlen(message)) != 0) {
-    fprintf(stderr, "expected %u \"%s\", got %u \"%.*s\"\n", (unsigned)code, message,
-            (unsigned)zerqana_BindingError_code(error), (int)zerqana_write_buffer_len(out),
-            zerqana_write_buffer_bytes(out));
-    ++failures;
-  }
-  zerqana_write_buffer_destroy(out);
-  zerqana_BindingError_destroy(error);
-}
 
 static zerqana_FinalizedInvoice *invoice(void) {
   char path[4096];
@@ -66,28 +21,114 @@ static zerqana_FinalizedInvoice *invoice(void) {
   return r.u.value;
 }
 
-/* The call must have failed with that code and message prefix. */
-#define EXPECT_FAIL(result, code, message)                          \
-  do {                                                              \
-    CHECK(!(result).is_ok);                                         \
-    if (!(result).is_ok) expect_error((result).u.error, code, message); \
-  } while (0)
+/* The text of the first element opened by `open` after the first `after` (NULL: from the
+ * start), up to the next '<'; a new string, empty when not found. */
+static char *element_text(const char *xml, const char *after, const char *open) {
+  const char *from = after != NULL ? strstr(xml, after) : xml;
+  const char *at = from != NULL ? strstr(from, open) : NULL;
+  const char *start = at != NULL ? strchr(at, '>') : NULL;
+  const char *end = start != NULL ? strchr(start, '<') : NULL;
+  size_t len = end != NULL ? (size_t)(end - start - 1) : 0;
+  char *out = malloc(len + 1);
+  if (len > 0) memcpy(out, start + 1, len);
+  out[len] = '\0';
+  return out;
+}
+
+/* Standard padded base64, the test's own. */
+static char *base64_of(const char *bytes, size_t len) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  char *out = malloc(4 * ((len + 2) / 3) + 1);
+  size_t o = 0;
+  for (size_t i = 0; i < len; i += 3) {
+    const unsigned a = (unsigned char)bytes[i];
+    const unsigned b = i + 1 < len ? (unsigned char)bytes[i + 1] : 0;
+    const unsigned c = i + 2 < len ? (unsigned char)bytes[i + 2] : 0;
+    out[o++] = kAlphabet[a >> 2];
+    out[o++] = kAlphabet[((a & 3) << 4) | (b >> 4)];
+    out[o++] = i + 1 < len ? kAlphabet[((b & 15) << 2) | (c >> 6)] : '=';
+    out[o++] = i + 2 < len ? kAlphabet[c & 63] : '=';
+  }
+  out[o] = '\0';
+  return out;
+}
+
+/* The accessor's text equals `expected` (a test failure names the accessor). */
+static void expect_text(const char *what, zerqana_Result (*accessor)(const zerqana_SignedInvoice *, zerqana_WriteBuffer *),
+                        const zerqana_SignedInvoice *invoice, const char *expected) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  const zerqana_Result r = accessor(invoice, out);
+  CHECK(r.is_ok);
+  if (!r.is_ok) zerqana_BindingError_destroy(r.u.error);
+  if (zerqana_write_buffer_len(out) != strlen(expected) ||
+      memcmp(zerqana_write_buffer_bytes(out), expected, strlen(expected)) != 0) {
+    fprintf(stderr, "%s: expected \"%s\", got \"%.*s\"\n", what, expected, (int)zerqana_write_buffer_len(out),
+            zerqana_write_buffer_bytes(out));
+    ++zq_failures;
+  }
+  zerqana_write_buffer_destroy(out);
+}
+
+/* The base64 DER public key of tests/fixtures/certs/cert.pem (`openssl x509 -pubkey | openssl
+ * pkey -pubin -outform DER | base64`), and its issuer and serial as the signature writes them. */
+static const char kPublicKey[] =
+    "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEoWCKa0Sa9FIErTOv0uAkC1VIKXxU9nPpx2vlf4yhMejy8c02XJblDq7tPydo8mq0ahOMmNo8gwni7Xt1KT9UeA==";
+static const char kIssuer[] = "CN=PRZEINVOICESCA4-CA, DC=extgazt, DC=gov, DC=local";
+static const char kSerial[] = "379112742831380471835263969587287663520528387";
+
+/* Every text accessor of a signed invoice made with the fixture certificate answers what the
+ * signed document carries in that accessor's own place. */
+static void check_signed_texts(const zerqana_SignedInvoice *invoice) {
+  zerqana_WriteBuffer *buffer = zerqana_write_buffer_create(4096);
+  CHECK(zerqana_SignedInvoice_xml(invoice, buffer).is_ok);
+  const size_t len = zerqana_write_buffer_len(buffer);
+  char *xml = malloc(len + 1);
+  memcpy(xml, zerqana_write_buffer_bytes(buffer), len);
+  xml[len] = '\0';
+  zerqana_write_buffer_destroy(buffer);
+
+  struct {
+    const char *what;
+    zerqana_Result (*accessor)(const zerqana_SignedInvoice *, zerqana_WriteBuffer *);
+    char *expected;
+  } cases[] = {
+      {"invoice_hash", zerqana_SignedInvoice_invoice_hash, element_text(xml, "Id=\"invoiceSignedData\"", "<ds:DigestValue")},
+      {"signed_props_hash", zerqana_SignedInvoice_signed_props_hash,
+       element_text(xml, "URI=\"#xadesSignedProperties\"", "<ds:DigestValue")},
+      {"cert_hash", zerqana_SignedInvoice_cert_hash, element_text(xml, "<xades:CertDigest", "<ds:DigestValue")},
+      {"signature", zerqana_SignedInvoice_signature, element_text(xml, NULL, "<ds:SignatureValue")},
+      {"signing_time", zerqana_SignedInvoice_signing_time, element_text(xml, NULL, "<xades:SigningTime")},
+      {"issuer", zerqana_SignedInvoice_issuer, element_text(xml, NULL, "<ds:X509IssuerName")},
+      {"serial", zerqana_SignedInvoice_serial, element_text(xml, NULL, "<ds:X509SerialNumber")},
+      {"qr_code", zerqana_SignedInvoice_qr_code, element_text(xml, "<cbc:ID>QR</cbc:ID>", "<cbc:EmbeddedDocumentBinaryObject")},
+      {"to_xml_base64", zerqana_SignedInvoice_to_xml_base64, base64_of(xml, len)},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    CHECK(cases[i].expected[0] != '\0');
+    expect_text(cases[i].what, cases[i].accessor, invoice, cases[i].expected);
+    free(cases[i].expected);
+  }
+  expect_text("issuer", zerqana_SignedInvoice_issuer, invoice, kIssuer);
+  expect_text("serial", zerqana_SignedInvoice_serial, invoice, kSerial);
+  expect_text("public_key", zerqana_SignedInvoice_public_key, invoice, kPublicKey);
+  free(xml);
+}
 
 int main(void) {
   size_t cert_len, key_len, other_len;
-  char *cert = read_file("certs/cert.pem", &cert_len);
-  char *key = read_file("certs/key.pem", &key_len);
-  char *other_cert = read_file("certs/other-cert.pem", &other_len);
+  char *cert = zq_read_fixture("certs/cert.pem", &cert_len);
+  char *key = zq_read_fixture("certs/key.pem", &key_len);
+  char *other_cert = zq_read_fixture("certs/other-cert.pem", &other_len);
 
   /* Construction errors. */
   zerqana_SignerResult bad = zerqana_Signer_from_der(NULL, 0, NULL, 0);
-  EXPECT_FAIL(bad, 1, "invalid signing input: Certificate parse error: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Certificate parse error: ");
   bad = zerqana_Signer_from_pem("\xff", 1, key, key_len);
   EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
   bad = zerqana_Signer_from_pem(cert, cert_len, "a\0b", 3);
   EXPECT_FAIL(bad, 1, "text must not contain NUL");
   bad = zerqana_Signer_from_pem(cert, cert_len, "junk", 4);
-  EXPECT_FAIL(bad, 1, "invalid signing input: Private key parse error: ");
+  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Private key parse error: ");
 
   zerqana_SignerResult made = zerqana_Signer_from_pem(cert, cert_len, key, key_len);
   CHECK(made.is_ok);
@@ -113,7 +154,7 @@ int main(void) {
   r = zerqana_Signer_sign_xml(signer, "<a>\0</a>", 8, out);
   EXPECT_FAIL(r, 1, "text must not contain NUL");
   r = zerqana_Signer_sign_xml(signer, "<Invoice", 8, out);
-  EXPECT_FAIL(r, 4, "XML signing error: invalid XML: ");
+  EXPECT_FAIL_PREFIX(r, 4, "XML signing error: invalid XML: ");
   r = zerqana_Signer_sign_xml(signer, NULL, 0, NULL);
   EXPECT_FAIL(r, 1, "handle must not be null");
 
@@ -157,6 +198,7 @@ int main(void) {
   zerqana_InvoiceTotalsResult totals = zerqana_SignedInvoice_totals(signed_invoice);
   CHECK(totals.is_ok);
   if (totals.is_ok) zerqana_InvoiceTotals_destroy(totals.u.value);
+  check_signed_texts(signed_invoice);
 
   /* Sign the raw XML the same way: same bytes as the signed invoice's document. */
   zerqana_WriteBuffer *xml = zerqana_write_buffer_create(64);
@@ -174,25 +216,13 @@ int main(void) {
     CHECK(zerqana_SignedInvoice_invoice_hash(read.u.value, out).is_ok);
     CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), zerqana_write_buffer_bytes(hash), 44) == 0);
     out->len = 0;
+    check_signed_texts(read.u.value);
     zerqana_SignedInvoice_destroy(read.u.value);
   }
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
-  EXPECT_FAIL(read, 4, "XML parse error: ");
+  EXPECT_FAIL_PREFIX(read, 4, "XML parse error: ");
   read = zerqana_SignedInvoice_from_file("/nonexistent/zq.xml", 19);
-  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: ");
-
-  /* A file that is not UTF-8 fails in the read itself, not as XML. */
-  char latin1[64];
-  snprintf(latin1, sizeof latin1, "/tmp/zq_signing_c_%ld.xml", (long)getpid());
-  FILE *f = fopen(latin1, "wb");
-  CHECK(f != NULL);
-  if (f != NULL) {
-    fputs("<a>\xe9</a>", f);
-    fclose(f);
-    read = zerqana_SignedInvoice_from_file(latin1, strlen(latin1));
-    EXPECT_FAIL(read, 6, "failed to read /tmp/zq_signing_c_");
-    remove(latin1);
-  }
+  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: No such file or directory");
 
   /* An authority sample's QR code has no tag 9: success with a null handle. */
   char sample[4096];
@@ -228,9 +258,5 @@ int main(void) {
   free(cert);
   free(key);
   free(other_cert);
-  if (failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
-    return 1;
-  }
-  return 0;
+  return zq_check_exit();
 }

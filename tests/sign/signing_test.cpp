@@ -10,10 +10,12 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/sha256.h"
 #include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
@@ -229,16 +231,6 @@ std::string strip_signing_structures(const std::string& text) {
   return out;
 }
 
-std::string digest_value(const std::string& text) {
-  auto doc = xml::lexical::document_with_limits(text, xml::XmlLimits::standard()).value();
-  const auto root = xml::nav::Element::invoice(doc);
-  const auto reference = xml::nav::signature(root)
-                             .child(xml::ns::kDs, "SignedInfo")
-                             .children(xml::ns::kDs, "Reference")
-                             .first_that([](const xml::nav::Element& e) { return e.attribute("Id") == "invoiceSignedData"; });
-  return xml::nav::content(reference.child(xml::ns::kDs, "DigestValue")).value_or("");
-}
-
 TEST(SignXml, AuthoritySamplesResignedVerify) {
   const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
@@ -251,14 +243,15 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
     ASSERT_TRUE(bundle) << bundle.error().to_string();
     const std::string& resigned = bundle->xml;
 
-    EXPECT_EQ(bundle->properties.invoice_hash, digest_value(original));
     EXPECT_EQ(sign_xml(authority_signer(), stripped).value(), resigned);
+    // Re-signing leaves every signed byte as it was: the invoice digest is the authority's.
+    EXPECT_EQ(xml::testing::sample_values(resigned).invoice_digest, xml::testing::sample_values(original).invoice_digest);
 
     auto doc = integrity::Xml::parse(resigned);
     ASSERT_TRUE(doc);
     auto verified = integrity::signature(*doc, resigned);
     ASSERT_TRUE(verified) << verified.error().debug();
-    EXPECT_EQ(verified->invoice_hash, digest_value(original));
+    EXPECT_EQ(verified->invoice_hash, bundle->properties.invoice_hash);
     auto signing_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Signing);
     EXPECT_TRUE(signing_qr) << signing_qr.error().debug();
     auto validation_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
@@ -279,6 +272,32 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
     std::smatch a, b;
     ASSERT_TRUE(std::regex_search(text, a, payable) && std::regex_search(text, b, inclusive)) << name;
     EXPECT_NE(a[1].str(), b[1].str()) << name;
+  }
+}
+
+// The samples re-signed give, byte for byte, what this library gave when the table was
+// recorded (tests/fixtures/signing/README.md): a refactoring that moves one byte of the
+// digest input, the signature or the signed text fails here.
+TEST(SignXml, AuthoritySamplesResignToRecordedBytes) {
+  std::istringstream table(read_fixture("signing/resigned-samples.tsv"));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(table, line);) rows.push_back(line);
+  const auto files = xml::testing::sample_files();
+  ASSERT_EQ(rows.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::istringstream row(rows[i]);
+    std::string name, invoice_hash, signature, signed_sha256;
+    std::getline(row, name, '\t');
+    std::getline(row, invoice_hash, '\t');
+    std::getline(row, signature, '\t');
+    std::getline(row, signed_sha256, '\t');
+    SCOPED_TRACE(name);
+    ASSERT_EQ(std::filesystem::relative(files[i], xml::testing::samples_dir()).string(), name);
+    auto bundle = sign_xml_bundle(authority_signer(), strip_signing_structures(xml::testing::read_file(files[i])));
+    ASSERT_TRUE(bundle) << bundle.error().to_string();
+    EXPECT_EQ(bundle->properties.invoice_hash, invoice_hash);
+    EXPECT_EQ(bundle->properties.signature, signature);
+    EXPECT_EQ(crypto::to_hex(crypto::sha256(bundle->xml)), signed_sha256);
   }
 }
 
@@ -386,7 +405,7 @@ TEST(SignXml, KeyAndCertificateChecks) {
   ASSERT_TRUE(p256);
   auto r = sign_xml(*p256, text);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().index(), 2u) << r.error().to_string();
+  EXPECT_NE(r.error().get_if<SigningError::InvalidInput>(), nullptr) << r.error().to_string();
   // Another secp256k1 certificate with the authority key.
   auto mismatch = InvoiceSigner::from_pem(read_fixture("certs/other-cert.pem"), read_fixture("certs/key.pem"));
   ASSERT_TRUE(mismatch);
@@ -396,7 +415,7 @@ TEST(SignXml, KeyAndCertificateChecks) {
   // A malformed document fails before the key is looked at.
   r = sign_xml(*mismatch, "<Invoice");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().index(), 1u);
+  EXPECT_NE(r.error().get_if<SigningError::Xml>(), nullptr) << r.error().to_string();
   // Another signer of its own signs fine, with its own certificate.
   auto other = load_signer("other-cert.pem", "other-key.pem");
   auto ok = sign_xml(other, text);
@@ -454,7 +473,7 @@ TEST(SignInvoice, QrAssemblyErrors) {
   // A seller name of 256 bytes makes tag 1 too long.
   auto long_name = sign_invoice(build(kCases[0], std::string(256, 'x')), authority_signer());
   ASSERT_FALSE(long_name);
-  EXPECT_EQ(long_name.error().index(), 5u) << long_name.error().to_string();
+  EXPECT_NE(long_name.error().get_if<SigningError::Qr>(), nullptr) << long_name.error().to_string();
 }
 
 // ---- Reader -----------------------------------------------------------------------------------
@@ -526,32 +545,20 @@ TEST(ReadSignedInvoice, TakesValuesAsFoundAndRebuildsTheQr) {
     SCOPED_TRACE(path.filename().string());
     auto sample = parse_signed_invoice_file(path.string());
     ASSERT_TRUE(sample) << sample.error().to_string();
-    EXPECT_EQ(sample->properties().invoice_hash, digest_value(sample->xml()));
+    EXPECT_EQ(sample->properties().invoice_hash, xml::testing::sample_values(sample->xml()).invoice_digest);
   }
 }
 
-TEST(ReadSignedInvoice, FileReadIsBounded) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zq_signing_file_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto big = dir / "big.xml";
-  {
-    std::ofstream out(big, std::ios::binary);
-    const std::string chunk(1 << 20, ' ');
-    for (int i = 0; i < 9; ++i) out << chunk;
-  }
-  auto r = parse_signed_invoice_file(big.string());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "XML parse error: Limit(\"XML input bytes\")");
-  auto missing = parse_signed_invoice_file((dir / "missing.xml").string());
+// Files are read by the bounded document reader, whose failures are tabled with it (the
+// reader tests); here only that the signed reader hands them on unchanged.
+TEST(ReadSignedInvoice, FileFailuresAreTheDocumentReadersOwn) {
+  auto missing = parse_signed_invoice_file("/nonexistent/zerqana/signed.xml");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().index(), 3u);
-  {
-    std::ofstream(dir / "latin1.xml", std::ios::binary) << "<a>\xe9</a>";
-  }
-  auto latin1 = parse_signed_invoice_file((dir / "latin1.xml").string());
-  ASSERT_FALSE(latin1);
-  EXPECT_EQ(latin1.error().index(), 3u);
-  std::filesystem::remove_all(dir);
+  ASSERT_NE(missing.error().get_if<xml::ParseError::Io>(), nullptr);
+  EXPECT_EQ(missing.error().to_string(), "failed to read /nonexistent/zerqana/signed.xml: No such file or directory");
+  auto endless = parse_signed_invoice_file("/dev/zero");
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error().to_string(), "XML parse error: Limit(\"XML input bytes\")");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Small helpers for tests that call the C interface: a growable output buffer, the message
-// of a BindingError, the (code, message) of a failed result, and optional text arguments.
+// of a BindingError, the (code, message) of a failed result, the text an accessor writes or
+// hands out, and optional text arguments.
 //
 // Thread safety: plain values and functions.
 #pragma once
@@ -38,6 +39,47 @@ std::pair<std::uint32_t, std::string> failure(R r) {
   if (r.is_ok) return {0, ""};
   auto out = std::make_pair(zerqana_BindingError_code(r.u.error), message(r.u.error));
   zerqana_BindingError_destroy(r.u.error);
+  return out;
+}
+
+// The text an accessor writes into a buffer; "<error>" (and a test failure) when it fails.
+template <class Handle>
+std::string written(zerqana_Result (*accessor)(const Handle*, zerqana_WriteBuffer*), const Handle* handle) {
+  Buffer out;
+  const zerqana_Result r = accessor(handle, out.b);
+  if (!r.is_ok) {
+    ADD_FAILURE() << message(r.u.error);
+    zerqana_BindingError_destroy(r.u.error);
+    return "<error>";
+  }
+  return out.text();
+}
+
+// The text of an optional-text answer (released); "<absent>" for the null handle, "<error>"
+// (and a test failure) when the call failed.
+inline std::string optional_text(zerqana_TextResult r) {
+  if (!r.is_ok) {
+    ADD_FAILURE() << message(r.u.error);
+    zerqana_BindingError_destroy(r.u.error);
+    return "<error>";
+  }
+  if (r.u.value == nullptr) return "<absent>";
+  Buffer out;
+  EXPECT_TRUE(zerqana_Text_value(r.u.value, out.b).is_ok);
+  zerqana_Text_destroy(r.u.value);
+  return out.text();
+}
+
+// The bytes of a new Bytes (released) as a string; "<error>" when the call failed.
+inline std::string bytes_text(zerqana_BytesResult r) {
+  EXPECT_TRUE(r.is_ok);
+  if (!r.is_ok) {
+    zerqana_BindingError_destroy(r.u.error);
+    return "<error>";
+  }
+  const zerqana_ByteSlice slice = zerqana_Bytes_as_slice(r.u.value);
+  std::string out(reinterpret_cast<const char*>(slice.ptr), slice.len);
+  zerqana_Bytes_destroy(r.u.value);
   return out;
 }
 

@@ -85,28 +85,14 @@ void relay(int a, int b, const std::atomic<bool>& stopping) {
 }  // namespace
 
 ConnectProxy::ConnectProxy() {
-  const LoopbackListener listener = listen_on_loopback(16);
-  listen_fd_ = listener.fd;
-  port_ = listener.port;
-  acceptor_ = std::thread([this] { accept_loop(); });
+  server_.start(16, kIdleSeconds, [this](int fd) { serve(fd); });
 }
 
 ConnectProxy::~ConnectProxy() { stop(); }
 
-void ConnectProxy::stop() {
-  if (stopping_.exchange(true)) return;
-  if (acceptor_.joinable()) acceptor_.join();
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-}
+void ConnectProxy::stop() { server_.stop(); }
 
-std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
 
 std::vector<std::string> ConnectProxy::targets() const {
   std::lock_guard lock(mutex_);
@@ -117,14 +103,6 @@ void ConnectProxy::clear() {
   std::lock_guard lock(mutex_);
   targets_.clear();
   refused_ = 0;
-}
-
-void ConnectProxy::accept_loop() {
-  accept_until(listen_fd_, stopping_, kIdleSeconds, [this](int fd) {
-    std::lock_guard lock(mutex_);
-    open_fds_.push_back(fd);
-    workers_.emplace_back([this, fd] { serve(fd); });
-  });
 }
 
 void ConnectProxy::serve(int client_fd) {
@@ -162,24 +140,17 @@ void ConnectProxy::serve(int client_fd) {
     } else if ((upstream = connect_loopback(port)) < 0) {
       send_text(client_fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else {
-      {
-        std::lock_guard lock(mutex_);
-        open_fds_.push_back(upstream);
-      }
+      server_.track(upstream);
       // Bytes the client sent after the head belong to the tunnel.
       const std::string early = head.substr(head_end + 4);
       if (send_text(client_fd, kEstablished) && send_all(upstream, early.data(), early.size())) {
-        relay(client_fd, upstream, stopping_);
+        relay(client_fd, upstream, server_.stopping());
       }
     }
   }
 
-  std::lock_guard lock(mutex_);
   for (int fd : {client_fd, upstream}) {
-    if (fd < 0) continue;
-    ::shutdown(fd, SHUT_RDWR);
-    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-    ::close(fd);
+    if (fd >= 0) server_.close_connection(fd);
   }
 }
 

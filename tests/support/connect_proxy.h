@@ -14,8 +14,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/loopback_socket.h"
 
 namespace zqtest {
 
@@ -40,18 +41,12 @@ class ConnectProxy {
   void clear();
 
  private:
-  void accept_loop();
   void serve(int client_fd);
 
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> refused_{0};
-  std::thread acceptor_;
-  mutable std::mutex mutex_;  // guards everything below
+  mutable std::mutex mutex_;  // guards targets_
   std::vector<std::string> targets_;
-  std::vector<std::thread> workers_;
-  std::vector<int> open_fds_;
+  LoopbackServer server_;
 };
 
 }  // namespace zqtest

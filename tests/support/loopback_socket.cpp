@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zqtest {
 namespace {
@@ -36,17 +38,51 @@ LoopbackListener listen_on_loopback(int backlog) {
   return out;
 }
 
-void accept_until(int listen_fd, const std::atomic<bool>& stopping, int timeout_seconds,
-                  const std::function<void(int)>& on_accept) {
-  while (!stopping) {
-    pollfd p{listen_fd, POLLIN, 0};
+void LoopbackServer::start(int backlog, int timeout_seconds, Serve serve) {
+  const LoopbackListener listener = listen_on_loopback(backlog);
+  serve_ = std::move(serve);
+  listen_fd_ = listener.fd;
+  port_ = listener.port;
+  acceptor_ = std::thread([this, timeout_seconds] { accept_loop(timeout_seconds); });
+}
+
+void LoopbackServer::stop() {
+  if (stopping_.exchange(true)) return;
+  if (acceptor_.joinable()) acceptor_.join();
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+}
+
+void LoopbackServer::track(int fd) {
+  std::lock_guard lock(mutex_);
+  open_fds_.push_back(fd);
+}
+
+void LoopbackServer::close_connection(int fd) {
+  std::lock_guard lock(mutex_);
+  ::shutdown(fd, SHUT_RDWR);
+  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+  ::close(fd);
+}
+
+void LoopbackServer::accept_loop(int timeout_seconds) {
+  while (!stopping_) {
+    pollfd p{listen_fd_, POLLIN, 0};
     if (::poll(&p, 1, kPollMillis) <= 0) continue;
-    const int fd = ::accept(listen_fd, nullptr, nullptr);
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
     if (fd < 0) continue;
     timeval tv{timeout_seconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    on_accept(fd);
+    std::lock_guard lock(mutex_);
+    open_fds_.push_back(fd);
+    workers_.emplace_back([this, fd] { serve_(fd); });
   }
 }
 

@@ -16,10 +16,14 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace zqtest {
 namespace {
@@ -147,26 +151,14 @@ void TlsTestServer::start() {
   // A client that leaves in the middle of an answer (a limit ended its exchange) must not
   // end the test process: writes to its connection fail instead.
   ::signal(SIGPIPE, SIG_IGN);
-  const LoopbackListener listener = listen_on_loopback(64);
-  listen_fd_ = listener.fd;
-  port_ = listener.port;
-  acceptor_ = std::thread([this] { accept_loop(); });
+  server_.start(64, kIoTimeoutSeconds, [this](int fd) { serve(fd); });
 }
 
-void TlsTestServer::stop() {
-  if (stopping_.exchange(true)) return;
-  if (acceptor_.joinable()) acceptor_.join();
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-}
+void TlsTestServer::stop() { server_.stop(); }
 
-std::string TlsTestServer::base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string TlsTestServer::base_url() const {
+  return "https://127.0.0.1:" + std::to_string(server_.port()) + "/";
+}
 
 void TlsTestServer::route_clients_here(const std::string& path) const {
   for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
@@ -208,14 +200,6 @@ ScriptedResponse TlsTestServer::answer(const RecordedRequest& request) {
   return handler(request);
 }
 
-void TlsTestServer::accept_loop() {
-  accept_until(listen_fd_, stopping_, kIoTimeoutSeconds, [this](int fd) {
-    std::lock_guard lock(mutex_);
-    open_fds_.push_back(fd);
-    workers_.emplace_back([this, fd] { serve(fd); });
-  });
-}
-
 void TlsTestServer::serve(int fd) {
   SSL* ssl = SSL_new(tls_->ctx);
   SSL_set_fd(ssl, fd);
@@ -229,7 +213,7 @@ void TlsTestServer::serve(int fd) {
     buffer.append(chunk, static_cast<std::size_t>(n));
     return true;
   };
-  for (std::size_t served = 0; open && !stopping_ && served < kMaxRequestsPerConnection; ++served) {
+  for (std::size_t served = 0; open && !server_.stopping() && served < kMaxRequestsPerConnection; ++served) {
     std::size_t head_end;
     while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
       if (buffer.size() > kMaxHead || !fill()) {
@@ -274,7 +258,7 @@ void TlsTestServer::serve(int fd) {
     if (!send(response.interim)) break;
     if (response.stall) {
       const auto wait = response.pace.count() > 0 ? response.pace : std::chrono::milliseconds(kIoTimeoutSeconds * 1000);
-      while (!client_left(fd, wait, stopping_) && response.pace.count() > 0 && send(response.interim)) {
+      while (!client_left(fd, wait, server_.stopping()) && response.pace.count() > 0 && send(response.interim)) {
       }
       break;
     }
@@ -299,17 +283,14 @@ void TlsTestServer::serve(int fd) {
     } else {
       bool sent = send(head);
       for (std::size_t i = 0; sent && i < body.size(); ++i) {
-        sent = !client_left(fd, response.pace, stopping_) && send(body.substr(i, 1));
+        sent = !client_left(fd, response.pace, server_.stopping()) && send(body.substr(i, 1));
       }
       if (!sent) break;
     }
     if (response.truncate_after || response.close || !response.announce_length) break;
   }
   SSL_free(ssl);
-  ::shutdown(fd, SHUT_RDWR);
-  std::lock_guard lock(mutex_);
-  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-  ::close(fd);
+  server_.close_connection(fd);
 }
 
 }  // namespace zqtest

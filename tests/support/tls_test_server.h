@@ -23,9 +23,10 @@
 #include <optional>
 #include <string_view>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/loopback_socket.h"
 
 namespace zqtest {
 
@@ -94,23 +95,17 @@ class TlsTestServer {
   int tls_connections() const { return tls_connections_.load(); }
 
  private:
-  void accept_loop();
   void serve(int fd);
   ScriptedResponse answer(const RecordedRequest& request);
 
   struct Tls;
   std::unique_ptr<Tls> tls_;
   std::string ca_file_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> tls_connections_{0};
-  std::thread acceptor_;
   mutable std::mutex mutex_;  // guards everything below
   Handler handler_;
   std::vector<RecordedRequest> requests_;
-  std::vector<std::thread> workers_;
-  std::vector<int> open_fds_;
+  LoopbackServer server_;
 };
 
 }  // namespace zqtest

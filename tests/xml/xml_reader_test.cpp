@@ -12,6 +12,7 @@
 
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/parse/field_readers.h"
+#include "invoice/xml/parse/document_file.h"
 #include "invoice/xml/parse/finalized_reader.h"
 #include "invoice/xml/parse/invoice_fields.h"
 #include "support/xml_samples.h"
@@ -596,31 +597,48 @@ TEST(FinalizedReaderFile, ReadsAFileLikeItsText) {
   EXPECT_EQ(*read, *parse_finalized_invoice_xml(base_document()));
 }
 
-TEST(FinalizedReaderFile, EndlessOrHugeInputFailsWithTheSizeError) {
-  // /dev/zero never ends: at most one byte past the limit is read.
-  EXPECT_EQ(message_of(parse_finalized_invoice_file("/dev/zero")), "XML parse error: Limit(\"XML input bytes\")");
-
+// The one table of file-read failures. Every reader of invoice files (finalized and signed,
+// and through them the C classes) reads through read_document_file, so its cases are
+// checked here, on it and on the finalized reader; the other readers' tests only show
+// that their failures come from it.
+TEST(DocumentFile, ReadFailures) {
   std::string exact = base_document();
   exact.append(kMaxDocumentBytes - exact.size(), ' ');
   TempFile at_limit(exact);
-  EXPECT_TRUE(parse_finalized_invoice_file(at_limit.path().string()));
   TempFile past_limit(exact + " ");
-  EXPECT_EQ(message_of(parse_finalized_invoice_file(past_limit.path().string())),
-            "XML parse error: Limit(\"XML input bytes\")");
-}
-
-TEST(FinalizedReaderFile, ReadFailuresNameThePath) {
-  const std::string missing = "/nonexistent/zerqana/invoice.xml";
-  EXPECT_EQ(message_of(parse_finalized_invoice_file(missing)),
-            "failed to read /nonexistent/zerqana/invoice.xml: No such file or directory");
-  auto dir = parse_finalized_invoice_file(std::filesystem::temp_directory_path().string());
-  ASSERT_FALSE(dir);
-  ASSERT_TRUE(dir.error().get_if<ParseError::Io>());
-  EXPECT_EQ(dir.error().get_if<ParseError::Io>()->io_error, "Is a directory");
   TempFile latin1("<Invoice>caf\xE9</Invoice>");
-  EXPECT_EQ(message_of(parse_finalized_invoice_file(latin1.path().string())),
-            "failed to read " + latin1.path().string() + ": stream did not contain valid UTF-8");
-  EXPECT_TRUE(parse_finalized_invoice_file(std::string("a\0b", 3)).error().get_if<ParseError::Io>());
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string latin1_path = latin1.path().string();
+  const std::string size_error = "XML parse error: Limit(\"XML input bytes\")";
+  struct Case {
+    const char* what;
+    std::string path;
+    bool io;  // ParseError::Io, otherwise the size limit as ParseError::Xml
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing", "/nonexistent/zerqana/invoice.xml", true,
+       "failed to read /nonexistent/zerqana/invoice.xml: No such file or directory"},
+      {"a directory", dir, true, "failed to read " + dir + ": Is a directory"},
+      {"not UTF-8", latin1_path, true, "failed to read " + latin1_path + ": stream did not contain valid UTF-8"},
+      {"NUL in the path", std::string("a\0b", 3), true, std::string("failed to read a\0b: Invalid argument", 36)},
+      // /dev/zero never ends: at most one byte past the limit is read.
+      {"an endless device", "/dev/zero", false, size_error},
+      {"one byte past the limit", past_limit.path().string(), false, size_error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto text = read_document_file(c.path);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().get_if<ParseError::Io>() != nullptr, c.io);
+    EXPECT_EQ(text.error().get_if<ParseError::Xml>() != nullptr, !c.io);
+    EXPECT_EQ(text.error().to_string(), c.message);
+    EXPECT_EQ(message_of(parse_finalized_invoice_file(c.path)), c.message);
+  }
+  auto whole = read_document_file(at_limit.path().string());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*whole, exact);
+  EXPECT_TRUE(parse_finalized_invoice_file(at_limit.path().string()));
 }
 
 // ---- The authority's signed samples --------------------------------------------------

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "csr/properties.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "utf8.h"
 
 namespace zerqana::csr {
@@ -31,7 +31,7 @@ std::string forbidden_message(std::string_view field) {
 
 // The blank and forbidden-character checks shared by most fields.
 std::optional<std::string> check_text_field(std::string_view field, std::string_view value) {
-  if (invoice::is_blank(value)) return std::string(field) + " must be non-empty";
+  if (text::is_blank(value)) return std::string(field) + " must be non-empty";
   if (has_forbidden_character(value)) return forbidden_message(field);
   return std::nullopt;
 }

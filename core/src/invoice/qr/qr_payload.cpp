@@ -5,7 +5,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/qr/tlv.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 
@@ -54,8 +54,8 @@ constexpr std::uint16_t kTwoFractionDigits = 2;
 Result<std::string, std::string> required_value(std::optional<std::string> found, std::string_view label,
                                                 bool trim) {
   if (!found) return Err("Missing " + std::string(label) + " in invoice XML");
-  std::string value = trim ? std::string(invoice::trim_whitespace(*found)) : std::move(*found);
-  if (invoice::is_blank(value)) return Err("Empty " + std::string(label) + " in invoice XML");
+  std::string value = trim ? std::string(text::trim_whitespace(*found)) : std::move(*found);
+  if (text::is_blank(value)) return Err("Empty " + std::string(label) + " in invoice XML");
   return value;
 }
 
@@ -87,8 +87,8 @@ Result<QrPayload, QrCodeError> QrPayload::from_document(const xml::Document& doc
 
 Result<QrPayload, QrCodeError> QrPayload::from_invoice(const invoice::FinalizedInvoice& invoice) {
   const auto& seller = invoice.data().seller;
-  if (invoice::is_blank(seller.name())) return Err(QrCodeError(QrCodeError::MissingSellerName{}));
-  const std::string_view vat = invoice::trim_whitespace(seller.vat_id().as_str());
+  if (text::is_blank(seller.name())) return Err(QrCodeError(QrCodeError::MissingSellerName{}));
+  const std::string_view vat = text::trim_whitespace(seller.vat_id().as_str());
   if (vat.empty()) return Err(QrCodeError(QrCodeError::MissingSellerVat{}));
 
   const auto& issued = invoice.data().issue_datetime;

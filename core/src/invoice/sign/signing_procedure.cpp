@@ -11,7 +11,7 @@
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/signature_values.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/validation/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
@@ -35,7 +35,7 @@ SigningError xml_error(std::string_view message) {
 
 std::string trimmed_content(const nav::Element& element) {
   const auto text = nav::content(element);
-  return text ? std::string(invoice::trim_whitespace(*text)) : std::string();
+  return text ? std::string(text::trim_whitespace(*text)) : std::string();
 }
 
 // Every element of `signature`'s subtree (the element itself excluded) with that name, in

@@ -8,7 +8,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/qr/tlv.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/validation/business_rules/decimal.h"
 #include "invoice/validation/integrity.h"
 #include "utf8.h"
@@ -137,7 +137,7 @@ std::optional<Instant> timestamp_instant(std::string_view text) {
 Result<std::string, CheckError> document_value(const Nodes& path, QrProfile profile) {
   auto value = Xml::text(path);
   if (!value || profile == QrProfile::Validation) return value;
-  return std::string(invoice::trim_whitespace(*value));
+  return std::string(text::trim_whitespace(*value));
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "invoice/timestamp.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/parse/labels.h"
 #include "utf8.h"
 
@@ -35,7 +35,7 @@ std::string supplied_expected(const Decimal& supplied, const Decimal& expected) 
 
 std::optional<std::string> text_optional(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view trimmed = invoice::trim_whitespace(*text);
+  std::string_view trimmed = text::trim_whitespace(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

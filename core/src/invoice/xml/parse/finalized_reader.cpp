@@ -11,7 +11,7 @@
 #include "invoice/builder.h"
 #include "invoice/currency_code.h"
 #include "invoice/flags.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
@@ -67,7 +67,7 @@ invoice::InvoiceFlags flags_of(std::string_view transaction_code) {
 // blank, else the first note's text (even blank), else empty. Both kept as written.
 std::string correction_reason(const nav::Element& root) {
   auto instruction = nav::content(cbc(cac(root, "PaymentMeans"), "InstructionNote"));
-  if (instruction && !invoice::is_blank(*instruction)) return std::move(*instruction);
+  if (instruction && !text::is_blank(*instruction)) return std::move(*instruction);
   return nav::content(cbc(root, "Note")).value_or(std::string());
 }
 

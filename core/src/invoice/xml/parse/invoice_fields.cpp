@@ -7,7 +7,7 @@
 #include "decimal/decimal.h"
 #include "invoice/country_code.h"
 #include "invoice/datetime.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/parse/field_readers.h"
 #include "invoice/xml/parse/labels.h"
 
@@ -32,7 +32,7 @@ ParseError invalid(std::string_view label, std::string value) {
 // The element's full text when it holds a character other than white space.
 std::optional<std::string> untrimmed_nonblank(const nav::Element& e) {
   auto text = nav::content(e);
-  if (!text || invoice::is_blank(*text)) return std::nullopt;
+  if (!text || text::is_blank(*text)) return std::nullopt;
   return text;
 }
 
@@ -207,7 +207,7 @@ Result<InvoiceType, ParseError> parse_invoice_type(std::string_view transaction_
     case InvoiceType::DebitNote: break;
   }
   if (!original) return Err(missing(label::kBillingReference));
-  if (invoice::is_blank(reason)) reason = std::string(kDefaultAdjustmentReason);
+  if (text::is_blank(reason)) reason = std::string(kDefaultAdjustmentReason);
   if (*kind == InvoiceType::CreditNote) return InvoiceType::credit_note(sub_type, std::move(*original), std::move(reason));
   return InvoiceType::debit_note(sub_type, std::move(*original), std::move(reason));
 }

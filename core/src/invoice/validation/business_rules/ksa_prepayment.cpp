@@ -1,0 +1,37 @@
+// Family 19, KSA prepayment checks: 15 rows of stage ksa on invoices that deduct earlier
+// prepayments (prepaid amount, prepayment lines, their references, categories and rates).
+//
+// NOT BUILT YET: the object below has no functions, so the rule run skips every row of
+// this family (its stage then ends with status 1). Replace this file, and only this file,
+// with the family: define the object with its two functions,
+//
+//   const Family kKsaPrepayment{&contexts, &passes};
+//
+// where `contexts(Facts&, const RuleCheck&)` returns the context element indices of the
+// row (check.sub says which rule of the family) and `passes(Facts&, const RuleCheck&,
+// std::size_t)` answers true, false (a finding) or a FailureKind (the run ends).
+//
+// What is there to build on:
+// - facts.h: `Facts` (the view, evaluated_at, max_decimal_digits, the two currency lists,
+//   amount, sum, scale, has_indicator, the lazy totals) and its per-run memo: keep every
+//   value that does not depend on the context (document-wide predicates, element counts,
+//   per-category sums, lists of codes) in a struct of this file and reach it with
+//   `facts.memo<YourMemo>()`, so it is computed once per run, never once per context.
+//   Facts already memoises has_transaction("01"/"02"), is_simplified, has_summary and
+//   element counts.
+// - structural.h: structural::has_transaction, is_vat, indicator, scale; digits::DIGITS.
+// - contexts.h: is_invoice_root, document_root, lines, joined (sorted union), and
+//   repeated_contexts, the bounded "list once per element of another list" builder.
+// - code_lists.h: code_lists::listed (space-padded membership), code_lists::kIso4217.
+// - rule_text.h: upper-casing (full Unicode), character counts, Unicode decimal digits.
+// - xpath_number.h: xpath_round (XPath round on doubles).
+// - decimal.h: ExactDecimal, FormattedNumber, decimal::parse_double.
+// - Tests: tests/rules/rules_test_support.h runs one row or one family over a document
+//   text and returns its findings.
+#include "invoice/validation/business_rules/family.h"
+
+namespace zerqana::rules::families {
+
+const Family kKsaPrepayment{};
+
+}  // namespace zerqana::rules::families

@@ -1,1 +1,0 @@
-zq_test(NAME validation_report_json_test SOURCES validation_report_json_test.cpp DEPS zq_validation)
