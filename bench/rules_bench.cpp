@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +21,7 @@
 
 #include "invoice/validation/business_rules/rule_run.h"
 #include "invoice/validation/business_rules/rule_table.h"
+#include "samples.h"
 
 namespace {
 
@@ -47,18 +47,6 @@ std::string read(const std::filesystem::path& path) {
 }
 
 std::filesystem::path samples() { return std::filesystem::path(ZQ_FIXTURES_DIR) / "samples"; }
-
-std::string largest_sample() {
-  std::filesystem::path largest;
-  std::uintmax_t size = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(samples())) {
-    if (e.path().extension() == ".xml" && e.file_size() > size) {
-      size = e.file_size();
-      largest = e.path();
-    }
-  }
-  return read(largest);
-}
 
 // The standard invoice sample with `copies` of `item` at the start of its extension content.
 std::string with_copies(std::string_view item, std::int64_t copies) {
@@ -112,14 +100,13 @@ void run_table(benchmark::State& state, const std::string& text, const char* kin
 }
 
 void BM_RulesLargestSample(benchmark::State& state) {
-  static const std::string text = largest_sample();
-  run_table(state, text, nullptr, EvaluationLimits::standard());
+  run_table(state, zerqana::bench::largest_sample(), nullptr, EvaluationLimits::standard());
 }
 BENCHMARK(BM_RulesLargestSample)->Unit(benchmark::kMicrosecond);
 
 // Element view and rule run together, as a validation pays them.
 void BM_ViewAndRulesLargestSample(benchmark::State& state) {
-  static const std::string text = largest_sample();
+  const std::string& text = zerqana::bench::largest_sample();
   for (auto _ : state) {
     RuleRunResult result = run_rules(RULES, text, kInstant, EvaluationLimits::standard());
     if (!result) state.SkipWithError(result.error()->kind.to_string().c_str());

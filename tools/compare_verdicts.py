@@ -29,6 +29,11 @@ RULE is a full row id (ksa:002:BR-KSA-98), a code (BR-KSA-98, matching every row
 or "*"; DOCUMENTS is a glob over document paths ("*" for all). A difference that matches a row
 is expected; any other difference fails the comparison (exit status 1).
 
+Rows the library has not built yet: the library's file names them in a comment line
+"# unbuilt ROW ROW ..." (written by rules_dump). Such a row is never evaluated, so it is left
+out of the comparison on both sides; the summary says how many rows and oracle findings that
+left out. The comparison tightens by itself as rows get built.
+
 Usage: compare_verdicts.py --oracle FILE --library FILE [--known FILE] [--counts] [--label TEXT]
 """
 import argparse
@@ -44,11 +49,14 @@ class Doc:
         self.failures = {}   # stage -> row ("-" stage for a failure before any rule)
 
 
-def read(path):
+def read(path, unbuilt=None):
     docs, order, cur = {}, [], None
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
+            if unbuilt is not None and line.startswith("# unbuilt"):
+                unbuilt.update(line.split()[2:])
+                continue
             if not line or line.startswith("#"):
                 continue
             word, _, rest = line.partition(" ")
@@ -80,6 +88,16 @@ def stage_of(row):
 
 def code_of(row):
     return row.split(":", 2)[-1]
+
+
+def without_rows(doc, rows):
+    """The document with the findings and failures of `rows` left out, and how many were."""
+    if not rows:
+        return doc, 0
+    kept = Doc()
+    kept.findings = {r: v for r, v in doc.findings.items() if r not in rows}
+    kept.failures = {s: r for s, r in doc.failures.items() if r not in rows}
+    return kept, len(doc.findings) - len(kept.findings) + len(doc.failures) - len(kept.failures)
 
 
 def differences(oracle, library, counts):
@@ -147,7 +165,8 @@ def main():
     args = ap.parse_args()
 
     oracle, order = read(args.oracle)
-    library, _ = read(args.library)
+    unbuilt = set()
+    library, _ = read(args.library, unbuilt)
     known = read_known(args.known)
     missing = [d for d in order if d not in library]
     extra = [d for d in library if d not in oracle]
@@ -156,11 +175,13 @@ def main():
     for d in extra:
         print("EXTRA    %s: no oracle verdict" % d)
 
-    expected = unexpected = agreed = 0
+    expected = unexpected = agreed = skipped = 0
     for doc in order:
         if doc not in library:
             continue
-        diffs = list(differences(oracle[doc], library[doc], args.counts))
+        oracle_doc, left_out = without_rows(oracle[doc], unbuilt)
+        skipped += left_out
+        diffs = list(differences(oracle_doc, library[doc], args.counts))
         if not diffs:
             agreed += 1
         for kind, row in diffs:
@@ -178,6 +199,9 @@ def main():
     print("%s%d documents compared, %d agree; %d known differences (%d table rows used), %d unexpected"
           % (label, len(order) - len(missing), agreed, expected, sum(1 for k in known if k["used"]),
              unexpected + len(missing) + len(extra)))
+    if unbuilt:
+        print("%s%d rows not built in the library were not compared (%d oracle findings and failures left out)"
+              % (label, len(unbuilt), skipped))
     return 1 if unexpected or missing or extra else 0
 
 

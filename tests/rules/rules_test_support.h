@@ -84,13 +84,22 @@ inline std::string step(std::string_view prefix, std::string_view local_name, in
          std::to_string(n) + "]";
 }
 
-// The rows of RULES with this id (one), or of this family tag, in table order.
+// The rows of RULES with this id (one), with these ids, or of this family tag, in table
+// order (tags 21 to 29 are one family each here).
 inline std::vector<RuleDefinition> row_with_id(std::string_view id) {
   std::vector<RuleDefinition> out;
   for (const RuleDefinition& row : RULES) {
     if (row.id == id) out.push_back(row);
   }
   if (out.size() != 1) ADD_FAILURE() << "no rule with id " << id;
+  return out;
+}
+inline std::vector<RuleDefinition> rows_with_ids(std::initializer_list<std::string_view> ids) {
+  std::vector<RuleDefinition> out;
+  for (std::string_view id : ids) {
+    std::vector<RuleDefinition> one = row_with_id(id);
+    out.insert(out.end(), one.begin(), one.end());
+  }
   return out;
 }
 inline std::vector<RuleDefinition> rows_of_family(std::uint8_t family_tag) {

@@ -203,6 +203,7 @@ Result<FinalizedInvoice, InvoiceError> InvoiceBuilder::build() && {
       .flags = b.flags,
       .note = std::move(b.note),
       .allowance_reason = std::move(b.allowance_reason),
+      .charge_reason = std::move(b.charge_reason),
       .invoice_level_charge = b.invoice_level_charge,
       .invoice_level_discount = b.invoice_level_discount,
       .adjustment_vat_rate = b.adjustment_vat_rate,

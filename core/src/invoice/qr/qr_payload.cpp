@@ -38,7 +38,9 @@ constexpr DocumentValue kDocumentValues[] = {
      "seller VAT", true},
     {[](const Element& r) { return r.child(ns::kCbc, "IssueDate"); }, "issue date", true},
     {[](const Element& r) { return r.child(ns::kCbc, "IssueTime"); }, "issue time", true},
-    {[](const Element& r) { return r.child(ns::kCac, "LegalMonetaryTotal").child(ns::kCbc, "TaxInclusiveAmount"); },
+    // Tag 4 is the amount due, as the authority's own documents carry it: with a prepaid
+    // amount or a rounding adjustment it differs from TaxInclusiveAmount.
+    {[](const Element& r) { return r.child(ns::kCac, "LegalMonetaryTotal").child(ns::kCbc, "PayableAmount"); },
      "total with VAT", true},
     // Only the first TaxTotal counts: a later one with an amount does not stand in for it.
     {[](const Element& r) { return r.child(ns::kCac, "TaxTotal").child(ns::kCbc, "TaxAmount"); }, "total VAT",
@@ -96,7 +98,7 @@ Result<QrPayload, QrCodeError> QrPayload::from_invoice(const invoice::FinalizedI
   payload.seller_name = seller.name();
   payload.seller_vat = std::string(vat);
   payload.timestamp = std::string(issued.date_str()) + "T" + std::string(issued.time_str());
-  payload.total_with_vat = invoice.totals().tax_inclusive.to_fixed(kTwoFractionDigits);
+  payload.total_with_vat = invoice.totals().payable_amount.to_fixed(kTwoFractionDigits);
   payload.total_vat = invoice.totals().tax_amount.to_fixed(kTwoFractionDigits);
   return payload;
 }

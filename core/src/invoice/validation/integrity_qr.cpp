@@ -165,8 +165,8 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   auto seller_vat =
       document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"), profile);
   if (!seller_vat) return Err(std::move(seller_vat).error());
-  const std::string_view total_name = profile == QrProfile::Validation ? "PayableAmount" : "TaxInclusiveAmount";
-  auto total = document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, total_name), profile);
+  auto total =
+      document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, "PayableAmount"), profile);
   if (!total) return Err(std::move(total).error());
 
   // 5: byte comparisons, in tag order.

@@ -122,8 +122,9 @@ void InvoiceXml::write(XmlWriter& out) const {
       AllowanceChargeSer{false, reason, currency, totals.allowance_total, data.vat_category, rate}.write(out);
     }
     if (has_charge) {
-      const std::string_view reason = data.allowance_reason ? std::string_view(*data.allowance_reason)
-                                                            : kDefaultChargeReason;
+      const std::string_view reason = data.charge_reason      ? std::string_view(*data.charge_reason)
+                                      : data.allowance_reason ? std::string_view(*data.allowance_reason)
+                                                              : kDefaultChargeReason;
       AllowanceChargeSer{true, reason, currency, totals.charge_total, data.vat_category, rate}.write(out);
     }
   }

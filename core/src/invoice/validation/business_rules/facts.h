@@ -2,8 +2,9 @@
 //
 // One Facts belongs to one run over one element view. It holds what every rule may read
 // (the view, the instant of the evaluation, the digit limit of exact decimals, the
-// document and tax currency elements), the operations the families share (amounts, sums,
-// the two-decimals test, the charge indicator), and everything computed once per run.
+// document and tax currency elements), the run's cache of pattern matches, the operations
+// the families share (amounts, sums, the two-decimals test, the charge indicator), and
+// everything computed once per run.
 //
 // Computed once per run. A value that does not depend on the context element (a
 // document-wide predicate, an element count, a sum over all lines, a list of codes) is
@@ -36,6 +37,7 @@
 #include "invoice/validation/business_rules/decimal.h"
 #include "invoice/validation/business_rules/failure.h"
 #include "invoice/validation/business_rules/family.h"
+#include "invoice/validation/business_rules/patterns.h"
 #include "invoice/validation/business_rules/rule.h"
 #include "invoice/validation/business_rules/xml.h"
 
@@ -80,6 +82,8 @@ class Facts {
   // Every cbc:DocumentCurrencyCode and every cbc:TaxCurrencyCode, in document order.
   std::span<const ElementIndex> document_currency_nodes() const noexcept { return document_currencies_; }
   std::span<const ElementIndex> tax_currency_nodes() const noexcept { return tax_currencies_; }
+  // XPath matches tests of patterns taken from the document, cached for this run.
+  MatchCache& match_cache() noexcept { return match_cache_; }
 
   // ---- Dispatch of a row's check to its family (family.h). The family must be built.
   RuleResult<ContextList> contexts(const RuleCheck& check);
@@ -158,6 +162,7 @@ class Facts {
   std::size_t max_decimal_digits_;
   std::span<const ElementIndex> document_currencies_;
   std::span<const ElementIndex> tax_currencies_;
+  MatchCache match_cache_;
   Lazy<ExactDecimal> line_net_total_;
   Lazy<ExactDecimal> inclusive_total_;
   Lazy<ExactDecimal> totals_line_net_sum_;

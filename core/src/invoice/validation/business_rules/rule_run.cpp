@@ -10,6 +10,7 @@ namespace zerqana::rules {
 namespace {
 
 constexpr std::array<Stage, kStageCount> kStages = {Stage::kCen, Stage::kKsa};
+constexpr std::string_view kCurrencyAttributeStep = "/@currencyID";
 
 BusinessRuleReport empty_report(EvaluationInstant evaluated_at) {
   BusinessRuleReport report{{StageReport{{}, {}, Stage::kCen}, StageReport{{}, {}, Stage::kKsa}},
@@ -35,9 +36,9 @@ std::string location_of(const XmlView& view, const RuleCheck& check, ElementInde
   if (located_at_currency_attribute(check) &&
       !view.is(context, zerqana::xml::ns::kCbc, "DocumentCurrencyCode")) {
     std::string location;
-    location.reserve(path.size() + 13);
+    location.reserve(path.size() + kCurrencyAttributeStep.size());
     location.append(path);
-    location.append("/@currencyID");
+    location.append(kCurrencyAttributeStep);
     return location;
   }
   return std::string(path);

@@ -88,16 +88,6 @@ std::size_t decimal_digits(std::uint64_t n) {
   return digits;
 }
 
-FailureKind load_failure(const zx::XmlError& error) {
-  switch (error.kind()) {
-    case zx::XmlError::Kind::InvalidXml: return FailureKind::InvalidXml{error.message()};
-    case zx::XmlError::Kind::UnsupportedXml: return FailureKind::UnsupportedXml{error.message()};
-    case zx::XmlError::Kind::Limit: break;
-  }
-  const auto name = capacity::find(error.message());
-  if (!name) throw std::logic_error("XML loader reported a limit the rules do not name");
-  return FailureKind::CapacityExceeded{*name};
-}
 
 // A byte range of the document's text in order (the concatenation of its text nodes).
 struct TextSlice {
@@ -111,6 +101,17 @@ struct Range {
 };
 
 }  // namespace
+
+FailureKind load_failure(const zerqana::xml::XmlError& error) {
+  switch (error.kind()) {
+    case zerqana::xml::XmlError::Kind::InvalidXml: return FailureKind::InvalidXml{error.message()};
+    case zerqana::xml::XmlError::Kind::UnsupportedXml: return FailureKind::UnsupportedXml{error.message()};
+    case zerqana::xml::XmlError::Kind::Limit: break;
+  }
+  const auto name = capacity::find(error.message());
+  if (!name) throw std::logic_error("XML loader reported a limit the rules do not name");
+  return FailureKind::CapacityExceeded{*name};
+}
 
 // Makes a view in two passes over the tree: the first finds every element's parent,
 // name, rank, children, text pieces and the lengths of its texts, and counts the retained

@@ -51,6 +51,7 @@
 #include "invoice/validation/business_rules/evaluation_limits.h"
 #include "invoice/validation/business_rules/failure.h"
 #include "invoice/xml/document.h"
+#include "invoice/xml/xml_error.h"
 
 namespace zerqana::rules {
 
@@ -171,5 +172,9 @@ class XmlView {
   std::vector<std::size_t> name_begin_;    // per name id: where its group starts (and one past)
   std::uint64_t retained_bytes_ = 0;
 };
+
+// The failure of a load refused by the XML loader: invalid XML, unsupported XML, or the
+// exhausted capacity of the loader's limit.
+FailureKind load_failure(const zerqana::xml::XmlError& error);
 
 }  // namespace zerqana::rules

@@ -46,6 +46,16 @@ Result<std::string, ParseError> text_required(const std::optional<std::string>& 
   return std::move(*trimmed);
 }
 
+Result<std::string, ParseError> text_as_written(const std::optional<std::string>& text, std::string_view label) {
+  if (!text) return Err(ParseError(ParseError::MissingField{std::string(label)}));
+  return *text;
+}
+
+Result<std::string, ParseError> text_nonblank(const std::optional<std::string>& text, std::string_view label) {
+  if (!text || text::is_blank(*text)) return Err(ParseError(ParseError::MissingField{std::string(label)}));
+  return *text;
+}
+
 Result<Decimal, ParseError> decimal_required(const std::optional<std::string>& text, std::string_view label) {
   auto trimmed = text_required(text, label);
   if (!trimmed) return Err(std::move(trimmed).error());

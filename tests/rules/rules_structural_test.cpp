@@ -22,15 +22,6 @@ std::string ids_of(const std::vector<RuleDefinition>& rows) {
   return out;
 }
 
-std::vector<RuleDefinition> rows_with_ids(std::initializer_list<std::string_view> ids) {
-  std::vector<RuleDefinition> out;
-  for (std::string_view id : ids) {
-    std::vector<RuleDefinition> one = row_with_id(id);
-    out.insert(out.end(), one.begin(), one.end());
-  }
-  return out;
-}
-
 std::vector<RuleDefinition> structural_rows() {
   std::vector<RuleDefinition> out;
   for (const RuleDefinition& row : RULES) {

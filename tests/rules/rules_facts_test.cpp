@@ -159,6 +159,10 @@ TEST(Facts, CurrencyListsAndTheInstant) {
   EXPECT_EQ(d.facts.tax_currency_nodes().size(), 1u);
   EXPECT_EQ(d.facts.evaluated_at(), kTestInstant);
   EXPECT_EQ(d.facts.max_decimal_digits(), kMaxDecimalDigits);
+  // The run's match cache starts empty and answers XPath matches.
+  EXPECT_EQ(d.facts.match_cache().size(), 0u);
+  EXPECT_TRUE(*d.facts.match_cache().matches("SAR", "SA"));
+  EXPECT_EQ(d.facts.match_cache().matches("SAR", "[").error(), FailureKind(FailureKind::InvalidRegex{}));
 }
 
 struct CounterMemo {
