@@ -10,6 +10,7 @@
 
 #include "api/blocking.h"
 #include "api/client.h"
+#include "api/limits.h"
 #include "api/prepared.h"
 #include "api/records.h"
 #include "api/response.h"
@@ -47,6 +48,17 @@ struct zerqana_ValidationResults {
 struct zerqana_ValidationMessage {
   zerqana::api::ValidationMessage value;
 };
+
+// The limits the public header names are the core's.
+static_assert(ZERQANA_API_MAX_ANSWER_BYTES == zerqana::api::kMaxAnswerBytes);
+static_assert(ZERQANA_API_MAX_VALIDATION_MESSAGES == zerqana::api::kMaxValidationMessages);
+static_assert(ZERQANA_API_MAX_ANSWER_JSON_VALUES == zerqana::api::kMaxAnswerJsonValues);
+static_assert(ZERQANA_API_CONNECT_TIMEOUT_MS == zerqana::api::kConnectTimeout.count());
+static_assert(ZERQANA_API_KEEPALIVE_IDLE_SECONDS == zerqana::api::kKeepAliveIdle.count());
+static_assert(ZERQANA_API_KEEPALIVE_INTERVAL_SECONDS == zerqana::api::kKeepAliveInterval.count());
+static_assert(ZERQANA_API_KEEPALIVE_PROBES == zerqana::api::kKeepAliveProbes);
+static_assert(ZERQANA_API_LOW_SPEED_BYTES_PER_SECOND == zerqana::api::kLowSpeedBytesPerSecond);
+static_assert(ZERQANA_API_LOW_SPEED_TIME_MS == zerqana::api::kLowSpeedTime.count());
 
 namespace zerqana::ffi::api {
 namespace {

@@ -12,10 +12,11 @@
  *
  * The base URL is the authority's gateway for the Config's environment, or the value of
  * the environment variable ZERQANA_ZATCA_BASE_URL ("/" appended when missing), read when
- * the client is made. The HTTPS client takes its trust store from SSL_CERT_FILE and
- * SSL_CERT_DIR (else the system's bundle) and its proxies from HTTPS_PROXY, HTTP_PROXY,
- * ALL_PROXY and NO_PROXY (upper case before lower case; none when REQUEST_METHOD is set).
- * It follows no redirects and sets no time-outs; connections stay pooled in the client.
+ * the client is made; an empty value counts as unset. The HTTPS client takes its trust
+ * store from SSL_CERT_FILE and SSL_CERT_DIR (else the system's bundle) and its proxies
+ * from HTTPS_PROXY, HTTP_PROXY, ALL_PROXY and NO_PROXY (upper case before lower case; none
+ * when REQUEST_METHOD is set). It follows no redirects; connections stay pooled in the
+ * client. Every exchange and every answer is bounded by the limits below.
  *
  * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded, or an error
  * status to a credential request; 7 the exchange failed; 8 the authority answered 401 to
@@ -72,6 +73,32 @@ typedef struct zerqana_OptionalU16 {
 #define ZERQANA_OUTCOME_UNKNOWN 0
 #define ZERQANA_OUTCOME_ACCEPTED 1
 #define ZERQANA_OUTCOME_REJECTED 2
+
+/* ---- Limits ------------------------------------------------------------------------------
+ * Whoever controls the endpoint, a proxy or the DNS can neither exhaust the caller's memory
+ * nor freeze its thread. An answer or an exchange beyond one of these limits ends with code
+ * 7 and a text naming the limit: "Failed to read ZATCA response (HTTP <status>): ..." once
+ * the answer's head has come (also from the decode functions of prepared requests), "HTTP
+ * client error: ..." before. Nothing of such an answer is kept. A slow answer that keeps
+ * coming is read to its end: there is no limit on the total time of a call. */
+
+/* Body cap: largest answer body read or decoded (16 MiB); a cleared invoice stays well under. */
+#define ZERQANA_API_MAX_ANSWER_BYTES 16777216
+/* Message cap: most validation messages in one answer; genuine answers carry far fewer. */
+#define ZERQANA_API_MAX_VALIDATION_MESSAGES 10000
+/* Value cap: most JSON values in one answer, bounding the memory that decoding it takes. */
+#define ZERQANA_API_MAX_ANSWER_JSON_VALUES 160000
+/* Connect time-out: TCP connect, proxy tunnel and TLS handshake end within it or fail. */
+#define ZERQANA_API_CONNECT_TIMEOUT_MS 30000
+/* TCP keepalive: a silent connection is probed after IDLE seconds, then every INTERVAL
+ * seconds, and counts as lost after PROBES unanswered probes (a half-open connection). */
+#define ZERQANA_API_KEEPALIVE_IDLE_SECONDS 15
+#define ZERQANA_API_KEEPALIVE_INTERVAL_SECONDS 5
+#define ZERQANA_API_KEEPALIVE_PROBES 3
+/* Low-speed limit: an exchange moving under BYTES_PER_SECOND bytes a second on average over
+ * TIME_MS ends (a stalled server, one that sends only "100 Continue", or a dribbling one). */
+#define ZERQANA_API_LOW_SPEED_BYTES_PER_SECOND 1
+#define ZERQANA_API_LOW_SPEED_TIME_MS 60000
 
 /* ---- ZatcaClient ------------------------------------------------------------------------ */
 

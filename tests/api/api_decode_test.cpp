@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "api/limits.h"
 #include "api/prepared.h"
 #include "api/records_json.h"
 #include "api/response.h"
@@ -136,6 +137,23 @@ TEST(ApiRecords, CsidResponseRequestIdForms) {
   // Raw bytes: invalid UTF-8 in a string is a reading error.
   auto bad_utf8 = decode_csid_response("{\"requestID\":null,\"binarySecurityToken\":\"\xff\",\"secret\":\"S\"}");
   ASSERT_FALSE(bad_utf8.ok());
+}
+
+// The request id goes back to the authority in the production-credential exchange: an
+// integer keeps its exact digits, also beyond 64 bits, where a double would round it.
+TEST(ApiRecords, RequestIdKeepsTheDigitsOfAnyInteger) {
+  const std::string rest = R"(,"binarySecurityToken":"TOKEN","secret":"S"})";
+  for (const char* digits : {"0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+                             "-9223372036854775809", "123456789012345678901234567890",
+                             "-1000000000000000000000000000000000000000000000000000000000000000000000000001"}) {
+    auto decoded = decode_csid_response(R"({"requestID":)" + std::string(digits) + rest);
+    ASSERT_TRUE(decoded.ok()) << digits;
+    EXPECT_EQ(decoded->request_id, digits);
+  }
+  // An integer field of a record refuses it as out of range, naming it exactly.
+  auto timestamp = decode_unauthorized_response(R"({"timestamp":99999999999999999999})");
+  ASSERT_FALSE(timestamp.ok());
+  EXPECT_EQ(timestamp.error().message, "invalid value: integer `99999999999999999999`, expected i64");
 }
 
 TEST(ApiRecords, RenewalShapes) {
@@ -274,6 +292,109 @@ TEST_F(ApiResponse, RenewalTable) {
             "RenewalResponseBody\", line: 0, column: 0)");
   auto other = decode(request, 400, "bad");
   EXPECT_EQ(other.error().to_string(), "Invalid response from ZATCA: status 400 Bad Request: bad");
+}
+
+// Renewal and issue answers are read from the same raw bytes with the same strictness: a
+// secret that is not UTF-8, or holds NUL, is refused on both roads instead of being
+// corrupted or handed out.
+TEST_F(ApiResponse, CredentialTextsReadStrictlyOnBothRoads) {
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"secret not UTF-8", "{\"requestID\":1,\"binarySecurityToken\":\"T\",\"secret\":\"s\xff\xfe\"}"},
+      {"token not UTF-8", "{\"requestID\":1,\"binarySecurityToken\":\"T\xc0\xafx\",\"secret\":\"S\"}"},
+      {"secret with NUL", R"({"requestID":1,"binarySecurityToken":"T","secret":"s\u0000t"})"},
+      {"token with NUL", R"({"requestID":1,"binarySecurityToken":"\u0000","secret":"S"})"},
+      {"request id with NUL", R"({"requestID":"1\u0000","binarySecurityToken":"T","secret":"S"})"},
+  };
+  auto issue = compliance_request();
+  auto renewal = renewal_request();
+  for (const auto& c : cases) {
+    auto issued = decode(issue, 200, c.body);
+    ASSERT_FALSE(issued.ok()) << c.what;
+    EXPECT_EQ(Error(issued.error()).kind(), 3u) << c.what;
+    auto renewed = decode(renewal, 200, c.body);
+    ASSERT_FALSE(renewed.ok()) << c.what;
+    EXPECT_EQ(Error(renewed.error()).kind(), 3u) << c.what;
+    EXPECT_EQ(renewed.error().to_string().rfind("Invalid response from ZATCA: Invalid response: Error(", 0), 0u)
+        << renewed.error().to_string();
+    // The secret never shows in the error.
+    EXPECT_EQ(renewed.error().to_string().find("s\xff"), std::string::npos);
+  }
+  auto nul = decode(issue, 200, cases[2].body);
+  EXPECT_EQ(nul.error().to_string(),
+            "Invalid response from ZATCA: invalid value: a string with NUL, expected a string without NUL at line 1 "
+            "column 60");
+  auto not_utf8 = decode(renewal, 200, cases[0].body);
+  EXPECT_EQ(not_utf8.error().to_string(),
+            "Invalid response from ZATCA: Invalid response: Error(\"invalid unicode code point\", line: 1, column: 53)");
+  // The same body, well formed, decodes on both roads alike.
+  const std::string good = "{\"requestID\":1,\"binarySecurityToken\":\"T\",\"secret\":\"s\xc3\xa9\"}";
+  EXPECT_EQ(decode(issue, 200, good)->secret.view(), "s\xc3\xa9");
+  EXPECT_EQ(decode(renewal, 200, good)->secret.view(), "s\xc3\xa9");
+}
+
+// Answers beyond a cap are refused whatever their status, as failed reads (code 7), on the
+// caller's road (decode of a prepared request) as on the library's own.
+TEST_F(ApiResponse, CapsOnAnswers) {
+  const auto messages = [](std::size_t count) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "{}" : ",{}";
+    return list + "]";
+  };
+  auto request = invoice_request(SubmissionKind::Compliance);
+  const std::string at_cap = R"({"validationResults":{"warningMessages":)" + messages(kMaxValidationMessages) + "}}";
+  auto fits = decode(request, 200, at_cap);
+  ASSERT_TRUE(fits.ok()) << fits.error().to_string();
+  EXPECT_EQ(fits->validation_results.warning_messages.size(), kMaxValidationMessages);
+
+  // The message cap counts the three lists together, the single info message too.
+  const std::string one_over[] = {
+      R"({"validationResults":{"errorMessages":)" + messages(kMaxValidationMessages + 1) + "}}",
+      R"({"validationResults":{"infoMessages":{},"warningMessages":)" + messages(kMaxValidationMessages) + "}}",
+      R"({"validationResults":{"infoMessages":)" + messages(5000) + R"(,"errorMessages":)" + messages(5001) + "}}",
+      R"({"validationResults":[)" + messages(4000) + "," + messages(4000) + "," + messages(2001) + "]}",
+  };
+  for (const auto& body : one_over) {
+    for (const std::uint16_t status : {200, 400}) {
+      auto r = decode(request, status, body);
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(Error(r.error()).kind(), 7u);
+      EXPECT_EQ(r.error().to_string(),
+                "Failed to read ZATCA response (HTTP " + std::to_string(status) + "): more than 10000 validation messages");
+    }
+  }
+
+  // The value cap bounds the decoded tree for every kind of answer.
+  std::string values = "[0";
+  for (std::size_t i = 1; i < kMaxAnswerJsonValues; ++i) values += ",0";
+  values += "]";  // one array and kMaxAnswerJsonValues numbers: one value too many
+  const std::string too_many = R"({"validationResults":{},"x":)" + values + "}";
+  auto tree = decode(request, 200, too_many);
+  ASSERT_FALSE(tree.ok());
+  EXPECT_EQ(tree.error().to_string(), "Failed to read ZATCA response (HTTP 200): more than 160000 JSON values");
+  for (const std::uint16_t status : {200, 401, 503}) {
+    auto renewed = decode(renewal_request(), status, too_many);
+    ASSERT_FALSE(renewed.ok());
+    EXPECT_EQ(Error(renewed.error()).kind(), 7u) << status;
+  }
+  EXPECT_EQ(Error(decode(compliance_request(), 200, too_many).error()).kind(), 7u);
+
+  // The body cap, before anything is parsed.
+  std::string big(kMaxAnswerBytes + 1, ' ');
+  big.replace(0, 24, R"({"validationResults":{}})");
+  auto large = decode(request, 200, big);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.error().to_string(),
+            "Failed to read ZATCA response (HTTP 200): answer larger than 16777216 bytes (body cap)");
+  EXPECT_EQ(Error(large.error()).details_json(),
+            R"x({"http_status":200,"message":"answer larger than 16777216 bytes (body cap)","type":"api_response_read"})x");
+  EXPECT_EQ(Error(decode(renewal_request(), 401, big).error()).kind(), 7u);
+  EXPECT_EQ(Error(decode(compliance_request(), 200, big).error()).kind(), 7u);
+  big.pop_back();
+  EXPECT_TRUE(decode(request, 200, big).ok());
 }
 
 TEST_F(ApiResponse, SubmissionDecoding) {

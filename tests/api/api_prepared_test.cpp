@@ -51,8 +51,10 @@ TEST_F(ApiPrepared, BaseUrl) {
   EXPECT_EQ(client().prepare_post_csr_for_ccsid("C", "1")->request.url(), "https://example.test/base/compliance");
   setenv(kBaseUrlVariable, "https://example.test/base", 1);
   EXPECT_EQ(client().prepare_post_csr_for_ccsid("C", "1")->request.url(), "https://example.test/base/compliance");
+  // An empty value counts as unset: it would make every request URL relative.
   setenv(kBaseUrlVariable, "", 1);
-  EXPECT_EQ(client().base_url(), "/");
+  EXPECT_EQ(client(Environment::Simulation).prepare_post_csr_for_ccsid("C", "1")->request.url(),
+            std::string(kGatewayOrigin) + "/e-invoicing/simulation/compliance");
 }
 
 TEST_F(ApiPrepared, ComplianceCsid) {

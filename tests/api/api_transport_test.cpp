@@ -1,23 +1,32 @@
 // The API client against a loopback HTTPS server: every operation as a blocking call and
 // as a prepared request sent by the test, answers by status, broken answers, redirects,
-// connection reuse, concurrent calls and the worker thread.
+// connection reuse, concurrent calls and the worker thread; oversized answers, stalled
+// exchanges and TCP keepalive.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api/blocking.h"
 #include "api/client.h"
+#include "api/limits.h"
 #include "error/umbrella/error.h"
 #include "support/api_headers.h"
+#include "support/loopback_socket.h"
 #include "support/tls_test_server.h"
 
 namespace zerqana::api {
@@ -358,6 +367,197 @@ TEST_F(ApiTransport, WorkerThreadLivesOnlyDuringTheCall) {
   caller.join();
   EXPECT_EQ(threads_named(kWorkerThreadName), 0);
   EXPECT_EQ(worker_threads_started() - started_before, 1u);
+}
+
+// ---- Hostile answers and stalled exchanges ---------------------------------------------
+//
+// The real limits are checked as values in api_limits_test; here the stall limits are
+// shortened through the client's internal TransportLimits so that each case takes seconds.
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+TransportLimits short_waits() {
+  TransportLimits limits;
+  limits.connect_timeout = 1s;
+  limits.low_speed_time = 2s;
+  return limits;
+}
+
+TEST_F(ApiTransport, BodyCapEndsEveryKindOfCall) {
+  const std::string cap_text = "Failed to read ZATCA response (HTTP 200): answer larger than 16777216 bytes (body cap)";
+  ZatcaClient c = client();
+  // An announced length above the cap is refused at the head, for every kind of call;
+  // credential calls too, where a broken body would count as empty or as a decoding error.
+  ScriptedResponse big = answer(200, kCompliant);
+  big.padding = 64u * 1024 * 1024;  // a 64 MiB answer
+  server_->respond(big);
+  auto check = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_FALSE(check.ok());
+  EXPECT_EQ(code_of(check), 7u);
+  EXPECT_EQ(text_of(check), cap_text);
+  auto issue = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  EXPECT_EQ(code_of(issue), 7u);
+  EXPECT_EQ(text_of(issue), cap_text);
+  auto renewal = run_blocking<ProductionCredentials>(
+      [&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+  EXPECT_EQ(code_of(renewal), 7u);
+  EXPECT_EQ(text_of(renewal), cap_text);
+
+  // Without a length the body is read up to the cap and no further.
+  big.announce_length = false;
+  server_->respond(big);
+  auto unannounced =
+      run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_FALSE(unannounced.ok());
+  EXPECT_EQ(code_of(unannounced), 7u);
+  EXPECT_EQ(text_of(unannounced), cap_text);
+}
+
+TEST_F(ApiTransport, ManyMessagesRefused) {
+  std::string body = R"({"validationResults":{"status":"ERROR","errorMessages":[)";
+  for (int i = 0; i < 300000; ++i) body += i == 0 ? R"({"code":"BR-01"})" : R"(,{"code":"BR-01"})";
+  body += "]}}";
+  ASSERT_LT(body.size(), kMaxAnswerBytes);
+  ZatcaClient c = client();
+  for (const int status : {200, 400}) {
+    server_->respond(answer(status, body));
+    auto r = run_blocking<ValidationResponse>(
+        [&] { return report_simplified_invoice(c, kSimplified, production, false, std::nullopt); });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(code_of(r), 7u);
+    EXPECT_EQ(text_of(r),
+              "Failed to read ZATCA response (HTTP " + std::to_string(status) + "): more than 160000 JSON values");
+  }
+}
+
+// How a blocking call ended: its code and text (0 and empty on success), and how long it took.
+struct Ended {
+  std::uint32_t code = 0;
+  std::string text;
+  Clock::duration took{};
+};
+
+template <class T, class Call>
+Ended end_of(Call&& call) {
+  const auto start = Clock::now();
+  auto r = run_blocking<T>(std::forward<Call>(call));
+  Ended out;
+  out.took = Clock::now() - start;
+  if (!r.ok()) {
+    out.code = code_of(r);
+    out.text = text_of(r);
+  }
+  return out;
+}
+
+TEST_F(ApiTransport, StalledExchangesEndUnderTheLowSpeedLimit) {
+  const TransportLimits limits = short_waits();
+  ZatcaClient c = std::move(ZatcaClient::create(Environment::Core, limits).value());
+  const std::string low_speed = "low-speed limit: under 1 byte a second for 2 seconds";
+
+  ScriptedResponse silent;  // reads the request, never answers
+  silent.stall = true;
+  ScriptedResponse interim_only;  // "100 Continue" every 200 ms: bytes keep coming, no answer
+  interim_only.interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  interim_only.stall = true;
+  interim_only.pace = 200ms;
+  ScriptedResponse dribble = answer(201, kCsidBody);  // a byte every two seconds
+  dribble.pace = 2s;
+
+  struct Case {
+    const char* what;
+    ScriptedResponse response;
+    std::function<Ended()> call;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"silent server", silent,
+       [&] { return end_of<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); }); },
+       "HTTP client error: " + low_speed},
+      {"100 Continue only", interim_only,
+       [&] {
+         return end_of<ProductionCredentials>([&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+       },
+       "HTTP client error: " + low_speed},
+      {"dribbling server", dribble,
+       [&] { return end_of<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); }); },
+       "Failed to read ZATCA response (HTTP 201): " + low_speed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    server_->respond(k.response);
+    const Ended ended = k.call();
+    EXPECT_EQ(ended.code, 7u);
+    EXPECT_EQ(ended.text, k.text);
+    EXPECT_GE(ended.took, limits.low_speed_time);
+    EXPECT_LT(ended.took, limits.low_speed_time + 3s);
+  }
+}
+
+TEST_F(ApiTransport, SlowButSteadyAnswerSucceeds) {
+  // A byte every 100 ms for 5 s: far slower than any real link, yet never stalled, so it
+  // is read to its end even with the low-speed window shortened to 2 s.
+  ScriptedResponse slow = answer(200, R"({"validationResults":{},"reportingStatus":"REPORTED"})");  // 53 bytes
+  slow.pace = 100ms;
+  server_->respond(slow);
+  ZatcaClient c = std::move(ZatcaClient::create(Environment::Core, short_waits()).value());
+  const Ended ended = end_of<ValidationResponse>(
+      [&] { return report_simplified_invoice(c, kSimplified, production, false, std::nullopt); });
+  EXPECT_EQ(ended.code, 0u) << ended.text;
+  EXPECT_GE(ended.took, 5s);
+}
+
+TEST_F(ApiTransport, ConnectTimeOut) {
+  // A listener that never accepts: the system completes the TCP handshake, the TLS
+  // handshake never comes.
+  const zqtest::LoopbackListener silent = zqtest::listen_on_loopback(4);
+  setenv(kBaseUrlVariable, ("https://127.0.0.1:" + std::to_string(silent.port) + "/").c_str(), 1);
+  const TransportLimits limits = short_waits();
+  ZatcaClient c = std::move(ZatcaClient::create(Environment::Core, limits).value());
+  server_->route_clients_here("e-invoicing/core");
+  const Ended ended =
+      end_of<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  ::close(silent.fd);
+  EXPECT_EQ(ended.code, 7u);
+  EXPECT_EQ(ended.text, "HTTP client error: connect time-out: no connection within 1 second");
+  EXPECT_GE(ended.took, limits.connect_timeout);
+  EXPECT_LT(ended.took, limits.connect_timeout + 2s);
+}
+
+TEST_F(ApiTransport, KeepAliveOnTheClientsConnections) {
+  server_->respond(answer(200, kCompliant));
+  ZatcaClient c = client();
+  auto r = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_TRUE(r.ok());
+  // The pooled connection is still open in this process: find its socket by its peer.
+  const int port = std::stoi(server_->base_url().substr(std::string("https://127.0.0.1:").size()));
+  int checked = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    const auto option = [fd](int level, int name) {
+      int value = -1;
+      socklen_t size = sizeof value;
+      getsockopt(fd, level, name, &value, &size);
+      return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), kKeepAliveIdle.count());
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), kKeepAliveInterval.count());
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), kKeepAliveProbes);
+    ++checked;
+  }
+  closedir(dir);
+  EXPECT_EQ(checked, 1);
 }
 
 }  // namespace

@@ -16,9 +16,14 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace zqtest {
 namespace {
@@ -65,6 +70,19 @@ X509* make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP
   }
   check(X509_sign(cert, issuer_key ? issuer_key : key, EVP_sha256()) > 0, "sign");
   return cert;
+}
+
+// Waits up to `wait` for the client to leave; true when it has (or the server stops). The
+// clients in these tests send nothing more on a connection that is still waiting for its
+// answer, so anything readable means it left.
+bool client_left(int fd, std::chrono::milliseconds wait, const std::atomic<bool>& stopping) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  do {
+    if (stopping) return true;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 std::string lower(std::string s) {
@@ -130,6 +148,9 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::start() {
+  // A client that leaves in the middle of an answer (a limit ended its exchange) must not
+  // end the test process: writes to its connection fail instead.
+  ::signal(SIGPIPE, SIG_IGN);
   server_.start(64, kIoTimeoutSeconds, [this](int fd) { serve(fd); });
 }
 
@@ -154,7 +175,9 @@ void TlsTestServer::set_handler(Handler handler) {
 }
 
 void TlsTestServer::respond(ScriptedResponse response) {
-  set_handler([response](const RecordedRequest&) { return response; });
+  // Shared, so that handing the handler to a connection does not copy a large body.
+  auto shared = std::make_shared<const ScriptedResponse>(std::move(response));
+  set_handler([shared](const RecordedRequest&) { return *shared; });
 }
 
 std::vector<RecordedRequest> TlsTestServer::requests() const {
@@ -229,12 +252,42 @@ void TlsTestServer::serve(int fd) {
     buffer.erase(0, length);
 
     const ScriptedResponse response = answer(request);
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
-    for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
-    out += response.truncate_after ? response.body.substr(0, *response.truncate_after) : response.body;
-    if (SSL_write(ssl, out.data(), static_cast<int>(out.size())) <= 0) break;
-    if (response.truncate_after || response.close) break;
+    const auto send = [&](std::string_view text) {
+      return text.empty() || SSL_write(ssl, text.data(), static_cast<int>(text.size())) > 0;
+    };
+    if (!send(response.interim)) break;
+    if (response.stall) {
+      const auto wait = response.pace.count() > 0 ? response.pace : std::chrono::milliseconds(kIoTimeoutSeconds * 1000);
+      while (!client_left(fd, wait, server_.stopping()) && response.pace.count() > 0 && send(response.interim)) {
+      }
+      break;
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    if (response.announce_length) {
+      head += "Content-Length: " + std::to_string(response.body.size() + response.padding) + "\r\n\r\n";
+    } else {
+      head += "Connection: close\r\n\r\n";
+    }
+    const std::string_view body = response.truncate_after
+                                      ? std::string_view(response.body).substr(0, *response.truncate_after)
+                                      : std::string_view(response.body);
+    if (response.pace.count() == 0) {
+      if (!send(head) || !send(body)) break;
+      static const std::string spaces(64 * 1024, ' ');
+      bool sent = true;
+      for (std::size_t left = response.padding; sent && left > 0; left -= std::min(left, spaces.size())) {
+        sent = send(std::string_view(spaces).substr(0, std::min(left, spaces.size())));
+      }
+      if (!sent) break;
+    } else {
+      bool sent = send(head);
+      for (std::size_t i = 0; sent && i < body.size(); ++i) {
+        sent = !client_left(fd, response.pace, server_.stopping()) && send(body.substr(i, 1));
+      }
+      if (!sent) break;
+    }
+    if (response.truncate_after || response.close || !response.announce_length) break;
   }
   SSL_free(ssl);
   server_.close_connection(fd);

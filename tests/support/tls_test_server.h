@@ -5,8 +5,10 @@
 // client's trust store), listens on 127.0.0.1 on a free port, speaks HTTP/1.1 with
 // keep-alive, records every request's raw head and body, and answers with what the
 // test's handler returns: a status, headers and a body, possibly cut short or followed
-// by closing the connection. It counts completed TLS handshakes, so a test can see
-// whether connections were reused. Every wait is bounded.
+// by closing the connection; or it misbehaves as scripted: sends interim heads only,
+// stalls, or dribbles the body a byte at a time. It counts completed TLS handshakes, so a
+// test can see whether connections were reused. Every wait is bounded or ends when the
+// client leaves or the server stops.
 //
 // Thread safety: each connection is served on a thread of its own; the accessors may be
 // called from any thread.
@@ -49,6 +51,18 @@ struct ScriptedResponse {
   std::optional<std::size_t> truncate_after;
   // Close the connection after this answer.
   bool close = false;
+  // Without Content-Length: the body ends when the connection closes.
+  bool announce_length = true;
+  // This many spaces (JSON white space) after the body, counted in Content-Length but never
+  // held in memory: a huge answer at no cost to the test.
+  std::size_t padding = 0;
+  // Raw text sent before the answer, such as an interim "HTTP/1.1 100 Continue\r\n\r\n".
+  std::string interim{};
+  // Send no answer after the interim text: hold the connection until the client leaves or
+  // the server stops; with a pace, send the interim text again every pace.
+  bool stall = false;
+  // Send the body one byte at a time, this far apart (zero: all at once).
+  std::chrono::milliseconds pace{0};
 };
 
 class TlsTestServer {

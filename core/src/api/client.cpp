@@ -28,6 +28,9 @@ Result<HttpAnswer, ZatcaError> send(const ZatcaClient& client, const HttpRequest
 
   http::Failure failure = std::move(answer).error();
   if (!failure.head_received) return Err(ZatcaError(ZatcaError::HttpClient{std::move(failure.message)}));
+  // A limit ends the exchange whatever the mode: an answer cut short by the library itself
+  // is neither an empty body nor something to decode.
+  if (failure.limit) return Err(ZatcaError(ZatcaError::ResponseRead{failure.status, std::move(failure.message)}));
   switch (mode) {
     case SendMode::InvoiceSubmission:
       return Err(ZatcaError(ZatcaError::ResponseRead{failure.status, std::move(failure.message)}));

@@ -2,7 +2,9 @@
 // client's pooled HTTP client and decode the answer.
 //
 // `send` hands back the answer's status and body; it never judges the status. What a
-// failure to read the body becomes depends on the SendMode. Each of the six operations
+// failure to read the body becomes depends on the SendMode, except when one of the
+// transport's limits (limits.h) ended the exchange: that is always a failed exchange,
+// ZatcaError::ResponseRead once the answer's head has come, else ZatcaError::HttpClient. Each of the six operations
 // prepares its request (prepared.h), sends it and decodes the answer (response.h); the
 // first failing step is the result. The operations block the calling thread until the
 // exchange ends; the C interface runs them on a worker thread of their own (blocking.h).

@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,19 +49,86 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// What one exchange has received so far, and the limit that ended it, if any. The
+// callbacks below share it; libcurl calls them on the thread that performs the exchange.
+struct Exchange {
+  Exchange(const TransportLimits& l, std::string& b)
+      : limits(l), body(b), speed(l.low_speed_bytes_per_second, l.low_speed_time, LowSpeedGuard::Clock::now()) {}
+
+  const TransportLimits& limits;
+  std::string& body;
+  LowSpeedGuard speed;
+  std::size_t head_bytes = 0;        // every head, interim ones too, for the size cap
+  std::uint64_t final_head_bytes = 0;  // heads of final answers, which count as progress
+  bool interim_head = false;         // the head being read is a 1xx one
+  std::uint64_t reported = 0;        // body bytes sent and received, as libcurl last told
+  std::uint64_t moved = 0;           // the same, never going back when libcurl starts over
+  std::optional<LimitHit> hit;
+};
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
+  auto& exchange = *static_cast<Exchange*>(user);
+  std::string* body = &exchange.body;
   const std::size_t n = size * count;
+  if (n > exchange.limits.max_answer_bytes - body->size()) {
+    exchange.hit = LimitHit::AnswerTooLarge;
+    return 0;  // anything but n ends the transfer
+  }
   if (body->capacity() - body->size() < n) {
     // Grow by hand so that the buffer left behind is wiped: answers may carry credentials.
     std::string bigger;
-    bigger.reserve(std::max(body->capacity() * 2, body->size() + n));
+    bigger.reserve(std::min(std::max(body->capacity() * 2, body->size() + n), exchange.limits.max_answer_bytes));
     bigger.append(*body);
     crypto::wipe(body->data(), body->capacity());
     body->swap(bigger);
   }
   body->append(data, n);
-  return size * count;
+  return n;
+}
+
+// Called once per head line, status lines included ("HTTP/1.1 100 Continue").
+std::size_t on_head(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::size_t n = size * count;
+  if (n > exchange.limits.max_answer_bytes - exchange.head_bytes) {
+    exchange.hit = LimitHit::AnswerTooLarge;
+    return 0;
+  }
+  exchange.head_bytes += n;
+  const std::string_view line(data, n);
+  if (line.substr(0, 5) == "HTTP/") {
+    const std::size_t code = line.find(' ');
+    exchange.interim_head = code != std::string_view::npos && code + 1 < line.size() && line[code + 1] == '1';
+  }
+  if (!exchange.interim_head) exchange.final_head_bytes += n;
+  return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  // A request sent again on a new connection (the pooled one was gone) counts from zero.
+  const std::uint64_t reported = static_cast<std::uint64_t>(received) + static_cast<std::uint64_t>(sent);
+  exchange.moved += reported >= exchange.reported ? reported - exchange.reported : reported;
+  exchange.reported = reported;
+  if (exchange.speed.keeps_up(LowSpeedGuard::Clock::now(), exchange.moved + exchange.final_head_bytes)) return 0;
+  exchange.hit = LimitHit::LowSpeed;
+  return 1;  // non-zero ends the transfer
+}
+
+// Switches on TCP keepalive with the client's timing on every connection libcurl opens.
+int on_socket(void* user, curl_socket_t fd, curlsocktype purpose) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+  const auto& limits = *static_cast<const TransportLimits*>(user);
+  const int on = 1;
+  const int idle = static_cast<int>(limits.keepalive_idle.count());
+  const int interval = static_cast<int>(limits.keepalive_interval.count());
+  const int probes = limits.keepalive_probes;
+  const bool ok = setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+                  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
+                  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
+                  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
+  // A connection that cannot be watched is not opened: it could hang forever.
+  return ok ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
 }
 
 // A header list for libcurl whose texts are wiped before the list is freed.
@@ -131,7 +202,44 @@ std::optional<std::string> Settings::proxy_for(std::string_view url) const {
   return std::nullopt;
 }
 
-Client::Client(Settings settings) : settings_(std::move(settings)) {}
+LowSpeedGuard::LowSpeedGuard(std::uint64_t bytes_per_second, std::chrono::milliseconds window,
+                             Clock::time_point start)
+    : required_(std::max<std::uint64_t>(1, bytes_per_second * static_cast<std::uint64_t>(window.count()) / 1000)),
+      window_(window),
+      granularity_(std::max<Clock::duration>(std::chrono::milliseconds(1), window_ / 64)) {
+  samples_.push_back(Sample{start, 0});
+}
+
+bool LowSpeedGuard::keeps_up(Clock::time_point now, std::uint64_t total) {
+  Sample& last = samples_.back();
+  if (total > last.total) {
+    // Within one granule the last step only grows, which can only make the check stricter
+    // by the bytes of that granule. The start sample is never moved.
+    if (samples_.size() > 1 && now - last.time < granularity_) {
+      last.total = total;
+    } else {
+      samples_.push_back(Sample{now, total});
+    }
+  }
+  const Clock::time_point horizon = now - window_;
+  if (samples_.front().time > horizon) return true;
+  // The total at the horizon is the last step at or before it.
+  while (samples_.size() > 1 && samples_[1].time <= horizon) samples_.pop_front();
+  return samples_.back().total - samples_.front().total >= required_;
+}
+
+std::optional<LimitHit> limit_of(int curl_code, long os_errno) {
+  switch (curl_code) {
+    case CURLE_FILESIZE_EXCEEDED: return LimitHit::AnswerTooLarge;
+    // The connect time-out is the only time-out handed to libcurl.
+    case CURLE_OPERATION_TIMEDOUT: return LimitHit::ConnectTimeout;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return os_errno == ETIMEDOUT ? std::optional(LimitHit::KeepAlive) : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+Client::Client(Settings settings, TransportLimits limits) : settings_(std::move(settings)), limits_(limits) {}
 
 Client::~Client() {
   for (void* handle : idle_) curl_easy_cleanup(static_cast<CURL*>(handle));
@@ -162,6 +270,7 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   curl_easy_reset(curl);
 
   Answer answer;
+  Exchange exchange(limits_, answer.body);
   char error_text[CURL_ERROR_SIZE] = {};
   HeaderList headers;
   bool ok = true;
@@ -197,7 +306,16 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   set(CURLOPT_POSTFIELDS, request.body.data());
   set(CURLOPT_HTTPHEADER, headers.get());
   set(CURLOPT_WRITEFUNCTION, on_body);
-  set(CURLOPT_WRITEDATA, &answer.body);
+  set(CURLOPT_WRITEDATA, &exchange);
+  set(CURLOPT_HEADERFUNCTION, on_head);
+  set(CURLOPT_HEADERDATA, &exchange);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, on_progress);
+  set(CURLOPT_XFERINFODATA, &exchange);
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_answer_bytes));
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
+  set(CURLOPT_SOCKOPTFUNCTION, on_socket);
+  set(CURLOPT_SOCKOPTDATA, &limits_);
   if (!ok) {
     curl_easy_reset(curl);
     release(curl);
@@ -206,19 +324,27 @@ Result<Answer, Failure> Client::perform(const Request& request) {
 
   const CURLcode rc = curl_easy_perform(curl);
   long status = 0;
+  long os_errno = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  // Drop every pointer into this call's memory before the handle goes back to the pool.
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
+  // Drop every pointer into this call's memory before the handle goes back to the pool; a
+  // reset keeps the open connections.
+  curl_easy_reset(curl);
   release(curl);
 
   if (rc != CURLE_OK) {
     Failure failure;
-    failure.head_received = status > 0;
+    // An interim 1xx status is no answer yet.
+    failure.head_received = status >= 200;
     failure.status = static_cast<std::uint16_t>(status);
-    failure.message = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+    failure.limit = exchange.hit ? exchange.hit : limit_of(rc, os_errno);
+    if (failure.limit) {
+      failure.message = limit_text(*failure.limit, limits_);
+    } else {
+      failure.message = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+    }
+    // Nothing of a refused answer is kept.
+    crypto::wipe(answer.body.data(), answer.body.capacity());
     return Err(std::move(failure));
   }
   answer.status = static_cast<std::uint16_t>(status);

@@ -4,8 +4,15 @@
 // first use and keeps it until the process ends; a failed attempt leaves nothing behind
 // and the next call tries again. `Client` is one pooled HTTP client: it owns libcurl easy
 // handles and hands each exchange one of them, so a later exchange reuses the open
-// connection of an earlier one. Redirects are never followed and no time-out is set.
-// HTTP/2 is offered by ALPN over TLS; plain HTTP is HTTP/1.1.
+// connection of an earlier one. Redirects are never followed. HTTP/2 is offered by ALPN
+// over TLS; plain HTTP is HTTP/1.1.
+//
+// Every exchange keeps to the client's TransportLimits (limits.h): the answer's body and
+// heads are capped in size (an announced length above the cap is refused before any body
+// byte is read), connecting has a time-out, every connection has TCP keepalive, and an
+// exchange that falls under the low-speed limit ends. A limit that ends an exchange is
+// named in the Failure. There is no limit on the total time, so a slow answer that keeps
+// coming is read to its end.
 //
 // The trust store and proxies are read from the environment when a Client is made:
 //   SSL_CERT_FILE, SSL_CERT_DIR   trust store (when either is set, only those); else the
@@ -23,7 +30,9 @@
 // handle pool takes a lock only to hand out and take back a handle.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/limits.h"
 #include "result.h"
 
 namespace zerqana::api::http {
@@ -74,15 +84,46 @@ struct Answer {
 };
 
 struct Failure {
-  // Whether the head of the answer arrived before the failure.
+  // Whether the head of the final answer (not an interim 1xx one) arrived before the failure.
   bool head_received = false;
   std::uint16_t status = 0;  // meaningful when head_received
-  std::string message;       // libcurl's description
+  std::string message;       // the limit's text, else libcurl's description
+  std::optional<LimitHit> limit{};  // the limit that ended the exchange, if one did
 };
+
+// The low-speed rule over the running count of bytes an exchange has moved: fewer than
+// `bytes_per_second` a second on average over the last `window` fails it. The count is
+// sampled at most 64 times a window, so the memory stays small however often it is told.
+// Pure: the caller supplies the clock, so tests can drive it.
+class LowSpeedGuard {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  LowSpeedGuard(std::uint64_t bytes_per_second, std::chrono::milliseconds window, Clock::time_point start);
+
+  // Records the running total at `now`; false once the last window moved too few bytes
+  // (never before a whole window has passed since the start).
+  bool keeps_up(Clock::time_point now, std::uint64_t total);
+
+ private:
+  struct Sample {
+    Clock::time_point time;
+    std::uint64_t total;
+  };
+  std::uint64_t required_;  // bytes a window must move
+  Clock::duration window_;
+  Clock::duration granularity_;
+  std::deque<Sample> samples_;  // steps of the running total, oldest first
+};
+
+// The limit behind a libcurl result code and the system error it reported, when the code
+// comes from one of the limits libcurl enforces for us (the announced-size cap, the connect
+// time-out, and keepalive through a connection timed out by the system).
+std::optional<LimitHit> limit_of(int curl_code, long os_errno);
 
 class Client {
  public:
-  explicit Client(Settings settings);
+  explicit Client(Settings settings, TransportLimits limits = {});
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -95,6 +136,7 @@ class Client {
   void release(void* handle);    // back into the pool
 
   Settings settings_;
+  TransportLimits limits_;
   std::mutex mutex_;             // guards idle_
   std::vector<void*> idle_;      // CURL* handles not in use, last released on top
 };

@@ -6,6 +6,7 @@ zq_module(NAME api
     blocking.cpp
     client.cpp
     http.cpp
+    limits.cpp
     prepared.cpp
     records.cpp
     records_json.cpp

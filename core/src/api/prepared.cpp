@@ -26,9 +26,10 @@ bool is_header_value(std::string_view value) {
 }
 
 std::string base_url_for(config::Environment env) {
-  if (const char* value = std::getenv(kBaseUrlVariable); value != nullptr && is_valid_utf8(value)) {
+  const char* value = std::getenv(kBaseUrlVariable);
+  if (value != nullptr && *value != '\0' && is_valid_utf8(value)) {
     std::string url(value);
-    if (url.empty() || url.back() != '/') url += '/';
+    if (url.back() != '/') url += '/';
     return url;
   }
   return std::string(kGatewayOrigin) + std::string(config::api_base_path(env));
@@ -117,10 +118,10 @@ void HttpRequest::json(const nlohmann::json& value) {
   }
 }
 
-Result<ZatcaClient, ZatcaError> ZatcaClient::create(config::Environment env) {
+Result<ZatcaClient, ZatcaError> ZatcaClient::create(config::Environment env, const TransportLimits& limits) {
   std::shared_ptr<http::Client> http;
   try {
-    http = std::make_shared<http::Client>(http::Settings::from_environment());
+    http = std::make_shared<http::Client>(http::Settings::from_environment(), limits);
   } catch (const std::exception& e) {
     return Err(ZatcaError(ZatcaError::HttpClient{e.what()}));
   }

@@ -8,8 +8,9 @@
 // answer goes back to the request record's decoder (response.h).
 //
 // The base URL is the authority's gateway for the environment, or the value of
-// ZERQANA_ZATCA_BASE_URL when set (with "/" appended unless present), read once when the
-// client is made.
+// ZERQANA_ZATCA_BASE_URL when set and not empty (with "/" appended unless present), read
+// once when the client is made. An empty value counts as unset, as the proxy variables do:
+// it would make every request URL relative.
 //
 // Header values are wiped when a request is released: the one-time password and the
 // Authorization header are secrets.
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "api/http.h"
+#include "api/limits.h"
 #include "api/records.h"
 #include "api/secret_text.h"
 #include "api/zatca_error.h"
@@ -104,8 +106,9 @@ struct InvoiceSubmission {
 
 class ZatcaClient {
  public:
-  // Fails with ZatcaError::HttpClient when the HTTP client cannot be built.
-  static Result<ZatcaClient, ZatcaError> create(config::Environment env);
+  // Fails with ZatcaError::HttpClient when the HTTP client cannot be built. The library
+  // always makes its clients with the standard limits; other limits are for tests.
+  static Result<ZatcaClient, ZatcaError> create(config::Environment env, const TransportLimits& limits = {});
 
   config::Environment env() const noexcept { return env_; }
   const std::string& base_url() const noexcept { return base_url_; }

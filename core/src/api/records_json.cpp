@@ -1,6 +1,7 @@
 // Record decoders over the reader's value tree.
 #include "api/records_json.h"
 
+#include "api/limits.h"
 #include "crypto/secure.h"
 
 #include <algorithm>
@@ -21,6 +22,32 @@ json::Error error_at(const Value& where, std::string message) { return json::Err
 
 json::Error invalid_type(const Value& found, std::string_view expected) {
   return error_at(found, "invalid type: " + found.unexpected() + ", expected " + std::string(expected));
+}
+
+// What one answer may make the reader build.
+constexpr json::Limits kAnswerLimits{kMaxAnswerJsonValues};
+
+// The validation messages one answer may still yield (kMaxValidationMessages in all).
+struct MessageBudget {
+  std::size_t left = kMaxValidationMessages;
+
+  Status take(const Value& where, std::size_t count) {
+    if (count > left) {
+      json::Error error = error_at(where, message_cap_text());
+      error.capacity = true;
+      return Err(std::move(error));
+    }
+    left -= count;
+    return {};
+  }
+};
+
+// Credentials go back to the authority and out through the C interface, which refuses NUL
+// in every text: a credential holding one would be unusable, so it is refused here, on
+// every road alike. The text itself (a secret) is never shown.
+Status no_nul(const Value& v, std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return {};
+  return Err(error_at(v, "invalid value: a string with NUL, expected a string without NUL"));
 }
 
 // A record's description and JSON keys in declaration order.
@@ -104,7 +131,7 @@ Status optional_integer(const Value& v, std::optional<Int>& out, std::string_vie
       out = static_cast<Int>(v.signed_value);
       return {};
     }
-  } else {
+  } else if (v.type != Type::BigInteger) {
     return Err(invalid_type(v, expected));
   }
   return Err(error_at(v, "invalid value: " + v.unexpected() + ", expected " + std::string(expected)));
@@ -124,8 +151,9 @@ Result<ValidationMessage, json::Error> message_from(const Value& v) {
   return m;
 }
 
-Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Value& v) {
+Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Value& v, MessageBudget& budget) {
   if (v.type != Type::Array) return Err(invalid_type(v, "a sequence"));
+  if (auto st = budget.take(v, v.items.size()); !st) return Err(std::move(st).error());
   std::vector<ValidationMessage> out;
   out.reserve(v.items.size());
   for (const Value& item : v.items) {
@@ -136,9 +164,15 @@ Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Va
   return out;
 }
 
-Result<MessageList, json::Error> message_list_from(const Value& v) {
-  if (auto one = message_from(v)) return MessageList{MessageList::One{std::move(*one)}};
-  if (auto many = message_vector_from(v)) return MessageList{MessageList::Many{std::move(*many)}};
+Result<MessageList, json::Error> message_list_from(const Value& v, MessageBudget& budget) {
+  if (auto one = message_from(v)) {
+    if (auto st = budget.take(v, 1); !st) return Err(std::move(st).error());
+    return MessageList{MessageList::One{std::move(*one)}};
+  }
+  auto many = message_vector_from(v, budget);
+  if (many) return MessageList{MessageList::Many{std::move(*many)}};
+  // Too many messages is no mismatch of shape: that failure stands.
+  if (many.error().capacity) return Err(std::move(many).error());
   if (v.is_null()) return MessageList{};
   return Err(error_at(v, "data did not match any variant of untagged enum MessageList"));
 }
@@ -148,19 +182,19 @@ constexpr std::array<std::string_view, 4> kResultsKeys = {"infoMessages", "warni
 constexpr std::array<bool, 4> kResultsRequired = {false, false, false, false};
 constexpr RecordShape kResultsShape{"ValidationResults", kResultsKeys, kResultsRequired, true};
 
-Result<ValidationResults, json::Error> results_from(const Value& v) {
+Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudget& budget) {
   ValidationResults r;
   auto st = walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto list = message_list_from(field);
+        auto list = message_list_from(field, budget);
         if (!list) return Err(std::move(list).error());
         r.info_messages = std::move(*list);
         return {};
       }
       case 1:
       case 2: {
-        auto list = message_vector_from(field);
+        auto list = message_vector_from(field, budget);
         if (!list) return Err(std::move(list).error());
         (i == 1 ? r.warning_messages : r.error_messages) = std::move(*list);
         return {};
@@ -180,12 +214,13 @@ constexpr RecordShape kResponseShape{"ValidationResponse", kResponseKeys, kRespo
 
 Result<ValidationResponse, json::Error> response_from(const Value& v) {
   ValidationResponse r;
+  MessageBudget budget;
   std::array<std::optional<std::string>*, 6> texts = {&r.cleared_invoice,  nullptr,
                                                       &r.reporting_status, &r.clearance_status,
                                                       &r.qr_seller_status, &r.qr_buyer_status};
   auto st = walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
     if (i == 1) {
-      auto results = results_from(field);
+      auto results = results_from(field, budget);
       if (!results) return Err(std::move(results).error());
       r.validation_results = std::move(*results);
       return {};
@@ -208,12 +243,19 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
       case 0: {
         auto id = deserialize_request_id(field);
         if (!id) return Err(std::move(id).error());
+        if (*id) {
+          if (auto st = no_nul(field, **id); !st) return st;
+        }
         b.request_id = std::move(*id);
         return {};
       }
-      case 1: return required_text(field, b.binary_security_token);
+      case 1: {
+        if (auto st = required_text(field, b.binary_security_token); !st) return st;
+        return no_nul(field, b.binary_security_token);
+      }
       case 2: {
         if (field.type != Type::String) return Err(invalid_type(field, "a string"));
+        if (auto st = no_nul(field, field.string); !st) return st;
         b.secret = SecretText(field.string);
         return {};
       }
@@ -254,7 +296,7 @@ constexpr RecordShape kServerShape{"ServerErrorResponse", kServerKeys, kServerRe
 // Reads the text and decodes the whole value with `from`.
 template <class F>
 auto decode_text(std::string_view text, F&& from) -> decltype(from(std::declval<const Value&>())) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   return from(*value);
 }
@@ -271,6 +313,7 @@ Result<std::optional<std::string>, json::Error> deserialize_request_id(const Val
     case Type::String: return std::optional<std::string>(value.string);
     case Type::Unsigned:
     case Type::Signed:
+    case Type::BigInteger:
     case Type::Float: return std::optional<std::string>(value.number_text());
     default: return Err(error_at(value, "invalid requestID type: " + value.to_json().dump()));
   }
@@ -281,7 +324,8 @@ Result<ValidationMessage, json::Error> decode_validation_message(std::string_vie
 }
 
 Result<ValidationResults, json::Error> decode_validation_results(std::string_view text) {
-  return decode_text(text, results_from);
+  MessageBudget budget;
+  return decode_text(text, [&](const Value& v) { return results_from(v, budget); });
 }
 
 Result<ValidationResponse, json::Error> decode_validation_response(std::string_view text) {
@@ -289,7 +333,7 @@ Result<ValidationResponse, json::Error> decode_validation_response(std::string_v
 }
 
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   auto decoded = csid_from(*value);
   wipe(*value);  // the tree holds the secret
@@ -297,7 +341,7 @@ Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text
 }
 
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text) {
-  auto value = json::parse(text);
+  auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
   struct WipeTree {
     json::Value& v;

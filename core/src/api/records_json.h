@@ -15,6 +15,11 @@
 // A failure carries the reader's position where it has one (never inside the untagged
 // attempts, whose errors are discarded).
 //
+// Answers are untrusted: a text with more than kMaxAnswerJsonValues values, or a
+// validation answer with more than kMaxValidationMessages messages (limits.h), fails with
+// an error marked `capacity`, whatever else it holds. Credential texts (request id, token,
+// secret) holding NUL are refused: no caller could use them.
+//
 // Thread safety: pure functions.
 #pragma once
 
@@ -34,14 +39,16 @@ namespace zerqana::api {
 Result<ValidationMessage, json::Error> decode_validation_message(std::string_view text);
 Result<ValidationResults, json::Error> decode_validation_results(std::string_view text);
 Result<ValidationResponse, json::Error> decode_validation_response(std::string_view text);
-// Also used on raw answer bytes: a string holding invalid UTF-8 fails.
+// Used on raw answer bytes: a string holding invalid UTF-8 fails.
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text);
+// Used on raw answer bytes too.
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text);
 Result<UnauthorizedResponse, json::Error> decode_unauthorized_response(std::string_view text);
 Result<ServerErrorResponse, json::Error> decode_server_error_response(std::string_view text);
 
-// The value of "requestID": null gives none, a string its text, a number its digits;
-// anything else fails with "invalid requestID type: <compact JSON of the value>".
+// The value of "requestID": null gives none, a string its text, a number its text (an
+// integer its exact digits, whatever its size); anything else fails with "invalid
+// requestID type: <compact JSON of the value>".
 Result<std::optional<std::string>, json::Error> deserialize_request_id(const json::Value& value);
 
 // {"category","code","message","status","type"}, absent fields as null.

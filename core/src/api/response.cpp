@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "api/limits.h"
 #include "api/records_json.h"
 #include "crypto/base64.h"
 #include "error/details.h"
@@ -58,6 +59,19 @@ Result<void, ZatcaError> check_status(std::uint16_t status) {
 }
 
 ZatcaError invalid_response(std::string message) { return ZatcaError(ZatcaError::InvalidResponse{std::move(message)}); }
+
+// An answer refused for its size (the body cap, or the value or message cap of decoding)
+// was not taken in, whatever its status: a failed read, like one the transport ends.
+ZatcaError refused_size(std::uint16_t status, std::string message) {
+  return ZatcaError(ZatcaError::ResponseRead{status, std::move(message)});
+}
+
+// The body cap, checked before anything is copied or parsed: a caller handing a body to a
+// prepared request's decoder meets the same limit as the library's own transport.
+Result<void, ZatcaError> check_size(std::uint16_t status, std::string_view body) {
+  if (body.size() <= kMaxAnswerBytes) return {};
+  return Err(refused_size(status, limit_text(LimitHit::AnswerTooLarge, TransportLimits{})));
+}
 
 // "status 400 Bad Request: <body>"
 std::string status_text(std::uint16_t status, std::string_view body_text) {
@@ -117,22 +131,27 @@ namespace prepared {
 
 Result<CsidResponseBody, ZatcaError> decode_csid(std::uint16_t status, std::string_view body, bool renewal) {
   if (auto st = check_status(status); !st) return Err(std::move(st).error());
+  if (auto st = check_size(status, body); !st) return Err(std::move(st).error());
   std::string text = details::text_from_bytes(body);
   crypto::WipeOnExit wipe_text(text);  // a copy of an answer that may carry the secret
+  // Credentials are read from the raw bytes on both roads, so invalid UTF-8 inside a string
+  // is an error rather than replaced (a replaced secret would be a corrupted credential).
   if (!renewal) {
     if (!is_success(status)) return Err(invalid_response(status_text(status, text)));
-    // The raw bytes, so invalid UTF-8 inside a string is an error rather than replaced.
     auto decoded = decode_csid_response(body);
+    if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     if (!decoded) return Err(invalid_response(decoded.error().plain()));
     return std::move(*decoded);
   }
   if (is_success(status) || status == kPreconditionRequired) {
-    auto decoded = decode_renewal_response(text);
+    auto decoded = decode_renewal_response(body);
+    if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     if (!decoded) return Err(invalid_response("Invalid response: " + decoded.error().debug()));
     return std::move(decoded->body);
   }
   if (status == kHttpUnauthorized) {
     auto decoded = decode_unauthorized_response(text);
+    if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     UnauthorizedResponse record = decoded ? std::move(*decoded)
                                           : UnauthorizedResponse{std::nullopt, kHttpUnauthorized,
                                                                  std::string("Unauthorized"), text};
@@ -140,6 +159,7 @@ Result<CsidResponseBody, ZatcaError> decode_csid(std::uint16_t status, std::stri
   }
   if (status >= 500 && status <= 599) {
     auto decoded = decode_server_error_response(text);
+    if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
     ServerErrorResponse record =
         decoded ? std::move(*decoded) : ServerErrorResponse{std::nullopt, std::string("ServerError"), text};
     return Err(ZatcaError(ZatcaError::ServerError{std::move(record)}));
@@ -166,8 +186,10 @@ Result<ProductionCredentials, ZatcaError> decode(const ProductionRequest& reques
 Result<ValidationResponse, ZatcaError> decode(const InvoiceRequest& request, std::uint16_t status,
                                               std::string_view body) {
   if (auto st = check_status(status); !st) return Err(std::move(st).error());
+  if (auto st = check_size(status, body); !st) return Err(std::move(st).error());
   std::string text = details::text_from_bytes(body);
   auto decoded = decode_validation_response(text);
+  if (!decoded && decoded.error().capacity) return Err(refused_size(status, decoded.error().message));
   if (decoded) {
     decoded->http_status = status;
     decoded->kind = request.kind;

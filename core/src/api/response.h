@@ -6,6 +6,10 @@
 // answer the caller hands back; they read the request and the body without consuming
 // either, so one request may decode several answers.
 //
+// An answer beyond a cap of limits.h (body bytes, JSON values, validation messages) is
+// refused whatever its status with ZatcaError::ResponseRead naming the cap, and nothing of
+// it is kept. Credential answers are decoded from the raw bytes, issue and renewal alike.
+//
 // Thread safety: pure functions.
 #pragma once
 

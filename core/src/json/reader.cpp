@@ -30,7 +30,8 @@ std::string Value::unexpected() const {
     case Type::Null: return "null";
     case Type::Bool: return boolean ? "boolean `true`" : "boolean `false`";
     case Type::Unsigned:
-    case Type::Signed: return "integer `" + number_text() + "`";
+    case Type::Signed:
+    case Type::BigInteger: return "integer `" + number_text() + "`";
     case Type::Float: return "floating point `" + number_text() + "`";
     case Type::String: return "string \"" + string + "\"";
     case Type::Array: return "sequence";
@@ -43,6 +44,7 @@ std::string Value::number_text() const {
   switch (type) {
     case Type::Unsigned: return std::to_string(unsigned_value);
     case Type::Signed: return std::to_string(signed_value);
+    case Type::BigInteger: return string;
     case Type::Float: {
       char buf[64];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, float_value);
@@ -61,6 +63,12 @@ nlohmann::json Value::to_json() const {
     case Type::Bool: return boolean;
     case Type::Unsigned: return unsigned_value;
     case Type::Signed: return signed_value;
+    case Type::BigInteger: {
+      double d = 0;
+      const auto [end, ec] = std::from_chars(string.data(), string.data() + string.size(), d);
+      if (ec != std::errc()) return nullptr;  // beyond the range of a double
+      return d;
+    }
     case Type::Float: return float_value;
     case Type::String: return string;
     case Type::Array: {
@@ -70,7 +78,7 @@ nlohmann::json Value::to_json() const {
     }
     case Type::Object: {
       nlohmann::json out = nlohmann::json::object();
-      for (const auto& [key, value] : members) out[key] = value.to_json();
+      for (const auto& [name, value] : members) out[name] = value.to_json();
       return out;
     }
   }
@@ -81,7 +89,7 @@ namespace {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, const Limits& limits) : text_(text), limits_(limits) {}
 
   Result<Value, Error> document() {
     skip_ws();
@@ -117,6 +125,11 @@ class Reader {
 
   Status parse_value(Value& out, std::size_t depth) {
     if (at_end()) return fail("EOF while parsing a value");
+    if (++values_ > limits_.max_values) {
+      Error error{"more than " + std::to_string(limits_.max_values) + " JSON values", Position{line_, column_}};
+      error.capacity = true;
+      return Err(std::move(error));
+    }
     switch (peek()) {
       case 'n': return literal("null", out, Value::Type::Null, false);
       case 't': return literal("true", out, Value::Type::Bool, true);
@@ -221,6 +234,11 @@ class Reader {
           return {};
         }
       }
+      // Outside 64 bits: the digits are kept as written, never rounded through a double
+      // (a request id must come back exactly as sent).
+      out.type = Value::Type::BigInteger;
+      out.string.assign(digits);
+      return {};
     }
     // strtod needs a terminated text and reads the C locale's decimal point; from_chars
     // is locale-free.
@@ -401,7 +419,7 @@ class Reader {
       skip_ws();
       Value value;
       if (auto st = parse_value(value, depth); !st) return st;
-      out.members.emplace_back(std::move(key), std::move(value));
+      out.members.push_back(Member{std::move(key), std::move(value)});
       skip_ws();
       if (at_end()) return fail("EOF while parsing an object");
       const unsigned char c = peek();
@@ -416,6 +434,8 @@ class Reader {
   bool peek_was_close() const { return pos_ > 0 && text_[pos_ - 1] == '}'; }
 
   std::string_view text_;
+  const Limits& limits_;
+  std::size_t values_ = 0;  // values begun so far
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 0;
@@ -423,6 +443,6 @@ class Reader {
 
 }  // namespace
 
-Result<Value, Error> parse(std::string_view text) { return Reader(text).document(); }
+Result<Value, Error> parse(std::string_view text, const Limits& limits) { return Reader(text, limits).document(); }
 
 }  // namespace zerqana::json

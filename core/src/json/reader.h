@@ -15,10 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +31,12 @@ namespace zerqana::json {
 // (the outermost array or object counting as one) is refused.
 inline constexpr std::size_t kMaxDepth = 128;
 
+// What one text may make the reader build. The tree costs over a hundred bytes a value
+// whatever the text's size, so a reader of untrusted text bounds the count of values.
+struct Limits {
+  std::size_t max_values = SIZE_MAX;
+};
+
 // Where the reader stood: line from 1, column = bytes read on that line.
 struct Position {
   std::size_t line = 0;
@@ -38,10 +44,12 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// A reading or decoding failure: a message and, when known, the position.
+// A reading or decoding failure: a message and, when known, the position. `capacity` marks
+// a text refused for its size (a limit of the reader or of a decoder), not for its form.
 struct Error {
   std::string message;
   std::optional<Position> position;
+  bool capacity = false;
 
   // "message" or "message at line L column C".
   std::string plain() const;
@@ -51,18 +59,23 @@ struct Error {
   friend bool operator==(const Error&, const Error&) = default;
 };
 
+struct Member;
+
 class Value {
  public:
-  enum class Type : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+  enum class Type : std::uint8_t { Null, Bool, Unsigned, Signed, BigInteger, Float, String, Array, Object };
 
   Type type = Type::Null;
   bool boolean = false;
   std::uint64_t unsigned_value = 0;  // Type::Unsigned: a non-negative integer
   std::int64_t signed_value = 0;     // Type::Signed: a negative integer
-  double float_value = 0;            // Type::Float: a fraction, exponent or out-of-range integer
-  std::string string;                // Type::String: the decoded text
+  double float_value = 0;            // Type::Float: a number with a fraction or an exponent
+  std::string string;                // Type::String: the decoded text; Type::BigInteger: the
+                                     // digits (and sign) of an integer outside 64 bits, as written
   std::vector<Value> items;          // Type::Array
-  std::vector<std::pair<std::string, Value>> members;  // Type::Object, in document order
+  // Type::Object, in document order. A vector may name an element type that is still
+  // incomplete (Member needs Value); std::pair<std::string, Value> here could not.
+  std::vector<Member> members;
   Position end;                      // position just after the value
 
   bool is_null() const noexcept { return type == Type::Null; }
@@ -71,15 +84,23 @@ class Value {
   // "integer `42`", "floating point `1.5`", "string \"x\"", "sequence", "map".
   std::string unexpected() const;
 
-  // The number as text: integers in decimal digits, fractions in shortest round-trip form.
+  // The number as text: integers in their exact decimal digits, whatever their size;
+  // other numbers in shortest round-trip form.
   std::string number_text() const;
 
   // The value as a general JSON value (objects sorted by key; a repeated key keeps its
-  // last value), for compact printing.
+  // last value), for compact printing. An integer outside 64 bits becomes the nearest
+  // double there, or null beyond the range of a double.
   nlohmann::json to_json() const;
 };
 
-// Reads the whole text as one JSON value.
-Result<Value, Error> parse(std::string_view text);
+struct Member {
+  std::string name;
+  Value value;
+};
+
+// Reads the whole text as one JSON value. A text with more values than `limits` allow fails
+// with "more than N JSON values" (a capacity error).
+Result<Value, Error> parse(std::string_view text, const Limits& limits = {});
 
 }  // namespace zerqana::json

@@ -1,0 +1,79 @@
+// The strict JSON reader: nesting limit, error positions, refused syntax, escapes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/reader.h"
+
+namespace zerqana::json {
+namespace {
+
+TEST(JsonReader, NestingLimitAndPositions) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse(nested(127)).ok());
+  auto deep = parse(nested(128));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+
+  auto eof = parse("");
+  ASSERT_FALSE(eof.ok());
+  EXPECT_EQ(eof.error().plain(), "EOF while parsing a value at line 1 column 0");
+  auto second_line = parse("{\n  \"a\" 1}");
+  ASSERT_FALSE(second_line.ok());
+  EXPECT_EQ(second_line.error().plain(), "expected `:` at line 2 column 7");
+
+  for (const char* bad : {"[1,]", "{\"a\":1,}", "01", "1.", "\"\\x\"", "\"\\ud800\"", "\"a\nb\"", "nul", "[1 2]"}) {
+    EXPECT_FALSE(parse(bad).ok()) << bad;
+  }
+  auto escaped = parse(R"("\u00e9\ud83d\ude00\n")");
+  ASSERT_TRUE(escaped.ok());
+  EXPECT_EQ(escaped->string, "\xC3\xA9\xF0\x9F\x98\x80\n");
+}
+
+TEST(JsonReader, IntegersKeepTheirKindAndDigits) {
+  struct Case {
+    const char* text;
+    Value::Type type;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {"0", Value::Type::Unsigned, "0"},
+      {"-0", Value::Type::Unsigned, "0"},
+      {"18446744073709551615", Value::Type::Unsigned, "18446744073709551615"},
+      {"-9223372036854775808", Value::Type::Signed, "-9223372036854775808"},
+      {"18446744073709551616", Value::Type::BigInteger, "18446744073709551616"},
+      {"-9223372036854775809", Value::Type::BigInteger, "-9223372036854775809"},
+      {"123456789012345678901234567890", Value::Type::BigInteger, "123456789012345678901234567890"},
+  };
+  for (const auto& c : cases) {
+    auto v = parse(c.text);
+    ASSERT_TRUE(v.ok()) << c.text;
+    EXPECT_EQ(v->type, c.type) << c.text;
+    EXPECT_EQ(v->number_text(), c.digits);
+    EXPECT_EQ(v->unexpected(), std::string("integer `") + c.digits + "`");
+  }
+  auto fraction = parse("1e2");
+  ASSERT_TRUE(fraction.ok());
+  EXPECT_EQ(fraction->type, Value::Type::Float);
+  EXPECT_EQ(fraction->number_text(), "100.0");
+  // Printed as a general value, a big integer is the nearest double.
+  EXPECT_EQ(parse("[123456789012345678901234567890]")->to_json().dump(), "[1.2345678901234568e+29]");
+  EXPECT_EQ(parse(std::string(400, '9'))->to_json().dump(), "null");
+}
+
+TEST(JsonReader, ValueLimit) {
+  // Every value counts, containers and members' values alike; names do not.
+  const std::string text = R"({"a":[1,2],"b":{"c":null}})";  // 6 values
+  EXPECT_TRUE(parse(text, Limits{6}).ok());
+  auto over = parse(text, Limits{5});
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "more than 5 JSON values");
+  EXPECT_TRUE(over.error().capacity);
+  // A syntax error is no capacity error.
+  auto bad = parse("[1,]");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_FALSE(bad.error().capacity);
+}
+
+}  // namespace
+}  // namespace zerqana::json
