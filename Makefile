@@ -25,8 +25,11 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-example: build
-	cmake --build $(BUILD) --target run_example
+# Builds only what the example needs (the library and the example program), then runs it;
+# it writes what it made into $(BUILD)/example-output and names that folder at the end.
+example: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target run_example
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
