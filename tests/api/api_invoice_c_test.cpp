@@ -303,12 +303,13 @@ TEST_F(ApiInvoiceC, DecodedAnswerThroughEveryAccessor) {
   zerqana_ValidationResponse_destroy(decoded.u.value);
 
   // A status outside 2xx is an error, whatever the body: 401 code 8, any other code 10.
-  for (const auto& [status, code] : {std::pair<std::uint16_t, std::uint32_t>{401, 8}, {500, 10}, {302, 10}}) {
-    EXPECT_EQ(failure(zerqana_InvoiceRequest_decode(request, status, reinterpret_cast<const std::uint8_t*>(body.data()),
-                                                    body.size()))
+  for (const auto& [answer_status, code] :
+       {std::pair<std::uint16_t, std::uint32_t>{401, 8}, {500, 10}, {302, 10}}) {
+    EXPECT_EQ(failure(zerqana_InvoiceRequest_decode(request, answer_status,
+                                                    reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
                   .first,
               code)
-        << status;
+        << answer_status;
   }
   // Absent texts are null handles; an empty results record has no messages.
   const std::string bare = R"({"validationResults":{}})";

@@ -112,7 +112,9 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     // The samples carry PayableAmount in tag 4; the signer writes TaxInclusiveAmount.
     EXPECT_EQ(text(field(read, tag::kTotalWithVat)), sample.tax_inclusive_amount);
     const bool totals_agree = sample.payable_amount == sample.tax_inclusive_amount;
-    if (totals_agree) EXPECT_EQ(field(read, tag::kTotalWithVat), field(embedded, tag::kTotalWithVat));
+    if (totals_agree) {
+      EXPECT_EQ(field(read, tag::kTotalWithVat), field(embedded, tag::kTotalWithVat));
+    }
 
     // Tags 6 to 9: the invoice hash and the signature value as the sample's signature
     // carries them (that the hash is the invoice's is checked with the invoice hash; the
@@ -256,7 +258,9 @@ TEST(QrEncode, SigningPartsAndTheirBytes) {
     EXPECT_EQ(text(field(f, tag::kInvoiceHash)), hash44);  // the text itself, 44 bytes
     EXPECT_EQ(text(field(f, tag::kSignature)), "MEUCIQ==");
     EXPECT_EQ(field(f, tag::kPublicKey), bytes(std::string_view("\x30\x56\x30\x10", 4)));
-    if (c.tag9) EXPECT_EQ(field(f, tag::kCertificateSignature), *c.tag9);
+    if (c.tag9) {
+      EXPECT_EQ(field(f, tag::kCertificateSignature), *c.tag9);
+    }
   }
   // An empty or undecodable certificate signature is the two bytes 09 00 at the end.
   auto r = five().with_signing_parts(hash44, "MEUCIQ==", pk, std::string()).encode();

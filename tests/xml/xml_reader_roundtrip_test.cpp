@@ -171,7 +171,9 @@ TEST(ReaderRoundTrip, WriteReadWriteKeepsBytesAndTotals) {
 
     const bool has_buyer = built->data().buyer.has_value();
     EXPECT_EQ(*second, has_buyer ? without_buyer(*first) : *first);
-    if (has_buyer) EXPECT_NE(*second, *first);
+    if (has_buyer) {
+      EXPECT_NE(*second, *first);
+    }
     EXPECT_EQ(read->totals(), built->totals());
     EXPECT_FALSE(read->data().buyer);
     EXPECT_EQ(read->data().line_items, built->data().line_items);
