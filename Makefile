@@ -16,7 +16,7 @@ CMAKE_GEN  := -G Ninja
 # The builds of this file treat every compiler warning as an error.
 STRICT     := -DZERQANA_WERROR=ON
 
-.PHONY: all deps build example test test-sanitize bench install fuzz clean
+.PHONY: all deps build example test test-sanitize bench install fuzz conformance clean
 
 all: build
 
@@ -62,6 +62,13 @@ fuzz:
 	  $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
+
+# Compares the library's business rules with the authority's rule stylesheets (run by Saxon-HE)
+# over the authority's samples and a few hundred mutations of them (tools/conformance.sh).
+# Not part of `make test`.
+conformance: build
+	sh tools/install-deps.sh conformance
+	sh tools/conformance.sh $(BUILD)
 
 # The pkg-config file names the install prefix, so the build is configured for it first.
 install: build

@@ -3,38 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/lexical.h"
+#include "samples.h"
 
 namespace {
 
-std::string largest_sample() {
-  std::filesystem::path largest;
-  std::uintmax_t size = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(ZQ_FIXTURES_DIR) + "/samples")) {
-    if (e.path().extension() == ".xml" && e.file_size() > size) {
-      size = e.file_size();
-      largest = e.path();
-    }
-  }
-  std::ifstream in(largest, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-const std::string& sample() {
-  static const std::string text = largest_sample();
-  return text;
-}
+const std::string& sample() { return zerqana::bench::largest_sample(); }
 
 void BM_LoadLargestSample(benchmark::State& state) {
   const std::string& text = sample();

@@ -14,6 +14,8 @@
  *                      settings and certificate signing requests.
  *   zerqana/api.h      the authority's API client: credentials, compliance checks,
  *                      reporting and clearance, blocking or as prepared requests.
+ *   zerqana/xml.h      validating invoice XML (schema alone, or six stages with a JSON
+ *                      report) and its invoice hash.
  *
  * Valid C99 and C++. Link with the shared library (pkg-config --cflags --libs zerqana).
  */
@@ -26,5 +28,6 @@
 #include "zerqana/crypto.h"
 #include "zerqana/signing.h"
 #include "zerqana/api.h"
+#include "zerqana/xml.h"
 
 #endif /* ZERQANA_H */

@@ -8,6 +8,11 @@
 //   if (!r) return Err(r.error());
 //   Decimal d = *r;
 //
+// or, with the early-return pair below that the core and the C layer share:
+//
+//   ZQ_ASSIGN_OR_RETURN(Decimal d, Decimal::parse(text));
+//   ZQ_TRY(check(d));
+//
 // Thread safety: a Result is a plain value.
 #pragma once
 
@@ -83,3 +88,20 @@ class [[nodiscard]] Result<void, E> {
 };
 
 }  // namespace zerqana
+
+// Early return of the error of a Result (the enclosing function's Result must accept it).
+#define ZQ_TRY(expr)                                                       \
+  do {                                                                     \
+    auto&& zq_try_result_ = (expr);                                        \
+    if (!zq_try_result_) return ::zerqana::Err(std::move(zq_try_result_).error()); \
+  } while (false)
+
+// `ZQ_ASSIGN_OR_RETURN(auto name, f());` declares `name` from the value of a Result, or
+// returns its error from the enclosing function. `lhs` may also name an existing variable.
+#define ZQ_ASSIGN_OR_RETURN(lhs, expr) ZQ_ASSIGN_OR_RETURN_IMPL_(ZQ_CONCAT_(zq_result_, __LINE__), lhs, expr)
+#define ZQ_ASSIGN_OR_RETURN_IMPL_(tmp, lhs, expr)          \
+  auto tmp = (expr);                                       \
+  if (!tmp) return ::zerqana::Err(std::move(tmp).error()); \
+  lhs = std::move(tmp).value()
+#define ZQ_CONCAT_(a, b) ZQ_CONCAT_IMPL_(a, b)
+#define ZQ_CONCAT_IMPL_(a, b) a##b

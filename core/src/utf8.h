@@ -62,6 +62,21 @@ inline bool is_valid_utf8(std::string_view bytes) noexcept {
   return true;
 }
 
+// Whether valid UTF-8 `text` holds only characters XML 1.0 allows: no C0 control other than
+// tab, line feed and carriage return, and neither U+FFFE nor U+FFFF (EF BF BE, EF BF BF).
+// Surrogates and code points above U+10FFFF cannot occur in valid UTF-8.
+inline bool is_xml_text(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Appends the UTF-8 encoding of a code point (at most U+10FFFF; callers refuse surrogates).
 inline void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

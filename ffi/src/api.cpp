@@ -78,7 +78,7 @@ Checked<std::unique_ptr<T>> wrap_blocking(Result<V, BlockingError> r) {
 template <class H, class Get>
 zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     const std::optional<std::string>& value = get(*handle);
     if (!value) return std::unique_ptr<zerqana_Text>();
     if (value->find('\0') != std::string::npos) return common::fail(common::kInvalidArgument, kOutputHasNul);
@@ -89,7 +89,7 @@ zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
 template <class H, class Get>
 zerqana_Result write_text(const H* handle, zerqana_WriteBuffer* out, Get&& get) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     return common::write(get(*handle), buffer);
   });
 }
@@ -119,9 +119,9 @@ Checked<ProductionSubmission> production_submission(const zerqana_ZatcaClient* c
                                                     const zerqana_SignedInvoice* signed_invoice,
                                                     const zerqana_CsidProduction* credentials,
                                                     zerqana_OptionalText language) {
-  ZQ_RETURN_IF_ERROR(common::require(client));
-  ZQ_RETURN_IF_ERROR(common::require(signed_invoice));
-  ZQ_RETURN_IF_ERROR(common::require(credentials));
+  ZQ_TRY(common::require(client));
+  ZQ_TRY(common::require(signed_invoice));
+  ZQ_TRY(common::require(credentials));
   ZQ_ASSIGN_OR_RETURN(InvoiceSubmission invoice, submission_of(*signed_invoice));
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
   return ProductionSubmission{invoice, std::move(lang)};
@@ -196,7 +196,7 @@ zerqana_Result request_method(const R* r, zerqana_WriteBuffer* out) noexcept {
 template <class R>
 zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(r));
+    ZQ_TRY(common::require(r));
     nlohmann::json pairs = nlohmann::json::array();
     for (const RequestHeader& h : r->value.request.headers()) {
       pairs.push_back(nlohmann::json::array({h.name, std::string(h.value.view())}));
@@ -214,7 +214,7 @@ zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexce
 template <class R>
 zerqana_BytesResult request_body(const R* r) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> Checked<std::unique_ptr<zerqana_Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(r));
+    ZQ_TRY(common::require(r));
     const std::string& body = r->value.request.body();
     return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::vector<std::uint8_t>(body.begin(), body.end())});
   });
@@ -230,7 +230,7 @@ zerqana_ValidationMessageResult message_at(const zerqana_ValidationResults* resu
                                            std::string_view out_of_range, Get&& get) noexcept {
   return common::frame<zerqana_ValidationMessageResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationMessage>> {
-        ZQ_RETURN_IF_ERROR(common::require(results));
+        ZQ_TRY(common::require(results));
         const ValidationMessage* m = get(results->value, index);
         if (m == nullptr) return common::fail(common::kInvalidArgument, out_of_range);
         return std::make_unique<zerqana_ValidationMessage>(zerqana_ValidationMessage{*m});
@@ -252,7 +252,7 @@ using namespace zerqana::ffi::api;
 
 ZERQANA_EXPORT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqana_Config* config) noexcept {
   return common::frame<zerqana_ZatcaClientResult>([&]() -> common::Checked<std::unique_ptr<zerqana_ZatcaClient>> {
-    ZQ_RETURN_IF_ERROR(common::require(config));
+    ZQ_TRY(common::require(config));
     auto client = zerqana::api::ZatcaClient::create(config->environment);
     if (!client) return Err(common::core_error(std::move(client).error()));
     return std::make_unique<zerqana_ZatcaClient>(zerqana_ZatcaClient{std::move(client).value()});
@@ -265,8 +265,8 @@ ZERQANA_EXPORT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_
     const zerqana_ZatcaClient* client, const zerqana_Csr* csr, const char* otp, size_t otp_len) noexcept {
   return common::frame<zerqana_ComplianceRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ComplianceRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
         return wrap<zerqana_ComplianceRequest>(client->client.prepare_post_csr_for_ccsid(csr_text, password));
@@ -277,8 +277,8 @@ ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_post_
     const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_ProductionRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
         return wrap<zerqana_ProductionRequest>(client->client.prepare_post_ccsid_for_pcsid(credentials->value));
       });
 }
@@ -288,9 +288,9 @@ ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_renew
     const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
   return common::frame<zerqana_ProductionRequestResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_ProductionRequest>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
@@ -305,8 +305,8 @@ ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccs
                                                                                    size_t otp_len) noexcept {
   return common::frame<zerqana_CsidComplianceResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidCompliance>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
         return wrap_blocking<zerqana_CsidCompliance>(run_blocking<ComplianceCredentials>(
@@ -318,8 +318,8 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_p
     const zerqana_ZatcaClient* client, const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_CsidProductionResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
         return wrap_blocking<zerqana_CsidProduction>(run_blocking<ProductionCredentials>(
             [&] { return post_ccsid_for_pcsid(client->client, credentials->value); }));
       });
@@ -330,9 +330,9 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
     const char* otp, size_t otp_len, zerqana_OptionalText language) noexcept {
   return common::frame<zerqana_CsidProductionResult>(
       [&]() -> common::Checked<std::unique_ptr<zerqana_CsidProduction>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
-        ZQ_RETURN_IF_ERROR(common::require(csr));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(credentials));
+        ZQ_TRY(common::require(csr));
         ZQ_ASSIGN_OR_RETURN(std::string_view password, common::text_view(otp, otp_len));
         ZQ_ASSIGN_OR_RETURN(std::optional<std::string> lang, common::optional_text(language));
         ZQ_ASSIGN_OR_RETURN(std::string csr_text, csr_base64(*csr));
@@ -348,9 +348,9 @@ ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_in
     const zerqana_ZatcaClient* client, const zerqana_SignedInvoice* invoice,
     const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_InvoiceRequestResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceRequest>> {
-    ZQ_RETURN_IF_ERROR(common::require(client));
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
-    ZQ_RETURN_IF_ERROR(common::require(credentials));
+    ZQ_TRY(common::require(client));
+    ZQ_TRY(common::require(invoice));
+    ZQ_TRY(common::require(credentials));
     ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
     return wrap<zerqana_InvoiceRequest>(
         client->client.prepare_check_invoice_compliance(submission, credentials->value));
@@ -376,9 +376,9 @@ ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoic
     const zerqana_CsidCompliance* credentials) noexcept {
   return common::frame<zerqana_ValidationResponseResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
-        ZQ_RETURN_IF_ERROR(common::require(client));
-        ZQ_RETURN_IF_ERROR(common::require(invoice));
-        ZQ_RETURN_IF_ERROR(common::require(credentials));
+        ZQ_TRY(common::require(client));
+        ZQ_TRY(common::require(invoice));
+        ZQ_TRY(common::require(credentials));
         ZQ_ASSIGN_OR_RETURN(InvoiceSubmission submission, submission_of(*invoice));
         return wrap_blocking<zerqana_ValidationResponse>(run_blocking<ValidationResponse>(
             [&] { return check_invoice_compliance(client->client, submission, credentials->value); }));
@@ -456,7 +456,7 @@ ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(con
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
   return common::frame<zerqana_CsidComplianceResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidCompliance>> {
-    ZQ_RETURN_IF_ERROR(common::require(request));
+    ZQ_TRY(common::require(request));
     return wrap<zerqana_CsidCompliance>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
   });
 }
@@ -465,7 +465,7 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(con
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
   return common::frame<zerqana_CsidProductionResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidProduction>> {
-    ZQ_RETURN_IF_ERROR(common::require(request));
+    ZQ_TRY(common::require(request));
     return wrap<zerqana_CsidProduction>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
   });
 }
@@ -475,7 +475,7 @@ ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(co
                                                                               size_t body_len) noexcept {
   return common::frame<zerqana_ValidationResponseResult>(
       [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
-        ZQ_RETURN_IF_ERROR(common::require(request));
+        ZQ_TRY(common::require(request));
         return wrap<zerqana_ValidationResponse>(
             zerqana::api::decode(request->value, status, body_view(body, body_len)));
       });
@@ -511,7 +511,7 @@ ZQ_RESPONSE_TEXT(cleared_invoice_base64, cleared_invoice)
 ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     auto xml = zerqana::api::cleared_invoice_xml(response->value);
     if (!xml) return Err(common::core_error(std::move(xml).error()));
     if (!*xml) return std::unique_ptr<zerqana_Text>();
@@ -524,7 +524,7 @@ ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml
 ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_validation_results(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame<zerqana_ValidationResultsResult>([&]() -> Checked<std::unique_ptr<zerqana_ValidationResults>> {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     return std::make_unique<zerqana_ValidationResults>(zerqana_ValidationResults{response->value.validation_results});
   });
 }
@@ -532,7 +532,7 @@ ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_valida
 ZERQANA_EXPORT zerqana_Result zerqana_ValidationResponse_ensure_accepted(
     const zerqana_ValidationResponse* response) noexcept {
   return common::frame([&]() -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(response));
+    ZQ_TRY(common::require(response));
     auto accepted = zerqana::api::ensure_accepted(response->value);
     if (!accepted) return Err(common::core_error(std::move(accepted).error()));
     return {};

@@ -302,7 +302,7 @@ ZERQANA_EXPORT void zerqana_BindingError_destroy(zerqana_BindingError* error) no
 
 ZERQANA_EXPORT zerqana_Result zerqana_Text_value(const zerqana_Text* text, zerqana_WriteBuffer* buffer) noexcept {
   return common::frame_write(buffer, [&](zerqana_WriteBuffer& out) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(text));
+    ZQ_TRY(common::require(text));
     return common::write(text->value, out);
   });
 }
@@ -326,7 +326,7 @@ ZERQANA_EXPORT bool zerqana_BytesList_is_empty(const zerqana_BytesList* list) no
 
 ZERQANA_EXPORT zerqana_BytesResult zerqana_BytesList_get(const zerqana_BytesList* list, size_t index) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> common::Checked<std::unique_ptr<Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(list));
+    ZQ_TRY(common::require(list));
     if (index >= list->items.size()) return common::fail(common::kInvalidArgument, common::kIndexOutOfBounds);
     return std::make_unique<Bytes>(Bytes{list->items[index]});
   });

@@ -11,7 +11,7 @@
 //
 //   zerqana_Result zerqana_Thing_set_name(zerqana_Thing* thing, const char* p, size_t n) noexcept {
 //     return common::frame([&]() -> common::Status {
-//       ZQ_RETURN_IF_ERROR(common::require(thing));
+//       ZQ_TRY(common::require(thing));
 //       ZQ_ASSIGN_OR_RETURN(std::string name, common::text(p, n));
 //       ...
 //       return {};
@@ -240,20 +240,3 @@ T frame_or(T fallback, Body&& body) noexcept {
 
 }  // namespace common
 }  // namespace zerqana::ffi
-
-// Early return of the error of a Status or Checked<T> from a method body.
-#define ZQ_RETURN_IF_ERROR(expr)                                         \
-  do {                                                                   \
-    auto&& zq_status_ = (expr);                                          \
-    if (!zq_status_) return ::zerqana::Err(std::move(zq_status_).error()); \
-  } while (false)
-
-// `ZQ_ASSIGN_OR_RETURN(auto name, common::text(p, n));` declares name from the value of
-// a Checked<T>, or returns its error from the method body.
-#define ZQ_ASSIGN_OR_RETURN(lhs, expr) ZQ_ASSIGN_OR_RETURN_IMPL_(ZQ_CONCAT_(zq_checked_, __LINE__), lhs, expr)
-#define ZQ_ASSIGN_OR_RETURN_IMPL_(tmp, lhs, expr)          \
-  auto tmp = (expr);                                       \
-  if (!tmp) return ::zerqana::Err(std::move(tmp).error()); \
-  lhs = std::move(tmp).value()
-#define ZQ_CONCAT_(a, b) ZQ_CONCAT_IMPL_(a, b)
-#define ZQ_CONCAT_IMPL_(a, b) a##b

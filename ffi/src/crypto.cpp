@@ -80,7 +80,7 @@ ZERQANA_EXPORT zerqana_SigningKeyResult zerqana_SigningKey_from_pem(const char* 
 
 ZERQANA_EXPORT zerqana_BytesResult zerqana_SigningKey_to_der(const zerqana_SigningKey* key) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> common::Checked<std::unique_ptr<zerqana_Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(key));
+    ZQ_TRY(common::require(key));
     auto der = key->key.to_der();
     if (!der) return Err(common::core_error(std::move(der).error()));
     return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::move(der).value()});
@@ -90,7 +90,7 @@ ZERQANA_EXPORT zerqana_BytesResult zerqana_SigningKey_to_der(const zerqana_Signi
 ZERQANA_EXPORT zerqana_Result zerqana_SigningKey_to_pem(const zerqana_SigningKey* key,
                                                         zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(key));
+    ZQ_TRY(common::require(key));
     auto pem = key->key.to_pem();
     if (!pem) return Err(common::core_error(std::move(pem).error()));
     common::Status status = common::write(*pem, buffer);
@@ -148,8 +148,8 @@ ZERQANA_EXPORT zerqana_CsrResult zerqana_CsrProperties_build(const zerqana_CsrPr
                                                            uint8_t environment) noexcept {
   return common::frame<zerqana_CsrResult>([&]() -> common::Checked<std::unique_ptr<zerqana_Csr>> {
     ZQ_ASSIGN_OR_RETURN(config::Environment env, environment_argument(environment));
-    ZQ_RETURN_IF_ERROR(common::require(properties));
-    ZQ_RETURN_IF_ERROR(common::require(key));
+    ZQ_TRY(common::require(properties));
+    ZQ_TRY(common::require(key));
     auto built = properties->properties.build(key->key, env);
     if (!built) return Err(common::core_error(std::move(built).error()));
     return std::make_unique<zerqana_Csr>(zerqana_Csr{std::move(built).value()});
@@ -170,7 +170,7 @@ ZERQANA_EXPORT zerqana_CsrResult zerqana_Csr_from_der(const uint8_t* der, size_t
 
 ZERQANA_EXPORT zerqana_BytesResult zerqana_Csr_to_der(const zerqana_Csr* csr) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> common::Checked<std::unique_ptr<zerqana_Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     auto der = csr->csr.to_der();
     if (!der) return Err(common::core_error(std::move(der).error()));
     return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::move(der).value()});
@@ -179,35 +179,35 @@ ZERQANA_EXPORT zerqana_BytesResult zerqana_Csr_to_der(const zerqana_Csr* csr) no
 
 ZERQANA_EXPORT zerqana_Result zerqana_Csr_to_pem(const zerqana_Csr* csr, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     return write_result(csr->csr.to_pem(), buffer);
   });
 }
 
 ZERQANA_EXPORT zerqana_Result zerqana_Csr_to_base64(const zerqana_Csr* csr, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     return write_result(csr->csr.to_base64(), buffer);
   });
 }
 
 ZERQANA_EXPORT zerqana_Result zerqana_Csr_to_pem_base64(const zerqana_Csr* csr, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     return write_result(csr->csr.to_pem_base64(), buffer);
   });
 }
 
 ZERQANA_EXPORT zerqana_Result zerqana_Csr_subject_string(const zerqana_Csr* csr, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     return common::write(csr->csr.subject_string(), buffer);
   });
 }
 
 ZERQANA_EXPORT zerqana_BytesListResult zerqana_Csr_extension_values_der(const zerqana_Csr* csr) noexcept {
   return common::frame<zerqana_BytesListResult>([&]() -> common::Checked<std::unique_ptr<zerqana_BytesList>> {
-    ZQ_RETURN_IF_ERROR(common::require(csr));
+    ZQ_TRY(common::require(csr));
     return std::make_unique<zerqana_BytesList>(zerqana_BytesList{csr->csr.extension_values_der()});
   });
 }

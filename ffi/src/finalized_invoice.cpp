@@ -27,7 +27,7 @@ extern "C" {
 zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice* invoice,
                                             zerqana_WriteBuffer* buffer) noexcept {
   return common::frame_write(buffer, [&](zerqana_WriteBuffer& out) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
     auto text = zerqana::xml::to_xml(*held_invoice);
     if (!text) return zerqana::Err(common::core_error(std::move(text).error()));
@@ -38,7 +38,7 @@ zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice* invo
 zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoice* invoice,
                                                     zerqana_WriteBuffer* buffer) noexcept {
   return common::frame_write(buffer, [&](zerqana_WriteBuffer& out) -> common::Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
     auto hash = zerqana::xml::hash_base64(*held_invoice);
     if (!hash) return zerqana::Err(common::core_error(std::move(hash).error()));

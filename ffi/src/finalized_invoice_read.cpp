@@ -53,7 +53,7 @@ zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char* pa
 
 zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice* invoice) noexcept {
   return common::frame<zerqana_InvoiceDataResult>([&]() -> common::Checked<std::unique_ptr<InvoiceData>> {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
     return std::make_unique<InvoiceData>(InvoiceData{held_invoice->data().clone()});
   });
@@ -61,7 +61,7 @@ zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedI
 
 zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice* invoice) noexcept {
   return common::frame<zerqana_InvoiceTotalsResult>([&]() -> common::Checked<std::unique_ptr<InvoiceTotals>> {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const auto* held_invoice, held(invoice));
     return std::make_unique<InvoiceTotals>(InvoiceTotals{held_invoice->totals()});
   });

@@ -9,7 +9,7 @@
 
 #include "common.h"
 #include "invoice/datetime.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::ffi {
 namespace {
@@ -56,7 +56,7 @@ Checked<model::InvoiceBuilder*> held(InvoiceBuilder* builder) {
 template <class Body>
 zerqana_Result builder_method(InvoiceBuilder* builder, Body&& body) noexcept {
   return common::frame([&]() -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(builder));
+    ZQ_TRY(common::require(builder));
     return body();
   });
 }
@@ -94,7 +94,7 @@ Checked<std::optional<model::OtherId>> other_id_arg(const zerqana_OptionalText& 
 }
 
 Checked<model::Address> address_arg(const Address* address) {
-  ZQ_RETURN_IF_ERROR(common::require(address));
+  ZQ_TRY(common::require(address));
   return address->value;
 }
 
@@ -103,7 +103,7 @@ Checked<model::Address> address_arg(const Address* address) {
 template <class H, class Get>
 zerqana_Result write_text(const H* handle, zerqana_WriteBuffer* buffer, Get&& get) noexcept {
   return common::frame_write(buffer, [&](zerqana_WriteBuffer& out) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     return common::write(get(*handle), out);
   });
 }
@@ -116,7 +116,7 @@ zerqana_Result write_decimal(const H* handle, zerqana_WriteBuffer* buffer, Get&&
 template <class H, class Get>
 zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     const std::optional<std::string>& value = get(*handle);
     if (!value) return std::unique_ptr<zerqana_Text>();
     return std::make_unique<zerqana_Text>(zerqana_Text{*value});
@@ -127,7 +127,7 @@ zerqana_TextResult optional_text_result(const H* handle, Get&& get) noexcept {
 template <class R, class H, class Make>
 R object_result(const H* handle, Make&& make) noexcept {
   return common::frame<R>([&]() -> Checked<decltype(make(*handle))> {
-    ZQ_RETURN_IF_ERROR(common::require(handle));
+    ZQ_TRY(common::require(handle));
     return make(*handle);
   });
 }
@@ -178,7 +178,7 @@ zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(uint8_t kind, uint8_t su
     ZQ_ASSIGN_OR_RETURN(std::optional<std::string> date_text, common::optional_text(original_issue_date));
     std::optional<std::string> issue_date;
     if (date_text) {
-      std::string_view trimmed = model::trim_whitespace(*date_text);
+      std::string_view trimmed = zerqana::text::trim_whitespace(*date_text);
       auto date = model::parse_date(trimmed, model::kDateFormat);
       if (!date) {
         return zerqana::Err(common::core_error(
@@ -371,7 +371,7 @@ zerqana_Result zerqana_InvoiceBuilder_add_line_item(zerqana_InvoiceBuilder* buil
 zerqana_FinalizedInvoiceResult zerqana_InvoiceBuilder_build(zerqana_InvoiceBuilder* builder) noexcept {
   return common::frame<zerqana_FinalizedInvoiceResult>(
       [&]() -> common::Checked<std::unique_ptr<FinalizedInvoice>> {
-        ZQ_RETURN_IF_ERROR(common::require(builder));
+        ZQ_TRY(common::require(builder));
         ZQ_ASSIGN_OR_RETURN(model::InvoiceBuilder * b, held(builder));
         // Used up from here on, whatever the outcome.
         model::InvoiceBuilder taken = std::move(*b);
@@ -529,7 +529,7 @@ size_t zerqana_InvoiceData_line_items_len(const zerqana_InvoiceData* data) noexc
 zerqana_InvoiceLineItemResult zerqana_InvoiceData_line_item(const zerqana_InvoiceData* data, size_t index) noexcept {
   return common::frame<zerqana_InvoiceLineItemResult>(
       [&]() -> common::Checked<std::unique_ptr<InvoiceLineItem>> {
-        ZQ_RETURN_IF_ERROR(common::require(data));
+        ZQ_TRY(common::require(data));
         if (index >= data->value.line_items.size()) {
           return common::fail(common::kInvalidArgument, kLineIndexOutOfBounds);
         }

@@ -39,7 +39,7 @@ Checked<std::unique_ptr<SignedInvoice>> new_signed_invoice(R&& result) {
 template <class Get>
 zerqana_Result write_text(const SignedInvoice* invoice, zerqana_WriteBuffer* out, Get&& get) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     return common::write(get(*record), buffer);
   });
@@ -76,7 +76,7 @@ ZERQANA_EXPORT zerqana_SignerResult zerqana_Signer_from_pem(const char* certific
 
 ZERQANA_EXPORT zerqana_BytesResult zerqana_Signer_certificate_der(const zerqana_Signer* signer) noexcept {
   return common::frame<zerqana_BytesResult>([&]() -> Checked<std::unique_ptr<zerqana_Bytes>> {
-    ZQ_RETURN_IF_ERROR(common::require(signer));
+    ZQ_TRY(common::require(signer));
     auto der = signer->signer.certificate_der();
     if (!der) return Err(common::core_error(std::move(der).error()));
     return std::make_unique<zerqana_Bytes>(zerqana_Bytes{std::move(der).value()});
@@ -86,7 +86,7 @@ ZERQANA_EXPORT zerqana_BytesResult zerqana_Signer_certificate_der(const zerqana_
 ZERQANA_EXPORT zerqana_Result zerqana_Signer_certificate_pem(const zerqana_Signer* signer,
                                                             zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(signer));
+    ZQ_TRY(common::require(signer));
     auto pem = signer->signer.certificate_pem();
     if (!pem) return Err(common::core_error(std::move(pem).error()));
     return common::write(*pem, buffer);
@@ -96,8 +96,8 @@ ZERQANA_EXPORT zerqana_Result zerqana_Signer_certificate_pem(const zerqana_Signe
 ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_Signer_sign(const zerqana_Signer* signer,
                                                               zerqana_FinalizedInvoice* invoice) noexcept {
   return common::frame<zerqana_SignedInvoiceResult>([&]() -> Checked<std::unique_ptr<SignedInvoice>> {
-    ZQ_RETURN_IF_ERROR(common::require(signer));
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(signer));
+    ZQ_TRY(common::require(invoice));
     if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
     // Taken out before anything else: the handle is used up whatever happens next.
     invoice::FinalizedInvoice taken = std::move(*invoice->invoice);
@@ -109,7 +109,7 @@ ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_Signer_sign(const zerqana_Sig
 ZERQANA_EXPORT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer* signer, const char* xml, size_t xml_len,
                                                      zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(signer));
+    ZQ_TRY(common::require(signer));
     ZQ_ASSIGN_OR_RETURN(std::string_view text, common::text_view(xml, xml_len));
     auto signed_text = sign::sign_xml(signer->signer, text);
     if (!signed_text) return Err(common::core_error(std::move(signed_text).error()));
@@ -157,7 +157,7 @@ ZQ_SIGNED_INVOICE_TEXT(signing_time, r.properties().signing_time)
 ZERQANA_EXPORT zerqana_TextResult zerqana_SignedInvoice_zatca_key_signature(
     const zerqana_SignedInvoice* invoice) noexcept {
   return common::frame<zerqana_TextResult>([&]() -> Checked<std::unique_ptr<zerqana_Text>> {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     const auto& value = record->properties().zatca_key_signature;
     if (!value) return std::unique_ptr<zerqana_Text>();
@@ -169,7 +169,7 @@ ZERQANA_EXPORT zerqana_TextResult zerqana_SignedInvoice_zatca_key_signature(
 ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_hash_base64(const zerqana_SignedInvoice* invoice,
                                                                zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     auto hash = record->hash_base64();
     if (!hash) return Err(common::core_error(std::move(hash).error()));
@@ -180,7 +180,7 @@ ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_hash_base64(const zerqana_Si
 ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_to_xml_base64(const zerqana_SignedInvoice* invoice,
                                                                  zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     return common::write(record->to_xml_base64(), buffer);
   });
@@ -188,7 +188,7 @@ ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_to_xml_base64(const zerqana_
 
 ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_SignedInvoice_data(const zerqana_SignedInvoice* invoice) noexcept {
   return common::frame<zerqana_InvoiceDataResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceData>> {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     return std::make_unique<zerqana_InvoiceData>(zerqana_InvoiceData{record->invoice().data().clone()});
   });
@@ -197,7 +197,7 @@ ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_SignedInvoice_data(const zerqan
 ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_SignedInvoice_totals(
     const zerqana_SignedInvoice* invoice) noexcept {
   return common::frame<zerqana_InvoiceTotalsResult>([&]() -> Checked<std::unique_ptr<zerqana_InvoiceTotals>> {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     ZQ_ASSIGN_OR_RETURN(const sign::SignedInvoice* record, held(invoice));
     return std::make_unique<zerqana_InvoiceTotals>(zerqana_InvoiceTotals{record->invoice().totals()});
   });
@@ -206,7 +206,7 @@ ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_SignedInvoice_totals(
 ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoice* invoice,
                                                             zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
-    ZQ_RETURN_IF_ERROR(common::require(invoice));
+    ZQ_TRY(common::require(invoice));
     if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
     // Used up before the write, so a failed write still releases the record.
     sign::SignedInvoice taken = std::move(*invoice->invoice);

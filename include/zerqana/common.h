@@ -113,6 +113,8 @@
 #define ZERQANA_MAX_CSR_CONFIG_FILE_BYTES ((size_t)8388608)
 /* Bytes of one QR field (seller name, VAT number, ...): the QR code writes its length in one byte. */
 #define ZERQANA_MAX_QR_FIELD_BYTES ((size_t)255)
+/* Bytes of the options JSON of zerqana_Xml_validate_zatca: two short members need far less. */
+#define ZERQANA_MAX_VALIDATION_OPTIONS_BYTES ((size_t)4096)
 
 #ifdef __cplusplus
 extern "C" {

@@ -11,9 +11,10 @@
  * Reading back: the document (unsigned as zerqana_FinalizedInvoice_xml writes it, or
  * signed; the signing structures are not looked at) is rebuilt through the invoice builder: every
  * check of zerqana_InvoiceBuilder_build applies, the VAT breakdown and totals are
- * computed anew and compared with the amounts the document states. The buyer is not
- * read, so an invoice read back has none. The prepaid, payable rounding and payable
- * amounts are those of the document.
+ * computed anew and compared with the amounts the document states. Everything the writer
+ * writes is read, the buyer included, so a document this library wrote reads back to an
+ * invoice that writes the same bytes (and has the same invoice hash). The prepaid, payable
+ * rounding and payable amounts are those of the document.
  *
  * Errors of from_xml and from_file (code, then message):
  *   1  "text must be valid UTF-8" / "text must not contain NUL" for the text or path;

@@ -57,8 +57,10 @@ ZERQANA_DEFINE_RESULT(zerqana_SignedInvoiceResult, zerqana_SignedInvoice *);
  * A new signer from the certificate's DER bytes and the private key's unencrypted PKCS#8
  * DER bytes (secp256k1). The certificate is decoded first: bad inputs on both sides
  * report the certificate. Code 1 "invalid signing input: Certificate parse error: ..." or
- * "... Private key parse error: ...". Whether the key belongs to the certificate is
- * checked when signing.
+ * "... Private key parse error: ...". A certificate whose issuer name is empty, or holds
+ * a character that XML does not allow, cannot stand in a signed document and is refused
+ * here ("... Certificate parse error: issuer name ..."). Whether the key belongs to the
+ * certificate is checked when signing.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
                                                            const uint8_t *private_key_der,
@@ -87,7 +89,10 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Si
 /*
  * Signs invoice XML text and writes the signed document. The text may be unsigned, or
  * signed before by this library with the same certificate (its signing time is kept and
- * its signing structures are replaced).
+ * its signing structures are replaced). Its cbc:IssueDate and cbc:IssueTime must be a real
+ * date and time in the forms YYYY-MM-DD and HH:MM:SS (no zone, no fraction), as the reader
+ * of signed invoices reads them; otherwise code 1 "invalid signing input: invalid issue
+ * date" (or "... time").
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer *signer, const char *xml, size_t xml_len,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "api/json_reader.h"
 #include "api/prepared.h"
 #include "api/records_json.h"
 #include "api/response.h"
@@ -179,28 +178,6 @@ TEST(ApiRecords, UnauthorizedAndServerBodies) {
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(s->category, "C");
   EXPECT_FALSE(s->code);
-}
-
-TEST(ApiJsonReader, NestingLimitAndPositions) {
-  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  EXPECT_TRUE(json::parse(nested(127)).ok());
-  auto deep = json::parse(nested(128));
-  ASSERT_FALSE(deep.ok());
-  EXPECT_EQ(deep.error().message, "recursion limit exceeded");
-
-  auto eof = json::parse("");
-  ASSERT_FALSE(eof.ok());
-  EXPECT_EQ(eof.error().plain(), "EOF while parsing a value at line 1 column 0");
-  auto second_line = json::parse("{\n  \"a\" 1}");
-  ASSERT_FALSE(second_line.ok());
-  EXPECT_EQ(second_line.error().plain(), "expected `:` at line 2 column 7");
-
-  for (const char* bad : {"[1,]", "{\"a\":1,}", "01", "1.", "\"\\x\"", "\"\\ud800\"", "\"a\nb\"", "nul", "[1 2]"}) {
-    EXPECT_FALSE(json::parse(bad).ok()) << bad;
-  }
-  auto escaped = json::parse(R"("\u00e9\ud83d\ude00\n")");
-  ASSERT_TRUE(escaped.ok());
-  EXPECT_EQ(escaped->string, "\xC3\xA9\xF0\x9F\x98\x80\n");
 }
 
 TEST(ApiRecords, MessageJsonForm) {

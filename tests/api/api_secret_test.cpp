@@ -2,20 +2,20 @@
 
 #include <functional>
 
-#include "api/json_reader.h"
+#include "api/records_json.h"
 
-namespace zerqana::api::json {
+namespace zerqana::api {
 namespace {
 
 // Credential answers are wiped once decoded: every text of the tree, at any depth, member
 // names included, is gone afterwards.
 TEST(JsonWipe, ClearsEveryTextOfTheTree) {
-  auto value = parse(R"({"binarySecurityToken":"TUlJ","secret":"s3cr3t","list":[{"k":"v"},["deep"]],"n":1})");
+  auto value = json::parse(R"({"binarySecurityToken":"TUlJ","secret":"s3cr3t","list":[{"k":"v"},["deep"]],"n":1})");
   ASSERT_TRUE(value);
   wipe(*value);
-  std::function<void(const Value&)> check = [&](const Value& v) {
+  std::function<void(const json::Value&)> check = [&](const json::Value& v) {
     EXPECT_TRUE(v.string.empty());
-    for (const Value& item : v.items) check(item);
+    for (const json::Value& item : v.items) check(item);
     for (const auto& [name, member] : v.members) {
       EXPECT_TRUE(name.empty());
       check(member);
@@ -26,4 +26,4 @@ TEST(JsonWipe, ClearsEveryTextOfTheTree) {
 }
 
 }  // namespace
-}  // namespace zerqana::api::json
+}  // namespace zerqana::api

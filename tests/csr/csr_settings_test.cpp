@@ -165,5 +165,35 @@ TEST(CsrSettings, FileErrors) {
   std::remove(path.c_str());
 }
 
+// A file saved with a UTF-8 byte-order mark reads as without it; a raw NUL is refused in a
+// file as in a text (it would otherwise end up inside the request's names).
+TEST(CsrSettings, ByteOrderMarkAndNul) {
+  const std::string path = ::testing::TempDir() + "zq_csr_bom.properties";
+  const auto write = [&](const std::string& content) {
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+  };
+  write("\xEF\xBB\xBF" + settings("", ""));
+  auto r = parse_csr_config_file(path);
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->common_name(), "TST-886431145-399999999900003");
+  EXPECT_TRUE(CsrProperties::from_properties_str("\xEF\xBB\xBF" + settings("", "")));
+
+  const std::string nul_line = std::string("csr.industry.business.category=Sup") + '\0' + "ply";
+  const std::string with_nul = settings("csr.industry.business.category", nul_line);
+  write(with_nul);
+  r = parse_csr_config_file(path);
+  ASSERT_FALSE(r);
+  auto* p = r.error().get_if<CsrError::PropertiesParse>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->path, path);
+  EXPECT_EQ(p->diagnostic.message, "properties text must not contain NUL (line_number = 9)");
+  EXPECT_EQ(p->diagnostic.line, 9u);
+  r = CsrProperties::from_properties_str(with_nul);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().get_if<CsrError::PropertiesParse>(), nullptr);
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace zerqana::csr

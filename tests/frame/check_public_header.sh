@@ -38,3 +38,11 @@ if [ -n "$missing" ]; then
   echo "$missing" >&2
   exit 1
 fi
+
+# Every function that returns a result record carries ZERQANA_WARN_UNUSED_RESULT.
+unmarked=$(grep -n -E '^ZERQANA_EXPORT zerqana_[A-Za-z0-9_]*Result ' "$include"/zerqana.h "$include"/zerqana/*.h || true)
+if [ -n "$unmarked" ]; then
+  echo "functions returning a result record without ZERQANA_WARN_UNUSED_RESULT:" >&2
+  echo "$unmarked" >&2
+  exit 1
+fi

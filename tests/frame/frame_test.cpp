@@ -121,7 +121,7 @@ zerqana_Result two_text_method(const char* a, std::size_t a_len, const char* b, 
   return common::frame([&]() -> common::Status {
     ZQ_ASSIGN_OR_RETURN(std::string first, common::text(a, a_len));
     ZQ_ASSIGN_OR_RETURN(std::string second, common::text(b, b_len));
-    ZQ_RETURN_IF_ERROR(common::require(object));
+    ZQ_TRY(common::require(object));
     if (*object == 0) return common::fail(1, "object has been consumed");
     return {};
   });

@@ -153,9 +153,12 @@ TEST(QrVerification, DocumentValuesByProfile) {
   const CheckError tag4 = V("QR_VALUE", "QR tag 4 does not match the invoice or signing certificate");
   const CheckError tag2 = V("QR_VALUE", "QR tag 2 does not match the invoice or signing certificate");
   const std::vector<Case> cases = {
-      {"prepaid: payable differs", payable, "<cbc:PayableAmount currencyID=\"SAR\">200.00</cbc:PayableAmount>", tag4, std::nullopt},
-      {"inclusive differs", inclusive, "<cbc:TaxInclusiveAmount currencyID=\"SAR\">200.00</cbc:TaxInclusiveAmount>", std::nullopt, tag4},
-      {"payable written 231.150", payable, "<cbc:PayableAmount currencyID=\"SAR\">231.150</cbc:PayableAmount>", tag4, std::nullopt},
+      // Tag 4 is the payable amount under both profiles, as in the authority's samples.
+      {"prepaid: payable differs", payable, "<cbc:PayableAmount currencyID=\"SAR\">200.00</cbc:PayableAmount>", tag4, tag4},
+      {"inclusive differs", inclusive, "<cbc:TaxInclusiveAmount currencyID=\"SAR\">200.00</cbc:TaxInclusiveAmount>", std::nullopt, std::nullopt},
+      {"payable written 231.150", payable, "<cbc:PayableAmount currencyID=\"SAR\">231.150</cbc:PayableAmount>", tag4, tag4},
+      {"payable with blanks, trimmed only when signing", payable,
+       "<cbc:PayableAmount currencyID=\"SAR\"> 231.15 </cbc:PayableAmount>", tag4, std::nullopt},
       {"company ID with a trailing line break", company, "<cbc:CompanyID>399999999900003\n</cbc:CompanyID>", tag2, std::nullopt},
       {"issue time with a blank", issue_time, "<cbc:IssueTime> 17:41:08</cbc:IssueTime>",
        V("QR_TIMESTAMP", "QR timestamp differs from the invoice issue timestamp"), std::nullopt},

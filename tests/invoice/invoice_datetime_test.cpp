@@ -20,7 +20,9 @@ TEST(InvoiceDateTime, TimestampTable) {
       {"2024-02-29T23:59:59Z", std::nullopt, "2024-02-29T23:59:59Z"},  // leap day
       {"2000-02-29T00:00:00Z", std::nullopt, "2000-02-29T00:00:00Z"},  // 400-year leap day
       {"2024-1-5T1:2:3Z", std::nullopt, "2024-01-05T01:02:03Z"},       // one-digit fields
-      {"0-01-01T00:00:00Z", std::nullopt, "0000-01-01T00:00:00Z"},
+      {"1-01-01T00:00:00Z", std::nullopt, "0001-01-01T00:00:00Z"},
+      {"0-01-01T00:00:00Z", DateTimeFault::OutOfRange, nullptr},      // xsd:date has no year 0000
+      {"0000-12-31T00:00:00Z", DateTimeFault::OutOfRange, nullptr},
       {"2023-02-29T10:00:00Z", DateTimeFault::OutOfRange, nullptr},   // no leap day
       {"1900-02-29T10:00:00Z", DateTimeFault::OutOfRange, nullptr},   // century, no leap day
       {"2024-04-31T10:00:00Z", DateTimeFault::OutOfRange, nullptr},

@@ -9,7 +9,7 @@
 #include "invoice/invoice_data.h"
 #include "invoice/party.h"
 #include "invoice/timestamp.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::invoice {
 namespace {
@@ -32,16 +32,16 @@ TEST(InvoiceUnicodeText, TrimsUnicodeWhiteSpaceOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(trim_whitespace(c.text), c.trimmed);
-    EXPECT_EQ(is_blank(c.text), c.trimmed.empty());
+    EXPECT_EQ(text::trim_whitespace(c.text), c.trimmed);
+    EXPECT_EQ(text::is_blank(c.text), c.trimmed.empty());
   }
 }
 
 TEST(InvoiceUnicodeText, FullUpperCasing) {
-  EXPECT_EQ(to_upper("sar"), "SAR");
-  EXPECT_EQ(to_upper("stra\xC3\x9F" "e"), "STRASSE");  // ß expands to SS
-  EXPECT_EQ(to_upper("i"), "I");                         // root locale, not Turkish
-  EXPECT_EQ(to_upper("\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84"), "\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84");  // Arabic unchanged
+  EXPECT_EQ(text::to_upper("sar"), "SAR");
+  EXPECT_EQ(text::to_upper("stra\xC3\x9F" "e"), "STRASSE");  // ß expands to SS
+  EXPECT_EQ(text::to_upper("i"), "I");                         // root locale, not Turkish
+  EXPECT_EQ(text::to_upper("\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84"), "\xD8\xB1\xD9\x8A\xD8\xA7\xD9\x84");  // Arabic unchanged
 }
 
 TEST(InvoiceCountryCode, ParsesAlpha2AndAlpha3) {

@@ -93,7 +93,7 @@ Sample read_sample(const std::string& doc_text) {
 TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
   const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
-  std::size_t whole_text_equal = 0;
+  std::size_t whole_text_equal = 0, differing_totals = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const std::string doc = xml::testing::read_file(path);
@@ -106,15 +106,13 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     ASSERT_TRUE(plain.ok());
     const Fields read = fields_of_text(*plain);
     ASSERT_EQ(read.size(), 5u);
-    for (std::uint8_t t : {tag::kSellerName, tag::kSellerVat, tag::kTimestamp, tag::kTotalVat}) {
+    // Tag 4 is the payable amount, as the samples carry it, also where it differs from the
+    // amount with VAT (a prepaid amount or a rounding adjustment).
+    for (std::uint8_t t : {tag::kSellerName, tag::kSellerVat, tag::kTimestamp, tag::kTotalWithVat, tag::kTotalVat}) {
       EXPECT_EQ(field(read, t), field(embedded, t)) << "tag " << int(t);
     }
-    // The samples carry PayableAmount in tag 4; the signer writes TaxInclusiveAmount.
-    EXPECT_EQ(text(field(read, tag::kTotalWithVat)), sample.tax_inclusive_amount);
+    EXPECT_EQ(text(field(read, tag::kTotalWithVat)), sample.payable_amount);
     const bool totals_agree = sample.payable_amount == sample.tax_inclusive_amount;
-    if (totals_agree) {
-      EXPECT_EQ(field(read, tag::kTotalWithVat), field(embedded, tag::kTotalWithVat));
-    }
 
     // Tags 6 to 9: the invoice hash and the signature value as the sample's signature
     // carries them (that the hash is the invoice's is checked with the invoice hash; the
@@ -130,7 +128,6 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     QrPayload as_signed = std::move(*payload).with_signing_parts(
         hash, sample.signature_value, public_key,
         with_tag_9 ? std::optional<std::string>(*certificate_signature) : std::nullopt);
-    if (!totals_agree) as_signed.total_with_vat = sample.payable_amount;
     auto encoded = as_signed.encode();
     ASSERT_TRUE(encoded.ok());
     const Fields full = fields_of_text(*encoded);
@@ -140,7 +137,8 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
     EXPECT_EQ(field(full, tag::kPublicKey), field(embedded, tag::kPublicKey));
     EXPECT_EQ(field(full, tag::kCertificateSignature), field(embedded, tag::kCertificateSignature));
     EXPECT_EQ(*encoded, sample.embedded_qr);
-    whole_text_equal += *encoded == sample.embedded_qr && totals_agree;
+    whole_text_equal += *encoded == sample.embedded_qr;
+    differing_totals += !totals_agree;
 
     // The verifier's reader takes exactly the payloads with all nine tags.
     const auto raw = crypto::base64_decode(sample.embedded_qr).value();
@@ -153,7 +151,10 @@ TEST(QrSamples, ValuesReadFromEachSampleReproduceItsQrCode) {
       EXPECT_EQ(strict.error(), TlvFault::MissingTags);
     }
   }
-  EXPECT_EQ(whole_text_equal, 21u);
+  // Every sample's QR code is reproduced, the four with a prepaid amount or a rounding
+  // adjustment included.
+  EXPECT_EQ(whole_text_equal, 25u);
+  EXPECT_EQ(differing_totals, 4u);
 }
 
 // ---- Encoding -----------------------------------------------------------------------------
@@ -330,7 +331,7 @@ struct Doc {
   std::string name = "<cbc:RegistrationName>Shop</cbc:RegistrationName>";
   std::string vat = "<cbc:CompanyID>300000000000003</cbc:CompanyID>";
   std::string tax_totals = "<cac:TaxTotal><cbc:TaxAmount>15.00</cbc:TaxAmount></cac:TaxTotal>";
-  std::string total = "<cbc:TaxInclusiveAmount>115.00</cbc:TaxInclusiveAmount>";
+  std::string total = "<cbc:PayableAmount>115.00</cbc:PayableAmount>";
 
   std::string str() const {
     return root_open + issue + "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme>" + vat +
@@ -349,7 +350,7 @@ TEST(QrFromXml, ReadsTheFiveValues) {
   spaced.name = "<cbc:RegistrationName>  Shop \n</cbc:RegistrationName>";
   spaced.vat = "<cbc:CompanyID> 300000000000003\n</cbc:CompanyID>";
   spaced.issue = "<cbc:IssueDate> 2024-01-31 </cbc:IssueDate><cbc:IssueTime>\t10:20:30</cbc:IssueTime>";
-  spaced.total = "<cbc:TaxInclusiveAmount> 115.0 </cbc:TaxInclusiveAmount>";
+  spaced.total = "<cbc:PayableAmount> 115.0 </cbc:PayableAmount>";
   // Two tax totals: the first one's amount counts, written as it stands.
   spaced.tax_totals =
       "<cac:TaxTotal><cbc:TaxAmount>\xC2\xA0" "015.000</cbc:TaxAmount></cac:TaxTotal>"
@@ -395,14 +396,15 @@ TEST(QrFromXml, FirstMissingOrBlankValueIsReported) {
   }, "Empty issue date in invoice XML");
   add("no issue time", [](Doc& d) { d.issue = "<cbc:IssueDate>2024-01-31</cbc:IssueDate>"; },
       "Missing issue time in invoice XML");
-  add("no total with VAT", [](Doc& d) { d.total = "<cbc:PayableAmount>115.00</cbc:PayableAmount>"; },
+  add("no payable amount (only the amount with VAT)",
+      [](Doc& d) { d.total = "<cbc:TaxInclusiveAmount>115.00</cbc:TaxInclusiveAmount>"; },
       "Missing total with VAT in invoice XML");
   add("first tax total without amount", [](Doc& d) {
     d.tax_totals = "<cac:TaxTotal/><cac:TaxTotal><cbc:TaxAmount>15.00</cbc:TaxAmount></cac:TaxTotal>";
   }, "Missing total VAT in invoice XML");
   add("no tax total", [](Doc& d) { d.tax_totals = ""; }, "Missing total VAT in invoice XML");
   add("element in a foreign namespace", [](Doc& d) {
-    d.total = R"(<x:TaxInclusiveAmount xmlns:x="urn:other">115.00</x:TaxInclusiveAmount>)";
+    d.total = R"(<x:PayableAmount xmlns:x="urn:other">115.00</x:PayableAmount>)";
   }, "Missing total with VAT in invoice XML");
 
   for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 // Signature values and the invoice signer, against the authority's signed samples, an
 // independent RFC 6979 implementation and the openssl command line tool.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -249,6 +252,64 @@ TEST(InvoiceSigner, LoadErrors) {
     EXPECT_EQ(signing_message(r.error()), message) << name;
     EXPECT_EQ(r.error().to_string(), "invalid signing input: " + message) << name;
   }
+}
+
+// A self-signed certificate for the fixture key whose issuer is `issuer`, made by OpenSSL.
+std::vector<std::uint8_t> certificate_with_issuer(X509_NAME* issuer) {
+  const std::string key_pem = read_fixture("certs/key.pem");
+  BIO* bio = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_set_issuer_name(cert, issuer);
+  X509_NAME* subject = X509_NAME_new();
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("device"), -1, -1, 0);
+  X509_set_subject_name(cert, subject);
+  X509_sign(cert, key, EVP_sha256());
+  unsigned char* der = nullptr;
+  const int len = i2d_X509(cert, &der);
+  std::vector<std::uint8_t> out(der, der + (len > 0 ? len : 0));
+  OPENSSL_free(der);
+  X509_NAME_free(subject);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  X509_NAME_free(issuer);
+  return out;
+}
+
+X509_NAME* name_with_common_name(const char* utf8) {
+  X509_NAME* name = X509_NAME_new();
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(utf8), -1, -1, 0);
+  return name;
+}
+
+// An issuer that cannot stand in a signed document is refused when the signer is made,
+// not deep inside the first signing.
+TEST(InvoiceSigner, RefusesIssuersThatCannotBeSigned) {
+  const auto key = fixture_der("certs/key.pem", crypto::kPemPrivateKeyLabel);
+  const std::pair<X509_NAME*, std::string> cases[] = {
+      {X509_NAME_new(), "Certificate parse error: issuer name is empty"},
+      {name_with_common_name("Test \xEF\xBF\xBE CA"),
+       "Certificate parse error: issuer name holds a character that XML does not allow"},
+  };
+  for (const auto& [issuer, message] : cases) {
+    const auto cert = certificate_with_issuer(issuer);
+    ASSERT_FALSE(cert.empty());
+    auto r = InvoiceSigner::from_der(cert, key);
+    ASSERT_FALSE(r.ok()) << message;
+    EXPECT_EQ(signing_message(r.error()), message);
+  }
+  // An ordinary issuer of the same making loads (the cases fail for their issuer only), and
+  // so does one with a control character, which the issuer text writes escaped ("\01").
+  EXPECT_TRUE(InvoiceSigner::from_der(certificate_with_issuer(name_with_common_name("Test CA")), key).ok());
+  auto control = InvoiceSigner::from_der(certificate_with_issuer(name_with_common_name("Test \x01 CA")), key);
+  ASSERT_TRUE(control.ok());
+  EXPECT_EQ(issuer_and_serial(control->certificate()).first, "CN=Test \\01 CA");
 }
 
 TEST(InvoiceSigner, MismatchedKeyStillLoads) {

@@ -10,12 +10,15 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/sha256.h"
 #include "support/crypto_test_util.h"
 #include "invoice/builder.h"
+#include "invoice/qr/tlv.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
 #include "invoice/validation/schema_stage.h"
@@ -229,10 +232,18 @@ std::string strip_signing_structures(const std::string& text) {
   return out;
 }
 
+// The text of one tag of a base64 QR code.
+std::string qr_tag(const std::string& qr_base64, std::uint8_t tag) {
+  const auto bytes = crypto::base64_decode(qr_base64).value();
+  const auto fields = qr::decode_tlv(bytes).value();
+  const auto value = fields[tag - 1];
+  return std::string(value.begin(), value.end());
+}
+
 TEST(SignXml, AuthoritySamplesResignedVerify) {
   const auto files = xml::testing::sample_files();
   ASSERT_EQ(files.size(), 25u);
-  std::set<std::string> tag4_mismatch;
+  std::size_t payable_differs = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const std::string original = xml::testing::read_file(path);
@@ -252,24 +263,51 @@ TEST(SignXml, AuthoritySamplesResignedVerify) {
     EXPECT_EQ(verified->invoice_hash, bundle->properties.invoice_hash);
     auto signing_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Signing);
     EXPECT_TRUE(signing_qr) << signing_qr.error().debug();
+    // QR tag 4 is the payable amount, as in the authority's own samples: the re-signed
+    // document passes the validation profile's QR check too, and so does the QR text that
+    // the signed-invoice record rebuilds from the invoice read back.
     auto validation_qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
-    if (!validation_qr) {
-      const auto* v = validation_qr.error().violation();
-      ASSERT_NE(v, nullptr);
-      EXPECT_EQ(v->message, "QR tag 4 does not match the invoice or signing certificate");
-      tag4_mismatch.insert(path.filename().string());
-    }
-  }
-  // Exactly the samples whose PayableAmount differs from their TaxInclusiveAmount.
-  EXPECT_EQ(tag4_mismatch.size(), 4u);
-  for (const auto& name : tag4_mismatch) {
-    const std::string text = xml::testing::read_file(
-        *std::find_if(files.begin(), files.end(), [&](const auto& p) { return p.filename() == name; }));
+    EXPECT_TRUE(validation_qr) << validation_qr.error().debug();
     const std::regex payable("<cbc:PayableAmount[^>]*>([^<]*)<");
     const std::regex inclusive("<cbc:TaxInclusiveAmount[^>]*>([^<]*)<");
     std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(text, a, payable) && std::regex_search(text, b, inclusive)) << name;
-    EXPECT_NE(a[1].str(), b[1].str()) << name;
+    ASSERT_TRUE(std::regex_search(original, a, payable) && std::regex_search(original, b, inclusive));
+    if (a[1].str() != b[1].str()) {
+      ++payable_differs;
+      auto read = parse_signed_invoice_xml(resigned);
+      ASSERT_TRUE(read) << read.error().to_string();
+      const auto record_tag4 = qr_tag(read->qr_code(), qr::tag::kTotalWithVat);
+      EXPECT_EQ(record_tag4, read->invoice().totals().payable_amount.to_fixed(2));
+      EXPECT_NE(record_tag4, read->invoice().totals().tax_inclusive.to_fixed(2));
+    }
+  }
+  // Four samples have a prepaid amount or a rounding adjustment.
+  EXPECT_EQ(payable_differs, 4u);
+}
+
+// The samples re-signed give, byte for byte, what this library gave when the table was
+// recorded (tests/fixtures/signing/README.md): a refactoring that moves one byte of the
+// digest input, the signature or the signed text fails here.
+TEST(SignXml, AuthoritySamplesResignToRecordedBytes) {
+  std::istringstream table(read_fixture("signing/resigned-samples.tsv"));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(table, line);) rows.push_back(line);
+  const auto files = xml::testing::sample_files();
+  ASSERT_EQ(rows.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::istringstream row(rows[i]);
+    std::string name, invoice_hash, signature, signed_sha256;
+    std::getline(row, name, '\t');
+    std::getline(row, invoice_hash, '\t');
+    std::getline(row, signature, '\t');
+    std::getline(row, signed_sha256, '\t');
+    SCOPED_TRACE(name);
+    ASSERT_EQ(std::filesystem::relative(files[i], xml::testing::samples_dir()).string(), name);
+    auto bundle = sign_xml_bundle(authority_signer(), strip_signing_structures(xml::testing::read_file(files[i])));
+    ASSERT_TRUE(bundle) << bundle.error().to_string();
+    EXPECT_EQ(bundle->properties.invoice_hash, invoice_hash);
+    EXPECT_EQ(bundle->properties.signature, signature);
+    EXPECT_EQ(crypto::to_hex(crypto::sha256(bundle->xml)), signed_sha256);
   }
 }
 
@@ -344,6 +382,23 @@ TEST(SignXml, ErrorTable) {
        "InvalidInput: multiple owned signing times"},
       {"invalid signing time", set_all(signed_text, "xades:SigningTime", "2025-01-31T09:15:00Z"),
        "InvalidInput: Invalid signing time"},
+      // The issue date and time are checked as the reader checks them, also when signing
+      // again keeps the signing time, and must stand in their exact forms.
+      {"signed before, leap second", replace_once(signed_text, ">09:15:00<", ">23:59:60<"),
+       "InvalidInput: invalid issue time"},
+      {"signed before, zone letter", replace_once(signed_text, ">09:15:00<", ">12:00:00Z<"),
+       "InvalidInput: invalid issue time"},
+      {"signed before, offset", replace_once(signed_text, ">09:15:00<", ">12:00:00+03:00<"),
+       "InvalidInput: invalid issue time"},
+      {"signed before, fraction", replace_once(signed_text, ">09:15:00<", ">12:00:00.123<"),
+       "InvalidInput: invalid issue time"},
+      {"one-digit date fields", replace_once(unsigned_text, "2025-01-31<", "2023-1-1<"),
+       "InvalidInput: invalid issue date"},
+      {"one-digit time fields", replace_once(unsigned_text, "09:15:00<", "9:15:00<"),
+       "InvalidInput: invalid issue time"},
+      {"year 0000", replace_once(unsigned_text, "2025-01-31<", "0000-01-31<"), "InvalidInput: invalid issue date"},
+      {"signed before, year 0000", replace_once(signed_text, "2025-01-31<", "0000-01-31<"),
+       "InvalidInput: invalid issue date"},
       {"unfilled template",
        set_all(set_all(set_all(set_all(set_all(set_all(signed_text, "ds:X509Certificate", ""), "ds:DigestValue", ""),
                                        "ds:SignatureValue", ""),

@@ -467,6 +467,53 @@ TEST(InvoiceWriter, OutputUpToTheDocumentByteLimit) {
   }
 }
 
+// Elements and text nodes of a document as libxml2 builds it (blank runs kept).
+std::pair<std::size_t, std::size_t> libxml2_elements_and_texts(const std::string& text) {
+  xmlDocPtr doc = libxml2_parse(text, nullptr);
+  if (doc == nullptr) return {0, 0};
+  std::size_t elements = 0, texts = 0;
+  std::vector<xmlNodePtr> pending = {xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    if (node->type == XML_ELEMENT_NODE) ++elements;
+    if (node->type == XML_TEXT_NODE) ++texts;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) pending.push_back(child);
+  }
+  xmlFreeDoc(doc);
+  return {elements, texts};
+}
+
+// The writer refuses what its own loader would refuse: an invoice with so many lines that
+// the document has more elements than the loader takes fails with the loader's text, and
+// the largest one it writes loads, so it can be hashed, signed and read back.
+TEST(InvoiceWriter, ElementsUpToTheLoaderLimit) {
+  const auto with_lines = [](std::size_t count) {
+    InvoiceBuilder b = simplified_builder();
+    b.line_items.assign(count, line("Coffee", "1", "4.50", "15"));
+    return build(std::move(b));
+  };
+  const auto [one, one_texts] = libxml2_elements_and_texts(xml_of(with_lines(1)));
+  const auto [two, two_texts] = libxml2_elements_and_texts(xml_of(with_lines(2)));
+  const std::size_t per_line = two - one, fixed = one - per_line;
+  ASSERT_GT(per_line, 0u);
+  const std::size_t most = (kMaxElements - fixed) / per_line;
+  // Text nodes never outnumber the elements by enough to reach the tree-node bound first.
+  ASSERT_LT(fixed + most * per_line + one_texts + (most - 1) * (two_texts - one_texts), kMaxDomNodes);
+
+  auto largest = to_xml(with_lines(most));
+  ASSERT_TRUE(largest.ok()) << largest.error().to_string();
+  EXPECT_EQ(libxml2_elements_and_texts(*largest).first, fixed + most * per_line);
+  EXPECT_TRUE(lexical::document_with_limits(*largest, XmlLimits::standard()).ok());
+
+  auto one_more = to_xml(with_lines(most + 1));
+  ASSERT_FALSE(one_more.ok());
+  EXPECT_EQ(one_more.error().to_string(), "failed to serialize invoice to XML: XML capacity exceeded: XML nodes");
+  auto hash = hash_base64(with_lines(most + 1));
+  ASSERT_FALSE(hash.ok());
+  EXPECT_NE(hash.error().to_string().find("XML capacity exceeded: XML nodes"), std::string::npos);
+}
+
 TEST(InvoiceWriter, LineRoundingAmountOutOfRange) {
   LineItem l;
   l.total_amount = D("79228162514264337593543950335");  // 2^96 - 1

@@ -1,7 +1,5 @@
 // Round trip of the writer and the reader: an invoice made by the builder, written, read
-// back and written again gives the same bytes and the same totals. The reader never reads
-// the buyer, so for an invoice with a buyer the second text equals the first with an empty
-// customer party.
+// back and written again gives the same bytes, the same totals and the same parties.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice/builder.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/parse/finalized_reader.h"
 
@@ -134,6 +133,42 @@ std::vector<Case> cases() {
          b.invoice_level_discount = dec("30");
          return b;
        }},
+      {"buyer and seller with empty optional elements and surrounding spaces",
+       [] {
+         auto b = builder(InvoiceType::tax_invoice(InvoiceSubType::Standard));
+         Address empty_parts = address(" Olaya Street ");
+         empty_parts.additional_number = "";
+         empty_parts.additional_street = "";
+         empty_parts.postal_code = " 12345 ";
+         b.buyer = *Buyer::create(" Buyer ", empty_parts, std::nullopt, OtherId{" 700123 ", ""});
+         b.id = " INV-100 ";
+         b.uuid = "\t3cf5ee18-ee25-44ea-a444-2c37ba7f28be ";
+         b.previous_invoice_hash = " MA== ";
+         b.payment_means_code = " 10";
+         b.line_items[0].unit_code = " PCE ";
+         b.note = InvoiceNote{"", ""};
+         return b;
+       }},
+      {"allowance and charge without reasons",
+       [] {
+         auto b = builder(InvoiceType::tax_invoice(InvoiceSubType::Standard));
+         b.invoice_level_discount = dec("2");
+         b.invoice_level_charge = dec("3");
+         return b;
+       }},
+      {"credit note with a blank reason and a note",
+       [] {
+         auto b = builder(InvoiceType::credit_note(InvoiceSubType::Simplified, OriginalInvoiceRef{" ", "", {}}, " "));
+         b.note = InvoiceNote{"not the reason", "en"};
+         return b;
+       }},
+      {"allowance reason with no line in the document category (rate written 0)",
+       [] {
+         auto b = builder(InvoiceType::tax_invoice(InvoiceSubType::Standard));
+         b.vat_category = VatCategory::ZeroRated;
+         b.allowance_reason = "";
+         return b;
+       }},
       {"texts needing escapes, note in English",
        [] {
          auto b = builder(InvoiceType::tax_invoice(InvoiceSubType::Standard));
@@ -142,19 +177,6 @@ std::vector<Case> cases() {
          return b;
        }},
   };
-}
-
-// The customer party of an invoice without buyer, as the writer indents it.
-constexpr std::string_view kEmptyCustomer =
-    "<cac:AccountingCustomerParty>\n    <cac:Party/>\n  </cac:AccountingCustomerParty>";
-
-std::string without_buyer(std::string text) {
-  const auto start = text.find("<cac:AccountingCustomerParty>");
-  const std::string_view end_tag = "</cac:AccountingCustomerParty>";
-  const auto end = text.find(end_tag);
-  if (start == std::string::npos || end == std::string::npos) return text;
-  text.replace(start, end + end_tag.size() - start, kEmptyCustomer);
-  return text;
 }
 
 TEST(ReaderRoundTrip, WriteReadWriteKeepsBytesAndTotals) {
@@ -169,16 +191,19 @@ TEST(ReaderRoundTrip, WriteReadWriteKeepsBytesAndTotals) {
     auto second = to_xml(*read);
     ASSERT_TRUE(second);
 
-    const bool has_buyer = built->data().buyer.has_value();
-    EXPECT_EQ(*second, has_buyer ? without_buyer(*first) : *first);
-    if (has_buyer) {
-      EXPECT_NE(*second, *first);
-    }
+    EXPECT_EQ(*second, *first);
     EXPECT_EQ(read->totals(), built->totals());
-    EXPECT_FALSE(read->data().buyer);
+    EXPECT_EQ(read->data().buyer, built->data().buyer);
     EXPECT_EQ(read->data().line_items, built->data().line_items);
     EXPECT_EQ(read->data().seller, built->data().seller);
-    EXPECT_EQ(read->data().invoice_type, built->data().invoice_type);
+    // A blank reason is written as none and reads back empty; any other reads back as it was.
+    const std::string* reason = built->data().invoice_type.reason();
+    if (reason != nullptr && zerqana::text::is_blank(*reason)) {
+      EXPECT_EQ(*read->data().invoice_type.reason(), "");
+      EXPECT_EQ(*read->data().invoice_type.original(), *built->data().invoice_type.original());
+    } else {
+      EXPECT_EQ(read->data().invoice_type, built->data().invoice_type);
+    }
     EXPECT_EQ(read->data().flags, built->data().flags);
     EXPECT_EQ(read->data().note, built->data().note);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@ TEST(FieldReaders, RequiredReadersNameTheField) {
   EXPECT_EQ(message_of(decimal_required(std::string(" "), "VatRate")), "Missing required field: VatRate");
   EXPECT_EQ(message_of(decimal_required(std::string(" 1e3 "), "VatRate")), "Invalid value for VatRate: 1e3");
   EXPECT_EQ(*decimal_required(std::string(" 15.00 "), "VatRate"), dec("15"));
+  // Texts the model keeps as given are read as written: only absence is missing, and for
+  // the texts the builder refuses when blank, blankness too.
+  EXPECT_EQ(message_of(text_as_written(std::nullopt, "SellerStreet")), "Missing required field: SellerStreet");
+  EXPECT_EQ(*text_as_written(std::string(""), "SellerStreet"), "");
+  EXPECT_EQ(*text_as_written(std::string(" a\n"), "SellerStreet"), " a\n");
+  EXPECT_EQ(message_of(text_nonblank(std::string(" \u00A0"), "ID")), "Missing required field: ID");
+  EXPECT_EQ(*text_nonblank(std::string(" x "), "ID"), " x ");
 }
 
 TEST(FieldReaders, CheckAmount) {
@@ -158,9 +166,10 @@ TEST(FieldReaders, InvoiceType) {
     EXPECT_EQ(message_of(parse_invoice_type(c.code, c.type, std::nullopt, "")), c.message) << c.code << " " << c.type;
   }
 
+  // A blank reason is kept as it is: the writer leaves it out, and reading must too.
   auto blank_reason = parse_invoice_type("0100000", "381", ref, " \n ");
   ASSERT_TRUE(blank_reason);
-  EXPECT_EQ(*blank_reason->reason(), "Adjustment");
+  EXPECT_EQ(*blank_reason->reason(), " \n ");
   EXPECT_EQ(blank_reason->kind(), InvoiceType::CreditNote);
   auto kept_reason = parse_invoice_type("0200000", "383", ref, " price change ");
   ASSERT_TRUE(kept_reason);
@@ -346,14 +355,16 @@ TEST(FinalizedReader, RefusedDocuments) {
        "Missing required field: BillingReferenceID"},
       {"billing reference issue date", replaced(credit_base, "2024-01-01", "2024-02-30"),
        "Invalid value for BillingReferenceIssueDate: Invalid invoice date: 2024-02-30"},
-      {"blank seller name", replaced(base, ">Seller Co<", "> \t <"), "Missing required field: SellerName"},
+      {"no seller name", replaced(base, "<cbc:RegistrationName>Seller Co</cbc:RegistrationName>", ""),
+       "Missing required field: SellerName"},
       {"no seller VAT", replaced(base, "<cbc:CompanyID>300000000000003</cbc:CompanyID>", ""),
        "Missing required field: SellerVAT"},
-      {"blank street", replaced(base, ">King Fahd Road<", ">   <"), "Missing required field: SellerStreet"},
+      {"no street", replaced(base, "<cbc:StreetName>King Fahd Road</cbc:StreetName>", ""),
+       "Missing required field: SellerStreet"},
       {"no building number", replaced(base, "<cbc:BuildingNumber>1234</cbc:BuildingNumber>", ""),
        "Missing required field: SellerBuildingNumber"},
-      {"blank city", replaced(base, ">Riyadh<", ">\n<"), "Missing required field: SellerCity"},
-      {"no postal code", replaced(base, "<cbc:PostalZone>12345</cbc:PostalZone>", "<cbc:PostalZone/>"),
+      {"no city", replaced(base, "<cbc:CityName>Riyadh</cbc:CityName>", ""), "Missing required field: SellerCity"},
+      {"no postal code", replaced(base, "<cbc:PostalZone>12345</cbc:PostalZone>", ""),
        "Missing required field: SellerPostalCode"},
       {"no country", replaced(base, "<cbc:IdentificationCode>SA</cbc:IdentificationCode>", ""),
        "Missing required field: SellerCountry"},
@@ -369,6 +380,18 @@ TEST(FinalizedReader, RefusedDocuments) {
       {"line with blank name", replaced(base, ">Widget<", ">  <"), "Missing required field: LineName"},
       {"line without unit code", replaced(base, " unitCode=\"PCE\"", ""),
        "Missing required field: InvoicedQuantity@unitCode"},
+      {"line with blank unit code", replaced(base, " unitCode=\"PCE\"", " unitCode=\" \""),
+       "Missing required field: InvoicedQuantity@unitCode"},
+      {"buyer without country",
+       replaced(base, "<cac:AccountingCustomerParty><cac:Party/>",
+                "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>B"
+                "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party>"),
+       "Missing required field: BuyerCountry"},
+      {"buyer without any identifier",
+       replaced(base, "<cac:AccountingCustomerParty><cac:Party/>",
+                "<cac:AccountingCustomerParty><cac:Party><cac:PostalAddress><cac:Country><cbc:IdentificationCode>SA"
+                "</cbc:IdentificationCode></cac:Country></cac:PostalAddress></cac:Party>"),
+       "Missing Buyer ID for buyer"},
       {"line without price", replaced(base, "<cbc:PriceAmount currencyID=\"SAR\">50</cbc:PriceAmount>", ""),
        "Missing required field: PriceAmount"},
       {"line without VAT", replaced(base, "<cac:TaxTotal><cbc:TaxAmount currencyID=\"SAR\">15.00</cbc:TaxAmount><cbc:R",
@@ -453,8 +476,12 @@ TEST(FinalizedReader, AcceptedVariants) {
       base, {{"<cbc:UUID>42</cbc:UUID>", "<cbc:UUID> +42 </cbc:UUID>"},
              {"name=\"0100000\"", "name=\" 0210101 \""},
              {"<cac:AccountingCustomerParty><cac:Party/>",
-              "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Buyer</cbc:RegistrationName>"
+              "<cac:AccountingCustomerParty><cac:Party><cac:PartyIdentification><cbc:ID/></cac:PartyIdentification>"
+              "<cac:PostalAddress><cbc:PlotIdentification/><cac:Country><cbc:IdentificationCode>US</cbc:IdentificationCode>"
+              "</cac:Country></cac:PostalAddress><cac:PartyLegalEntity><cbc:RegistrationName> Buyer </cbc:RegistrationName>"
               "</cac:PartyLegalEntity></cac:Party>"},
+             {"<cbc:ID>INV-1</cbc:ID>", "<cbc:ID> INV-1 </cbc:ID>"},
+             {"<cbc:PaymentMeansCode>10<", "<cbc:PaymentMeansCode>10 <"},
              {">Seller Co<", "> Seller Co <"},
              {"<cbc:CitySubdivisionName>Olaya</cbc:CitySubdivisionName>", "<cbc:CitySubdivisionName/><cbc:AdditionalStreetName> </cbc:AdditionalStreetName>"},
              {">SA<", "> sa <"}}));
@@ -462,7 +489,20 @@ TEST(FinalizedReader, AcceptedVariants) {
   EXPECT_EQ(variant->data().invoice_counter, 42u);
   EXPECT_EQ(variant->data().invoice_type.sub_type(), InvoiceSubType::Simplified);
   EXPECT_EQ(variant->data().flags.bits(), 0b10101);
-  EXPECT_FALSE(variant->data().buyer);
+  // The buyer as written: parts it leaves out are empty, empty elements are kept.
+  ASSERT_TRUE(variant->data().buyer);
+  const invoice::Buyer& buyer = *variant->data().buyer;
+  EXPECT_EQ(buyer.name(), " Buyer ");
+  EXPECT_EQ(buyer.other_id(), (invoice::OtherId{"", std::nullopt}));
+  EXPECT_FALSE(buyer.vat_id());
+  EXPECT_EQ(buyer.address().street, "");
+  EXPECT_EQ(buyer.address().building_number, "");
+  EXPECT_EQ(buyer.address().additional_number, "");
+  EXPECT_EQ(buyer.address().district, std::nullopt);
+  EXPECT_EQ(buyer.address().country_code.as_str(), "USA");
+  // Identifiers as written, surrounding spaces included.
+  EXPECT_EQ(variant->data().id, " INV-1 ");
+  EXPECT_EQ(variant->data().payment_means_code, "10 ");
   EXPECT_EQ(variant->data().seller.name(), " Seller Co ");
   EXPECT_EQ(variant->data().seller.address().district, "");
   EXPECT_EQ(variant->data().seller.address().additional_street, " ");
@@ -492,20 +532,24 @@ TEST(FinalizedReader, NotesAndReasons) {
   EXPECT_EQ(plain_note->data().note, (invoice::InvoiceNote{" Hello ", "en"}));
   auto arabic = parse_finalized_invoice_xml(replaced(base, kNote, "<cbc:Note languageID=\" ar \"></cbc:Note>"));
   ASSERT_TRUE(arabic);
-  EXPECT_EQ(arabic->data().note, (invoice::InvoiceNote{"", "ar"}));
+  EXPECT_EQ(arabic->data().note, (invoice::InvoiceNote{"", " ar "}));
+  auto blank_language = parse_finalized_invoice_xml(replaced(base, kNote, "<cbc:Note languageID=\"\">x</cbc:Note>"));
+  ASSERT_TRUE(blank_language);
+  EXPECT_EQ(blank_language->data().note, (invoice::InvoiceNote{"x", ""}));
 
   const std::string credit = edited(base, {{">388<", ">381<"}, {kBilling, kBillingReference}});
-  // No instruction note: the first note's text is the reason.
+  // No instruction note: the reason is blank (a blank reason is written that way), whatever
+  // the note says.
   auto from_note = parse_finalized_invoice_xml(replaced(credit, kNote, "<cbc:Note>returned goods</cbc:Note>"));
   ASSERT_TRUE(from_note) << from_note.error().to_string();
-  EXPECT_EQ(*from_note->data().invoice_type.reason(), "returned goods");
+  EXPECT_EQ(*from_note->data().invoice_type.reason(), "");
   EXPECT_EQ(from_note->data().invoice_type.original()->issue_date, "2024-01-01");
-  // A blank instruction note gives way to the note; no note at all gives "Adjustment".
+  // A blank instruction note is kept as it is.
   auto blank_instruction = parse_finalized_invoice_xml(
       edited(credit, {{kNote, "<cbc:Note>from the note</cbc:Note>"},
                       {"</cbc:PaymentMeansCode>", "</cbc:PaymentMeansCode><cbc:InstructionNote> </cbc:InstructionNote>"}}));
   ASSERT_TRUE(blank_instruction);
-  EXPECT_EQ(*blank_instruction->data().invoice_type.reason(), "from the note");
+  EXPECT_EQ(*blank_instruction->data().invoice_type.reason(), " ");
   auto instruction = parse_finalized_invoice_xml(
       edited(credit, {{kNote, "<cbc:Note>from the note</cbc:Note>"},
                       {"</cbc:PaymentMeansCode>", "</cbc:PaymentMeansCode><cbc:InstructionNote> cancelled </cbc:InstructionNote>"}}));
@@ -513,7 +557,7 @@ TEST(FinalizedReader, NotesAndReasons) {
   EXPECT_EQ(*instruction->data().invoice_type.reason(), " cancelled ");
   auto adjustment_reason = parse_finalized_invoice_xml(credit);
   ASSERT_TRUE(adjustment_reason);
-  EXPECT_EQ(*adjustment_reason->data().invoice_type.reason(), "Adjustment");
+  EXPECT_EQ(*adjustment_reason->data().invoice_type.reason(), "");
   EXPECT_EQ(adjustment_reason->data().invoice_type.original()->uuid, std::nullopt);
 }
 
@@ -528,7 +572,8 @@ TEST(FinalizedReader, AllowancesAndCharges) {
   ASSERT_TRUE(charges) << charges.error().to_string();
   EXPECT_EQ(charges->totals().charge_total, dec("15.5"));
   EXPECT_EQ(charges->totals().taxable_amount, dec("115.5"));
-  EXPECT_EQ(charges->data().allowance_reason, "second");
+  EXPECT_EQ(charges->data().charge_reason, "second");
+  EXPECT_EQ(charges->data().allowance_reason, std::nullopt);
   EXPECT_EQ(charges->data().adjustment_vat_rate, dec("15"));
 
   auto allowance = with(adjustment("0", "20", "S", "15"));
@@ -536,6 +581,18 @@ TEST(FinalizedReader, AllowancesAndCharges) {
   EXPECT_EQ(allowance->totals().allowance_total, dec("20"));
   EXPECT_EQ(allowance->totals().tax_amount, dec("12"));
   EXPECT_EQ(allowance->data().allowance_reason, std::nullopt);
+
+  // An allowance and a charge keep their own reasons.
+  auto both = with(adjustment("false", "20", "S", "15", "discount") + adjustment("true", "5", "S", "15", "charge"));
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->data().allowance_reason, "discount");
+  EXPECT_EQ(both->data().charge_reason, "charge");
+
+  // A zero adjustment names a group the builder never looks for: it reads.
+  auto zero = with(adjustment("false", "0", "Z", "0", "none"));
+  ASSERT_TRUE(zero) << zero.error().to_string();
+  EXPECT_EQ(zero->data().allowance_reason, "none");
+  EXPECT_EQ(zero->data().vat_category, invoice::VatCategory::ZeroRated);
 
   struct Case {
     std::string_view name;
@@ -554,10 +611,8 @@ TEST(FinalizedReader, AllowancesAndCharges) {
       {"three decimals", adjustment("false", "1.005", "S", "15"), "Invalid value for AdjustmentAmount: 1.005"},
       {"lower-case category", adjustment("true", "1", "s", "15"), "Invalid value for AdjustmentVatCategory: s"},
       {"no rate", adjustment("true", "1", "S", " "), "Missing required field: AdjustmentVatRate"},
-      // No line at S 5: a non-zero amount has no group to go to (the builder's issue); a
-      // zero amount builds, and the reader finds the group missing.
+      // No line at S 5: a non-zero amount has no group to go to (the builder's issue).
       {"group without lines", adjustment("true", "10", "S", "5"), "invoice validation failed; VatCategory: Mismatch"},
-      {"zero amount without lines", adjustment("true", "0", "S", "5"), "Invalid value for AdjustmentVatRate: 5"},
   };
   for (const Case& c : cases) EXPECT_EQ(message_of(with(c.adjustments)), c.message) << c.name;
 }
@@ -643,17 +698,13 @@ TEST(DocumentFile, ReadFailures) {
 
 // ---- The authority's signed samples --------------------------------------------------
 
-// The samples are signed documents with buyers; the signing structures and the buyer are
-// not read. The samples the authority made faulty on purpose fail on their fault; every
-// other one reads back.
+// The samples are signed documents; the signing structures are not read, their buyers are. Two samples the authority made faulty on purpose fail on their fault;
+// every other one reads back (the standard error samples carry a zero allowance at S 15
+// while the only group is S 0, which adjusts nothing).
 TEST(FinalizedReaderSamples, SignedSamples) {
   const std::pair<std::string_view, std::string_view> refused[] = {
       {"Simplified_Credit_Note_Error.xml", "Missing required field: InvoicedQuantity@unitCode"},
       {"Simplified_Debit_Note_Error.xml", "Missing required field: InvoicedQuantity@unitCode"},
-      // A zero allowance at S 15 while the only group is S 0.
-      {"Standard_Credit_Note_Error.xml", "Invalid value for AdjustmentVatRate: 15"},
-      {"Standard_Debit_Note_Error.xml", "Invalid value for AdjustmentVatRate: 15"},
-      {"Standard_Invoice_Error.xml", "Invalid value for AdjustmentVatRate: 15"},
   };
   std::size_t read_back = 0;
   for (const auto& path : testing::sample_files()) {
@@ -664,13 +715,15 @@ TEST(FinalizedReaderSamples, SignedSamples) {
     auto read = parse_finalized_invoice_xml(testing::read_file(path));
     if (expected.empty()) {
       ASSERT_TRUE(read) << path << ": " << read.error().to_string();
-      EXPECT_FALSE(read->data().buyer) << path;
+      const bool has_buyer = std::regex_search(testing::read_file(path),
+                                               std::regex("<cac:AccountingCustomerParty>\\s*<cac:Party>"));
+      EXPECT_EQ(read->data().buyer.has_value(), has_buyer) << path;
       ++read_back;
     } else {
       EXPECT_EQ(message_of(read), expected) << path;
     }
   }
-  EXPECT_EQ(read_back, 20u);
+  EXPECT_EQ(read_back, 23u);
 
   const auto samples = testing::samples_dir();
   auto rounding = parse_finalized_invoice_xml(
@@ -687,6 +740,14 @@ TEST(FinalizedReaderSamples, SignedSamples) {
   ASSERT_TRUE(credit);
   EXPECT_EQ(credit->data().invoice_type.kind(), InvoiceType::CreditNote);
   EXPECT_FALSE(credit->data().invoice_type.original()->id.empty());
+
+  // A buyer abroad without building number or district: those parts read as empty text.
+  auto export_invoice = parse_finalized_invoice_xml(testing::read_file(samples / "Standard/Invoice/Export invoice.xml"));
+  ASSERT_TRUE(export_invoice) << export_invoice.error().to_string();
+  ASSERT_TRUE(export_invoice->data().buyer);
+  EXPECT_EQ(export_invoice->data().buyer->address().building_number, "");
+  EXPECT_EQ(export_invoice->data().buyer->address().country_code.as_str(), "USA");
+  EXPECT_EQ(export_invoice->data().buyer->other_id(), (invoice::OtherId{"USxxxxxxxx1", "OTH"}));
 }
 
 }  // namespace

@@ -5,9 +5,8 @@ zq_module(NAME api
     blocking.cpp
     client.cpp
     http.cpp
-    json_reader.cpp
     prepared.cpp
     records.cpp
     records_json.cpp
     response.cpp
-  DEPS zq_error zq_crypto PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+  DEPS zq_error zq_crypto zq_json PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)

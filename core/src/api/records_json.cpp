@@ -1,6 +1,8 @@
 // Record decoders over the reader's value tree.
 #include "api/records_json.h"
 
+#include "crypto/secure.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -290,7 +292,7 @@ Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text
   auto value = json::parse(text);
   if (!value) return Err(std::move(value).error());
   auto decoded = csid_from(*value);
-  json::wipe(*value);  // the tree holds the secret
+  wipe(*value);  // the tree holds the secret
   return decoded;
 }
 
@@ -299,7 +301,7 @@ Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_vie
   if (!value) return Err(std::move(value).error());
   struct WipeTree {
     json::Value& v;
-    ~WipeTree() { json::wipe(v); }  // the tree holds the secret
+    ~WipeTree() { wipe(v); }  // the tree holds the secret
   } wipe_tree{*value};
   if (auto direct = csid_from(*value)) return RenewalResponseBody{RenewalResponseBody::Shape::Direct, std::move(*direct)};
   if (auto wrapped = wrapped_from(*value)) {
@@ -373,6 +375,17 @@ nlohmann::json to_json(const ValidationResponse& response) {
   out["reportingStatus"] = optional_json(response.reporting_status);
   out["validationResults"] = std::move(validation);
   return out;
+}
+
+void wipe(json::Value& value) noexcept {
+  crypto::wipe(value.string.data(), value.string.capacity());
+  value.string.clear();
+  for (json::Value& item : value.items) wipe(item);
+  for (auto& [name, member] : value.members) {
+    crypto::wipe(name.data(), name.capacity());
+    name.clear();
+    wipe(member);
+  }
 }
 
 }  // namespace zerqana::api

@@ -1,7 +1,7 @@
 // Decoding of the authority's JSON answers into the API records, and the JSON value form
 // of a validation answer used in error details.
 //
-// Every record decoder reads a whole JSON text (json_reader.h) and applies the same rules:
+// Every record decoder reads a whole JSON text (json/reader.h) and applies the same rules:
 //   - object form: keys matched byte for byte; unknown keys skipped with their values; a
 //     known key twice fails with "duplicate field `k`"; a missing required key with
 //     "missing field `k`"; other missing keys take their defaults;
@@ -24,9 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/json_reader.h"
 #include "api/records.h"
 #include "api/zatca_error.h"
+#include "json/reader.h"
 #include "result.h"
 
 namespace zerqana::api {
@@ -49,5 +49,9 @@ nlohmann::json to_json(const ValidationMessage& message);
 // The six fields under the authority's names; "infoMessages" as an object (one), an array
 // (many) or null (none). http_status and kind are not part of it.
 nlohmann::json to_json(const ValidationResponse& response);
+
+// Overwrites every string and member name of a JSON tree with zeros (answers that carry
+// credentials); the tree's shape stays, its texts become empty.
+void wipe(json::Value& value) noexcept;
 
 }  // namespace zerqana::api

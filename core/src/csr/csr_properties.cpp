@@ -8,13 +8,26 @@
 #include <utility>
 
 #include "csr/properties.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "utf8.h"
 
 namespace zerqana::csr {
 namespace {
 
 constexpr std::string_view kForbidden = "!#$%&*<@_";
+// Editors on some systems open a UTF-8 file with a byte-order mark; it is no part of the
+// first key.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kNulInText = "properties text must not contain NUL";
+
+// The 1-based physical line (lines end at LF, CR or CR LF) on which byte `at` stands.
+std::uint64_t line_of(std::string_view text, std::size_t at) {
+  std::uint64_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
 
 bool has_forbidden_character(std::string_view value) {
   return value.find_first_of(kForbidden) != std::string_view::npos;
@@ -31,7 +44,7 @@ std::string forbidden_message(std::string_view field) {
 
 // The blank and forbidden-character checks shared by most fields.
 std::optional<std::string> check_text_field(std::string_view field, std::string_view value) {
-  if (invoice::is_blank(value)) return std::string(field) + " must be non-empty";
+  if (text::is_blank(value)) return std::string(field) + " must be non-empty";
   if (has_forbidden_character(value)) return forbidden_message(field);
   return std::nullopt;
 }
@@ -72,6 +85,16 @@ Result<CsrProperties, CsrError> CsrProperties::create(
 }
 
 Result<CsrProperties, CsrError> CsrProperties::from_properties_str(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  // A NUL would end up inside the request's names; the text arguments of the C interface
+  // refuse it, and a file must not bring it in either.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::uint64_t line = line_of(text, nul);
+    Diagnostic d;
+    d.message = std::string(kNulInText) + " (line_number = " + std::to_string(line) + ")";
+    if (line <= UINT32_MAX) d.line = static_cast<std::uint32_t>(line);
+    return Err(CsrError(CsrError::PropertiesParse{std::string(kPropertiesTextPath), std::move(d)}));
+  }
   auto parsed = parse_properties(text);
   if (!parsed) {
     Diagnostic d;

@@ -5,7 +5,7 @@
 
 #include "invoice/currency_code.h"
 #include "invoice/timestamp.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::invoice {
 namespace {
@@ -26,7 +26,7 @@ bool check_text(Issues& issues, const std::optional<std::string>& text, InvoiceF
     add_issue(issues, ValidationKind::Missing, field);
     return false;
   }
-  if (is_blank(*text)) {
+  if (text::is_blank(*text)) {
     add_issue(issues, ValidationKind::Empty, field);
     return false;
   }
@@ -39,8 +39,8 @@ bool is_money(const Decimal& amount) { return !amount.is_negative() && amount.sc
 // build when the line's arithmetic cannot be represented.
 std::optional<DecimalError> check_line(const LineItem& line, std::size_t index, Issues& issues) {
   auto add = [&](ValidationKind kind, InvoiceField field) { add_issue(issues, kind, field, index); };
-  if (is_blank(line.description)) add(ValidationKind::Empty, InvoiceField::LineItemDescription);
-  if (is_blank(line.unit_code)) add(ValidationKind::Empty, InvoiceField::LineItemUnitCode);
+  if (text::is_blank(line.description)) add(ValidationKind::Empty, InvoiceField::LineItemDescription);
+  if (text::is_blank(line.unit_code)) add(ValidationKind::Empty, InvoiceField::LineItemUnitCode);
   if (line.quantity.is_negative()) add(ValidationKind::OutOfRange, InvoiceField::LineItemQuantity);
   if (line.unit_price.is_negative()) add(ValidationKind::OutOfRange, InvoiceField::LineItemUnitPrice);
   if (line.total_amount.is_negative()) add(ValidationKind::OutOfRange, InvoiceField::LineItemTotalAmount);
@@ -203,6 +203,7 @@ Result<FinalizedInvoice, InvoiceError> InvoiceBuilder::build() && {
       .flags = b.flags,
       .note = std::move(b.note),
       .allowance_reason = std::move(b.allowance_reason),
+      .charge_reason = std::move(b.charge_reason),
       .invoice_level_charge = b.invoice_level_charge,
       .invoice_level_discount = b.invoice_level_discount,
       .adjustment_vat_rate = b.adjustment_vat_rate,

@@ -55,6 +55,9 @@ class InvoiceBuilder {
   std::optional<Party<BuyerRole>> buyer;
   std::optional<std::string> payment_means_code;
   std::optional<std::string> allowance_reason;
+  // Reason of the document-level charge when it differs from the allowance's; only the XML
+  // reader sets it, so that a document keeps the reasons it was written with.
+  std::optional<std::string> charge_reason;
   InvoiceType invoice_type;
   Decimal invoice_level_charge;                     // 0 when not set
   Decimal invoice_level_discount;                   // 0 when not set

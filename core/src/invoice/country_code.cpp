@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "invoice/iso_tables.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::invoice {
 namespace {
@@ -29,7 +29,7 @@ const iso::CountryCodes* find_alpha3(std::string_view code) {
 }  // namespace
 
 Result<CountryCode, InvoiceError> CountryCode::parse(std::string_view text) {
-  std::string upper = to_upper(trim_whitespace(text));
+  std::string upper = text::to_upper(text::trim_whitespace(text));
   const iso::CountryCodes* country = nullptr;
   if (upper.size() == kAlpha2Length) {
     country = find_alpha2(upper);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "invoice/iso_tables.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::invoice {
 
 Result<CurrencyCode, InvoiceError> CurrencyCode::parse(std::string_view text) {
-  std::string upper = to_upper(trim_whitespace(text));
+  std::string upper = text::to_upper(text::trim_whitespace(text));
   if (!std::binary_search(iso::kCurrencyCodes.begin(), iso::kCurrencyCodes.end(), std::string_view(upper))) {
     return Err(InvoiceError(InvoiceError::InvalidCurrencyCode{std::move(upper)}));
   }

@@ -19,7 +19,8 @@ struct FieldSpec {
 // Widths and ranges of the supported numeric specifiers. A field is read with one digit up
 // to its width, so "2024-1-5" parses; a wider number stops at the width and leaves the rest
 // for the next format item.
-constexpr FieldSpec kYear{Field::Year, 4, 0, 9999};
+// xsd:date has no year 0000 (the year before 0001 is -0001), so neither has the library.
+constexpr FieldSpec kYear{Field::Year, 4, 1, 9999};
 constexpr FieldSpec kMonth{Field::Month, 2, 1, 12};
 constexpr FieldSpec kDay{Field::Day, 2, 1, 31};
 constexpr FieldSpec kHour{Field::Hour, 2, 0, 23};

@@ -3,9 +3,9 @@
 // One small parser serves every date and time text the library reads (issue date-times,
 // issue dates and times read back from documents, signing times), so all of them accept
 // the same forms and fail with the same named faults. It deliberately supports only the
-// specifiers the library's formats use: %Y (one to four digits, 0 to 9999, no sign),
-// %m %d %H %M %S (one or two digits), %F (= %Y-%m-%d), %T (= %H:%M:%S) and %%. Every other
-// format character must match the text byte for byte. Nothing depends on the C library's
+// specifiers the library's formats use: %Y (one to four digits, 1 to 9999, no sign; xsd:date
+// knows no year 0000), %m %d %H %M %S (one or two digits), %F (= %Y-%m-%d), %T (= %H:%M:%S)
+// and %%. Every other format character must match the text byte for byte. Nothing depends on the C library's
 // strptime or on the process locale.
 //
 // Parsing walks the format left to right and stops at the first fault:
@@ -48,7 +48,7 @@ std::string_view fault_name(DateTimeFault fault);
 std::string fault_display(DateTimeFault fault);
 
 struct CivilDate {
-  int year = 1970;          // 0 to 9999
+  int year = 1970;          // 1 to 9999
   unsigned month = 1;       // 1 to 12
   unsigned day = 1;         // 1 to the month's length
   friend bool operator==(const CivilDate&, const CivilDate&) = default;

@@ -49,6 +49,9 @@ struct InvoiceData {
   InvoiceFlags flags;
   std::optional<InvoiceNote> note;
   std::optional<std::string> allowance_reason;
+  // Reason of the document-level charge; when absent the charge takes allowance_reason (or
+  // "charge"). Set only for invoices read back from XML, whose two reasons may differ.
+  std::optional<std::string> charge_reason;
   Decimal invoice_level_charge;       // 0 when none
   Decimal invoice_level_discount;     // 0 when none
   // VAT rate of the document-level allowance and charge; set only for invoices read back

@@ -1,6 +1,6 @@
 # The invoice model: records, value types that check themselves, the builder with its
-# totals, and the date/time and Unicode helpers they share.
+# totals, and the date/time helpers they share.
 zq_module(NAME invoice
-  SOURCES unicode_text.cpp datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
+  SOURCES datetime.cpp country_code.cpp currency_code.cpp timestamp.cpp
           party.cpp flags.cpp builder.cpp
-  DEPS zq_base zq_decimal zq_error PkgConfig::ICU)
+  DEPS zq_base zq_decimal zq_error zq_text)

@@ -1,12 +1,12 @@
 #include "invoice/timestamp.h"
 
 #include "invoice/datetime.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace zerqana::invoice {
 
 Result<InvoiceTimestamp, InvoiceError> InvoiceTimestamp::parse(std::string_view text) {
-  std::string_view trimmed = trim_whitespace(text);
+  std::string_view trimmed = text::trim_whitespace(text);
   auto parsed = parse_datetime(trimmed, kTimestampFormat);
   if (!parsed) return Err(InvoiceError(InvoiceError::InvalidTimestamp{std::string(trimmed)}));
   // The year is at most four digits, so the canonical text always has the fixed layout

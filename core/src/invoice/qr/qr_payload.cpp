@@ -5,7 +5,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/qr/tlv.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 
@@ -38,7 +38,9 @@ constexpr DocumentValue kDocumentValues[] = {
      "seller VAT", true},
     {[](const Element& r) { return r.child(ns::kCbc, "IssueDate"); }, "issue date", true},
     {[](const Element& r) { return r.child(ns::kCbc, "IssueTime"); }, "issue time", true},
-    {[](const Element& r) { return r.child(ns::kCac, "LegalMonetaryTotal").child(ns::kCbc, "TaxInclusiveAmount"); },
+    // Tag 4 is the amount due, as the authority's own documents carry it: with a prepaid
+    // amount or a rounding adjustment it differs from TaxInclusiveAmount.
+    {[](const Element& r) { return r.child(ns::kCac, "LegalMonetaryTotal").child(ns::kCbc, "PayableAmount"); },
      "total with VAT", true},
     // Only the first TaxTotal counts: a later one with an amount does not stand in for it.
     {[](const Element& r) { return r.child(ns::kCac, "TaxTotal").child(ns::kCbc, "TaxAmount"); }, "total VAT",
@@ -54,8 +56,8 @@ constexpr std::uint16_t kTwoFractionDigits = 2;
 Result<std::string, std::string> required_value(std::optional<std::string> found, std::string_view label,
                                                 bool trim) {
   if (!found) return Err("Missing " + std::string(label) + " in invoice XML");
-  std::string value = trim ? std::string(invoice::trim_whitespace(*found)) : std::move(*found);
-  if (invoice::is_blank(value)) return Err("Empty " + std::string(label) + " in invoice XML");
+  std::string value = trim ? std::string(text::trim_whitespace(*found)) : std::move(*found);
+  if (text::is_blank(value)) return Err("Empty " + std::string(label) + " in invoice XML");
   return value;
 }
 
@@ -87,8 +89,8 @@ Result<QrPayload, QrCodeError> QrPayload::from_document(const xml::Document& doc
 
 Result<QrPayload, QrCodeError> QrPayload::from_invoice(const invoice::FinalizedInvoice& invoice) {
   const auto& seller = invoice.data().seller;
-  if (invoice::is_blank(seller.name())) return Err(QrCodeError(QrCodeError::MissingSellerName{}));
-  const std::string_view vat = invoice::trim_whitespace(seller.vat_id().as_str());
+  if (text::is_blank(seller.name())) return Err(QrCodeError(QrCodeError::MissingSellerName{}));
+  const std::string_view vat = text::trim_whitespace(seller.vat_id().as_str());
   if (vat.empty()) return Err(QrCodeError(QrCodeError::MissingSellerVat{}));
 
   const auto& issued = invoice.data().issue_datetime;
@@ -96,7 +98,7 @@ Result<QrPayload, QrCodeError> QrPayload::from_invoice(const invoice::FinalizedI
   payload.seller_name = seller.name();
   payload.seller_vat = std::string(vat);
   payload.timestamp = std::string(issued.date_str()) + "T" + std::string(issued.time_str());
-  payload.total_with_vat = invoice.totals().tax_inclusive.to_fixed(kTwoFractionDigits);
+  payload.total_with_vat = invoice.totals().payable_amount.to_fixed(kTwoFractionDigits);
   payload.total_vat = invoice.totals().tax_amount.to_fixed(kTwoFractionDigits);
   return payload;
 }

@@ -44,7 +44,7 @@ struct QrPayload {
   //   seller name     AccountingSupplierParty/Party/PartyLegalEntity/RegistrationName, untrimmed
   //   seller VAT      AccountingSupplierParty/Party/PartyTaxScheme/CompanyID, trimmed
   //   timestamp       IssueDate "T" IssueTime, each trimmed
-  //   total with VAT  LegalMonetaryTotal/TaxInclusiveAmount, trimmed
+  //   total with VAT  LegalMonetaryTotal/PayableAmount (the amount due), trimmed
   //   total VAT       the first TaxTotal's TaxAmount, trimmed
   // Amounts are taken as written. Failures are QrCodeError::Xml: the loader's display text,
   // or "Missing {label} in invoice XML" / "Empty {label} in invoice XML" for the first
@@ -54,9 +54,9 @@ struct QrPayload {
   static Result<QrPayload, QrCodeError> from_document(const xml::Document& doc);
 
   // Tags 1 to 5 from the invoice record: the seller name unchanged, the seller VAT number
-  // trimmed, the issue timestamp without its zone letter, and the totals with exactly two
-  // fraction digits. QrCodeError::MissingSellerName or MissingSellerVat when the name or
-  // the VAT number is blank.
+  // trimmed, the issue timestamp without its zone letter, and the payable amount and the
+  // VAT total with exactly two fraction digits. QrCodeError::MissingSellerName or
+  // MissingSellerVat when the name or the VAT number is blank.
   static Result<QrPayload, QrCodeError> from_invoice(const invoice::FinalizedInvoice& invoice);
 
   // The payload with tags 6 to 9 set (an absent certificate signature leaves tag 9 absent).

@@ -2,7 +2,9 @@
 #include "invoice/sign/invoice_signer.h"
 
 #include "debug_text.h"
+#include "crypto/distinguished_name.h"
 #include "crypto/pem.h"
+#include "utf8.h"
 
 namespace zerqana::sign {
 namespace {
@@ -19,15 +21,31 @@ SigningError certificate_error(const std::string& debug) {
 
 SigningError key_error(const std::string& debug) { return invalid_input("Private key parse error: " + debug); }
 
+constexpr std::string_view kEmptyIssuer = "issuer name is empty";
+constexpr std::string_view kIssuerNotXml = "issuer name holds a character that XML does not allow";
+
+// The issuer name goes into every signed document (ds:X509IssuerName), so a certificate whose
+// issuer cannot stand there, or is empty, would make every signing fail late and obscurely.
+Result<crypto::Certificate, SigningError> usable(crypto::Certificate cert) {
+  const std::string issuer = crypto::issuer_text(cert.issuer_name());
+  if (issuer.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return Err(certificate_error(std::string(kEmptyIssuer)));
+  }
+  if (!is_valid_utf8(issuer) || !is_xml_text(issuer)) return Err(certificate_error(std::string(kIssuerNotXml)));
+  return cert;
+}
+
 }  // namespace
 
 Result<InvoiceSigner, SigningError> InvoiceSigner::from_der(std::span<const std::uint8_t> certificate_der,
                                                             std::span<const std::uint8_t> private_key_der) {
   auto cert = crypto::Certificate::from_der(certificate_der);
   if (!cert) return Err(certificate_error(cert.error().debug));
+  auto checked = usable(std::move(*cert));
+  if (!checked) return Err(std::move(checked).error());
   auto key = crypto::decode_pkcs8(private_key_der);
   if (!key) return Err(key_error(key.error().debug()));
-  return InvoiceSigner(std::move(*cert), std::move(*key));
+  return InvoiceSigner(std::move(*checked), std::move(*key));
 }
 
 Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view certificate_pem,
@@ -36,9 +54,11 @@ Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view cer
   if (!der) return Err(certificate_error("Pem(" + debug_quoted(der.error().message) + ")"));
   auto cert = crypto::Certificate::from_der(*der);
   if (!cert) return Err(certificate_error(cert.error().debug));
+  auto checked = usable(std::move(*cert));
+  if (!checked) return Err(std::move(checked).error());
   auto key = crypto::decode_pkcs8_pem(private_key_pem);
   if (!key) return Err(key_error(key.error().debug()));
-  return InvoiceSigner(std::move(*cert), std::move(*key));
+  return InvoiceSigner(std::move(*checked), std::move(*key));
 }
 
 Result<std::vector<std::uint8_t>, SigningError> InvoiceSigner::certificate_der() const {

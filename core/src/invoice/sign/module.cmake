@@ -7,4 +7,4 @@ zq_module(NAME sign
 # because it stands on the writer, the reader, the QR code and the integrity checks.
 zq_module(NAME signing
   SOURCES signing_procedure.cpp signed_invoice.cpp signed_invoice_reader.cpp
-  DEPS zq_sign zq_qr zq_validation zq_xml zq_invoice_xml zq_xml_parse zq_invoice zq_crypto zq_error)
+  DEPS zq_sign zq_qr zq_validation zq_xml zq_invoice_xml zq_xml_parse zq_invoice zq_text zq_crypto zq_error)

@@ -11,12 +11,13 @@
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/signature_values.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/validation/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
+#include "invoice/xml/parse/field_readers.h"
 
 namespace zerqana::sign {
 namespace {
@@ -35,7 +36,7 @@ SigningError xml_error(std::string_view message) {
 
 std::string trimmed_content(const nav::Element& element) {
   const auto text = nav::content(element);
-  return text ? std::string(invoice::trim_whitespace(*text)) : std::string();
+  return text ? std::string(text::trim_whitespace(*text)) : std::string();
 }
 
 // Every element of `signature`'s subtree (the element itself excluded) with that name, in
@@ -92,6 +93,33 @@ Result<void, SigningError> check_existing_signature(const nav::Element& root,
   return {};
 }
 
+// The issue date and time of the document, checked as the invoice reader checks them and
+// in the exact forms the QR timestamp is compared in ("YYYY-MM-DD", "HH:MM:SS"); otherwise
+// the signed document could not be read back or would fail its own QR check. Read on every
+// signing, also when an existing signature supplies the signing time.
+Result<invoice::CivilDateTime, SigningError> issue_timestamp(const nav::Element& root) {
+  const nav::ChildElements dates = fragments::children(root, ns::kCbc, "IssueDate");
+  const std::size_t date_count = dates.count();
+  if (date_count > 1) return Err(invalid_input(msg::kAmbiguous));
+  if (date_count == 0) return Err(invalid_input(msg::kMissingIssueDate));
+  auto time_element = fragments::singleton(fragments::children(root, ns::kCbc, "IssueTime"));
+  if (!time_element) return Err(invalid_input(time_element.error()));
+  if (!*time_element) return Err(invalid_input(msg::kMissingIssueTime));
+
+  const std::string date_text = trimmed_content(dates.first());
+  const std::string time_text = trimmed_content(*time_element);
+  auto date = invoice::parse_date(date_text, invoice::kDateFormat);
+  if (!date || invoice::format_date(*date, invoice::kDateFormat) != date_text) {
+    return Err(invalid_input(msg::kInvalidIssueDate));
+  }
+  auto time = invoice::parse_time(time_text, invoice::kTimeFormat);
+  if (!time || invoice::format_time(*time, invoice::kTimeFormat) != time_text) {
+    return Err(invalid_input(msg::kInvalidIssueTime));
+  }
+  if (!xml::parse::parse_datetime(date_text, time_text)) return Err(invalid_input(msg::kInvalidIssueDate));
+  return invoice::CivilDateTime{*date, *time};
+}
+
 // The signing time: the one an existing signature carries, else IssueDate "T" IssueTime.
 Result<std::string, SigningError> signing_time(const nav::Element& root) {
   const nav::Element properties = nav::signature(root)
@@ -101,28 +129,19 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
                                       .child(ns::kXades, "SignedSignatureProperties");
   const nav::Nodes times = nav::collect_elements(properties, ns::kXades, "SigningTime");
   if (times.size() > 1) return Err(invalid_input(msg::kMultipleSigningTimes));
+  std::optional<std::string> kept;
   if (times.size() == 1) {
     const std::string text = trimmed_content(times[0]);
     if (!text.empty()) {
       auto parsed = invoice::parse_datetime(text, kSigningTimeFormat);
       if (!parsed) return Err(invalid_input(msg::kInvalidSigningTime));
-      return invoice::format_datetime(*parsed, kSigningTimeFormat);
+      kept = invoice::format_datetime(*parsed, kSigningTimeFormat);
     }
   }
-
-  const nav::ChildElements dates = fragments::children(root, ns::kCbc, "IssueDate");
-  const std::size_t date_count = dates.count();
-  if (date_count > 1) return Err(invalid_input(msg::kAmbiguous));
-  if (date_count == 0) return Err(invalid_input(msg::kMissingIssueDate));
-  auto time_element = fragments::singleton(fragments::children(root, ns::kCbc, "IssueTime"));
-  if (!time_element) return Err(invalid_input(time_element.error()));
-  if (!*time_element) return Err(invalid_input(msg::kMissingIssueTime));
-
-  auto date = invoice::parse_date(trimmed_content(dates.first()), invoice::kDateFormat);
-  if (!date) return Err(invalid_input(msg::kInvalidIssueDate));
-  auto time = invoice::parse_time(trimmed_content(*time_element), invoice::kTimeFormat);
-  if (!time) return Err(invalid_input(msg::kInvalidIssueTime));
-  return invoice::format_datetime(invoice::CivilDateTime{*date, *time}, kSigningTimeFormat);
+  auto issued = issue_timestamp(root);
+  if (!issued) return Err(std::move(issued).error());
+  if (kept) return std::move(*kept);
+  return invoice::format_datetime(*issued, kSigningTimeFormat);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // this library's own shape is accepted, and an existing signature must be an unfilled
 // template or one made with the same certificate) and to fix the signing time: the one an
 // existing signature carries, so signing again keeps it, else the document's IssueDate "T"
-// IssueTime. Then, working on the text only, it computes the invoice hash, the ECDSA
+// IssueTime. The issue date and time are checked on every signing, as the invoice reader
+// checks them and in their exact forms ("YYYY-MM-DD", "HH:MM:SS"), so that nothing is signed
+// that cannot be read back or fails its own QR check. Then, working on the text only, it computes the invoice hash, the ECDSA
 // signature, the certificate values and the signed properties, builds the QR code from the
 // document's fields and the signing values, renders the templates, splices them into the
 // text and re-verifies the result with the signing post-condition before handing it out.

@@ -119,6 +119,8 @@ class Xml {
  public:
   // Loads under the standard limits; the error is the loader's display text.
   static Result<Xml, std::string> parse(std::string_view text);
+  // A tree the caller loaded under the standard limits (the text must outlive it).
+  static Xml adopt(xml::Document doc) { return Xml(std::move(doc)); }
 
   const xml::Document& document() const noexcept { return doc_; }
 
@@ -186,7 +188,7 @@ Result<Verified, CheckError> signature(const Xml& doc, std::string_view text);
 enum class QrProfile : std::uint8_t {
   // Validation: tag 4 against cbc:PayableAmount; document values as they stand.
   Validation = 0,
-  // Signing: tag 4 against cbc:TaxInclusiveAmount; the VAT number, the total, the issue
+  // Signing: tag 4 against cbc:PayableAmount too; the VAT number, the total, the issue
   // date and time trimmed of Unicode white space, as the signer read them.
   Signing = 1,
 };

@@ -8,7 +8,7 @@
 
 #include "crypto/base64.h"
 #include "invoice/qr/tlv.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/validation/business_rules/decimal.h"
 #include "invoice/validation/integrity.h"
 #include "utf8.h"
@@ -137,7 +137,7 @@ std::optional<Instant> timestamp_instant(std::string_view text) {
 Result<std::string, CheckError> document_value(const Nodes& path, QrProfile profile) {
   auto value = Xml::text(path);
   if (!value || profile == QrProfile::Validation) return value;
-  return std::string(invoice::trim_whitespace(*value));
+  return std::string(text::trim_whitespace(*value));
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -165,8 +165,8 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   auto seller_vat =
       document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"), profile);
   if (!seller_vat) return Err(std::move(seller_vat).error());
-  const std::string_view total_name = profile == QrProfile::Validation ? "PayableAmount" : "TaxInclusiveAmount";
-  auto total = document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, total_name), profile);
+  auto total =
+      document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, "PayableAmount"), profile);
   if (!total) return Err(std::move(total).error());
 
   // 5: byte comparisons, in tag order.

@@ -99,12 +99,6 @@ std::optional<std::string> serial_digits(std::string_view text) {
   return first == std::string_view::npos ? std::string("0") : std::string(t.substr(first));
 }
 
-#define ZQ_TRY(expr)                                     \
-  do {                                                   \
-    auto zq_try_result = (expr);                         \
-    if (!zq_try_result) return Err(std::move(zq_try_result).error()); \
-  } while (0)
-
 }  // namespace
 
 Result<Verified, CheckError> signature(const Xml& xml, [[maybe_unused]] std::string_view text) {

@@ -1,21 +1,16 @@
 #include "invoice/xml/helpers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "invoice/xml/limits.h"
+#include "invoice/xml/xml_error.h"
 #include "utf8.h"
 
 namespace zerqana::xml {
 namespace {
 
 constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-
-// Whether byte `i` of valid UTF-8 starts U+FFFE or U+FFFF (EF BF BE, EF BF BF).
-bool is_non_character_at(std::string_view value, std::size_t i) {
-  return static_cast<unsigned char>(value[i]) == 0xEF && i + 2 < value.size() &&
-         static_cast<unsigned char>(value[i + 1]) == 0xBF &&
-         (static_cast<unsigned char>(value[i + 2]) == 0xBE || static_cast<unsigned char>(value[i + 2]) == 0xBF);
-}
 
 // The replacement of byte `c`, or empty when it is written as it is.
 std::string_view escape_of(char c, bool in_attribute) {
@@ -50,8 +45,16 @@ void XmlWriter::close_start_tag() {
   }
 }
 
+void XmlWriter::tag_written() { in_character_data_ = false; }
+
+void XmlWriter::character_data_written() {
+  if (!in_character_data_) ++text_nodes_;
+  in_character_data_ = true;
+}
+
 void XmlWriter::new_line(std::size_t depth) {
   if (!format_) return;
+  character_data_written();
   out_ += '\n';
   out_.append(depth * format_->indent_width, format_->indent_char);
 }
@@ -64,8 +67,11 @@ void XmlWriter::start(std::string_view name) {
   }
   out_ += '<';
   out_ += name;
+  tag_written();
   has_children_.push_back(false);
   start_tag_open_ = true;
+  ++elements_;
+  max_depth_ = std::max<std::uint64_t>(max_depth_, has_children_.size());
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
@@ -83,6 +89,7 @@ void XmlWriter::attribute(std::string_view name, std::string_view value) {
 void XmlWriter::text(std::string_view value) {
   if (value.empty()) return;
   close_start_tag();
+  character_data_written();
   append_escaped(value, false);
 }
 
@@ -102,6 +109,7 @@ void XmlWriter::end(std::string_view name) {
   out_ += "</";
   out_ += name;
   out_ += '>';
+  tag_written();
 }
 
 void XmlWriter::text_element(std::string_view name, std::string_view value) {
@@ -111,19 +119,13 @@ void XmlWriter::text_element(std::string_view name, std::string_view value) {
 }
 
 bool XmlWriter::append_escaped(std::string_view value, bool in_attribute) {
-  if (!is_valid_utf8(value)) {
+  if (!is_valid_utf8(value) || !is_xml_text(value)) {
     fail(kCharacterNotAllowed);
     return false;
   }
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    const auto byte = static_cast<unsigned char>(c);
-    const bool control = byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-    if (control || is_non_character_at(value, i)) {
-      fail(kCharacterNotAllowed);
-      return false;
-    }
     const std::string_view replacement = escape_of(c, in_attribute);
     if (replacement.empty()) continue;
     out_.append(value, plain_from, i - plain_from);
@@ -142,6 +144,11 @@ Result<std::string, InvoiceXmlError> XmlWriter::finish() && {
   if (!failure_ && !has_children_.empty()) fail(kMisusedWriter);
   if (failure_) return Err(writer_error(*failure_));
   if (out_.size() > kMaxDocumentBytes) return Err(writer_error(kOutputTooLong));
+  const std::string_view bound = elements_ > kMaxElements                  ? kLimitElements
+                                 : max_depth_ > kMaxDepth                  ? kLimitDepth
+                                 : elements_ + text_nodes_ > kMaxDomNodes ? kLimitDomNodes
+                                                                           : std::string_view();
+  if (!bound.empty()) return Err(writer_error(XmlError::limit(bound).to_string()));
   return std::move(out_);
 }
 

@@ -80,7 +80,10 @@ class XmlWriter {
 
   // The finished document, or the first failure met (also kMisusedWriter while an element
   // is still open), or "XML output exceeds document byte limit" when it is longer than
-  // kMaxDocumentBytes.
+  // kMaxDocumentBytes. A document the loader would refuse under the standard limits for its
+  // elements, depth or tree nodes fails with the loader's own text ("XML capacity
+  // exceeded: XML nodes" and so on): nothing is handed out that cannot be read, hashed or
+  // signed.
   Result<std::string, InvoiceXmlError> finish() &&;
 
  private:
@@ -91,6 +94,10 @@ class XmlWriter {
   // Appends `value` escaped; false (and the failure recorded) for a character XML 1.0
   // cannot carry.
   bool append_escaped(std::string_view value, bool in_attribute);
+  // Bookkeeping of the tree the loader will build: a tag ends a run of character data, the
+  // first character after a tag starts a text node.
+  void tag_written();
+  void character_data_written();
 
   std::string out_;
   std::optional<XmlFormat> format_;
@@ -98,6 +105,12 @@ class XmlWriter {
   std::vector<bool> has_children_;
   bool start_tag_open_ = false;
   std::optional<std::string_view> failure_;
+  // What the loader counts: elements, the deepest nesting, and text nodes (runs of
+  // character data inside the root, indentation included).
+  std::uint64_t elements_ = 0;
+  std::uint64_t max_depth_ = 0;
+  std::uint64_t text_nodes_ = 0;
+  bool in_character_data_ = false;
 };
 
 // A decimal written with exactly `decimals` digits after the point: further digits cut

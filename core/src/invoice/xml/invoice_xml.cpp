@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "invoice/flags.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/allowance_charge.h"
 #include "invoice/xml/document_reference.h"
 #include "invoice/xml/invoice_item.h"
@@ -25,7 +25,7 @@ constexpr std::string_view kDefaultChargeReason = "charge";
 // The reason of a credit or debit note when it has something besides white space.
 std::optional<std::string_view> instruction_note(const InvoiceType& type) {
   const std::string* reason = type.reason();
-  if (reason == nullptr || invoice::is_blank(*reason)) return std::nullopt;
+  if (reason == nullptr || text::is_blank(*reason)) return std::nullopt;
   return *reason;
 }
 
@@ -122,8 +122,9 @@ void InvoiceXml::write(XmlWriter& out) const {
       AllowanceChargeSer{false, reason, currency, totals.allowance_total, data.vat_category, rate}.write(out);
     }
     if (has_charge) {
-      const std::string_view reason = data.allowance_reason ? std::string_view(*data.allowance_reason)
-                                                            : kDefaultChargeReason;
+      const std::string_view reason = data.charge_reason      ? std::string_view(*data.charge_reason)
+                                      : data.allowance_reason ? std::string_view(*data.allowance_reason)
+                                                              : kDefaultChargeReason;
       AllowanceChargeSer{true, reason, currency, totals.charge_total, data.vat_category, rate}.write(out);
     }
   }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "invoice/timestamp.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/parse/labels.h"
 #include "utf8.h"
 
@@ -35,7 +35,7 @@ std::string supplied_expected(const Decimal& supplied, const Decimal& expected) 
 
 std::optional<std::string> text_optional(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view trimmed = invoice::trim_whitespace(*text);
+  std::string_view trimmed = text::trim_whitespace(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -44,6 +44,16 @@ Result<std::string, ParseError> text_required(const std::optional<std::string>& 
   auto trimmed = text_optional(text);
   if (!trimmed) return Err(ParseError(ParseError::MissingField{std::string(label)}));
   return std::move(*trimmed);
+}
+
+Result<std::string, ParseError> text_as_written(const std::optional<std::string>& text, std::string_view label) {
+  if (!text) return Err(ParseError(ParseError::MissingField{std::string(label)}));
+  return *text;
+}
+
+Result<std::string, ParseError> text_nonblank(const std::optional<std::string>& text, std::string_view label) {
+  if (!text || text::is_blank(*text)) return Err(ParseError(ParseError::MissingField{std::string(label)}));
+  return *text;
 }
 
 Result<Decimal, ParseError> decimal_required(const std::optional<std::string>& text, std::string_view label) {

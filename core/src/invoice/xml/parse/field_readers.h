@@ -30,6 +30,15 @@ std::optional<std::string> text_optional(const std::optional<std::string>& text)
 // The trimmed text, or ParseError::MissingField with `label` when absent or blank.
 Result<std::string, ParseError> text_required(const std::optional<std::string>& text, std::string_view label);
 
+// The text exactly as written, blank or not: the model keeps names, addresses and
+// identifiers as the user gave them, so reading must not trim what writing did not.
+// ParseError::MissingField with `label` only when the element is absent.
+Result<std::string, ParseError> text_as_written(const std::optional<std::string>& text, std::string_view label);
+
+// The text exactly as written when it holds a character other than white space (the
+// builder refuses a blank one); ParseError::MissingField with `label` when absent or blank.
+Result<std::string, ParseError> text_nonblank(const std::optional<std::string>& text, std::string_view label);
+
 // text_required, then Decimal::from_str of the trimmed text; a refused text is
 // ParseError::InvalidValue with `label` and the trimmed text.
 Result<Decimal, ParseError> decimal_required(const std::optional<std::string>& text, std::string_view label);

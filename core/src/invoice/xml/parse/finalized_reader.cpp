@@ -11,7 +11,7 @@
 #include "invoice/builder.h"
 #include "invoice/currency_code.h"
 #include "invoice/flags.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
@@ -63,12 +63,12 @@ invoice::InvoiceFlags flags_of(std::string_view transaction_code) {
   return *invoice::InvoiceFlags::from_bits(bits);
 }
 
-// The reason of a credit or debit note: the payment means' instruction note when it is not
-// blank, else the first note's text (even blank), else empty. Both kept as written.
+// The reason of a credit or debit note: the payment means' instruction note exactly as
+// written; empty when there is none. A blank reason is written without an instruction note,
+// so nothing else (a note, a default text) may stand in for it: the document would change
+// when written again.
 std::string correction_reason(const nav::Element& root) {
-  auto instruction = nav::content(cbc(cac(root, "PaymentMeans"), "InstructionNote"));
-  if (instruction && !invoice::is_blank(*instruction)) return std::move(*instruction);
-  return nav::content(cbc(root, "Note")).value_or(std::string());
+  return nav::content(cbc(cac(root, "PaymentMeans"), "InstructionNote")).value_or(std::string());
 }
 
 // The one VAT group that every document-level allowance and charge must share.
@@ -120,7 +120,10 @@ Result<Adjustments, ParseError> read_adjustments(const nav::Element& root, Invoi
     if (amount->is_negative() || amount->scale() > kAmountScale) {
       return Err(invalid(label::kAdjustmentAmount, amount->to_string()));
     }
-    if (auto reason = nav::content(cbc(element, "AllowanceChargeReason"))) builder.allowance_reason = std::move(*reason);
+    // Allowances and charges keep their own reasons (the last of each kind wins).
+    if (auto reason = nav::content(cbc(element, "AllowanceChargeReason"))) {
+      (sum == &out.charges ? builder.charge_reason : builder.allowance_reason) = std::move(*reason);
+    }
   }
   builder.invoice_level_discount = out.allowances;
   builder.invoice_level_charge = out.charges;
@@ -222,9 +225,9 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
 
   // Header fields, in this order.
   const nav::Element type_code_element = cbc(root, "InvoiceTypeCode");
-  auto id = text_required(nav::content(cbc(root, "ID")), label::kId);
+  auto id = text_nonblank(nav::content(cbc(root, "ID")), label::kId);
   if (!id) return Err(std::move(id).error());
-  auto uuid = text_required(nav::content(cbc(root, "UUID")), label::kUuid);
+  auto uuid = text_nonblank(nav::content(cbc(root, "UUID")), label::kUuid);
   if (!uuid) return Err(std::move(uuid).error());
   auto issue_date = text_required(nav::content(cbc(root, "IssueDate")), label::kIssueDate);
   if (!issue_date) return Err(std::move(issue_date).error());
@@ -236,7 +239,7 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
   if (!transaction_code) return Err(std::move(transaction_code).error());
   auto currency = text_required(nav::content(cbc(root, "DocumentCurrencyCode")), label::kDocumentCurrencyCode);
   if (!currency) return Err(std::move(currency).error());
-  auto payment_means = text_required(nav::content(cbc(cac(root, "PaymentMeans"), "PaymentMeansCode")),
+  auto payment_means = text_nonblank(nav::content(cbc(cac(root, "PaymentMeans"), "PaymentMeansCode")),
                                      label::kPaymentMeansCode);
   if (!payment_means) return Err(std::move(payment_means).error());
 
@@ -255,7 +258,9 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
   if (!invoice_type) return Err(std::move(invoice_type).error());
   auto seller = parse_seller(root);
   if (!seller) return Err(std::move(seller).error());
-  auto pih = text_required(nav::content(cbc(cac(nav::document_reference(root, "PIH"), "Attachment"),
+  auto buyer = parse_buyer(root);
+  if (!buyer) return Err(std::move(buyer).error());
+  auto pih = text_nonblank(nav::content(cbc(cac(nav::document_reference(root, "PIH"), "Attachment"),
                                             "EmbeddedDocumentBinaryObject")),
                            label::kPih);
   if (!pih) return Err(std::move(pih).error());
@@ -277,13 +282,15 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
   builder.currency = std::move(*currency);
   builder.previous_invoice_hash = std::move(*pih);
   builder.seller = std::move(*seller);
+  builder.buyer = std::move(*buyer);
   builder.payment_means_code = std::move(*payment_means);
   builder.vat_category = *vat_category;
   builder.flags = flags_of(*transaction_code);
   for (invoice::LineItem& line : *lines) builder = std::move(builder).with_line_item(std::move(line));
 
   if (const nav::Element note = cbc(root, "Note")) {
-    auto language = text_optional(note.attribute("languageID"));
+    // The language as written, even blank; the default only stands in for a missing one.
+    auto language = note.attribute("languageID");
     builder.note = invoice::InvoiceNote{nav::content(note).value_or(std::string()),
                                         language ? std::move(*language) : std::string(kDefaultNoteLanguage)};
   }
@@ -296,7 +303,11 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
   const invoice::InvoiceTotals& totals = built->totals();
 
   // The document's stated amounts against the computed ones, in this order.
-  if (const auto& group = adjustments->group) {
+  // An allowance or charge of zero names a VAT group the builder never looked for (it adjusts
+  // nothing), and the writer names one for it even when no line has the document category;
+  // only an adjustment that was applied must match a group.
+  const bool adjusted = !adjustments->allowances.is_zero() || !adjustments->charges.is_zero();
+  if (const auto& group = adjustments->group; group && adjusted) {
     bool found = false;
     for (const invoice::VatBreakdown& b : totals.vat_breakdowns) {
       if (b.category == group->category && b.rate == group->rate) found = true;

@@ -5,9 +5,11 @@
 // InvoiceBuilder, so every check of the builder applies and the VAT groups and totals are
 // computed anew rather than taken on trust. Then it compares the amounts the document
 // states with the computed ones and fails on the first difference, naming the element.
-// Only what the writer writes is read: the buyer, the signature, the QR reference, the tax
-// currency code and every unknown element are ignored, so a document read back never has
-// a buyer. Where a single-valued element repeats, the first one counts.
+// Only what the writer writes is read (the signature, the QR reference, the tax currency
+// code and every unknown element are ignored), and all of it: the buyer, every text as
+// written, the allowance's and the charge's reasons apart, so that any document the writer
+// produced reads back and writes again to the same bytes, and so hashes the same. Where a
+// single-valued element repeats, the first one counts.
 //
 // Thread safety: pure functions; the tree is only read.
 #pragma once

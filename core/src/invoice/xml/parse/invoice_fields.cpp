@@ -7,7 +7,7 @@
 #include "decimal/decimal.h"
 #include "invoice/country_code.h"
 #include "invoice/datetime.h"
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 #include "invoice/xml/parse/field_readers.h"
 #include "invoice/xml/parse/labels.h"
 
@@ -29,27 +29,27 @@ ParseError invalid(std::string_view label, std::string value) {
   return ParseError(ParseError::InvalidValue{std::string(label), std::move(value)});
 }
 
-// The element's full text when it holds a character other than white space.
-std::optional<std::string> untrimmed_nonblank(const nav::Element& e) {
-  auto text = nav::content(e);
-  if (!text || invoice::is_blank(*text)) return std::nullopt;
-  return text;
-}
-
-Result<std::string, ParseError> required_untrimmed(const nav::Element& e, std::string_view label) {
-  auto text = untrimmed_nonblank(e);
-  if (!text) return Err(missing(label));
-  return std::move(*text);
-}
-
 Result<std::string, ParseError> required_trimmed(const nav::Element& e, std::string_view label) {
   auto text = text_optional(nav::content(e));
   if (!text) return Err(missing(label));
   return std::move(*text);
 }
 
-// The party element of the seller.
-nav::Element seller_party(const nav::Element& root) { return cac(cac(root, "AccountingSupplierParty"), "Party"); }
+// A required part of a party as written; a document may leave out a part without a label,
+// which is then empty text.
+Result<std::string, ParseError> party_part(std::optional<std::string> text, std::string_view label) {
+  if (!text && label.empty()) return std::string();
+  return text_as_written(text, label);
+}
+
+// cac:PartyIdentification / cbc:ID of a party: its value and scheme exactly as written
+// (an empty one included); none when the element is absent.
+std::optional<invoice::OtherId> read_other_id(const nav::Element& party) {
+  const nav::Element other = cbc(cac(party, "PartyIdentification"), "ID");
+  auto value = nav::content(other);
+  if (!value) return std::nullopt;
+  return invoice::OtherId{std::move(*value), other.attribute("schemeID")};
+}
 
 // A texts-to-numbers step of a line: the parsed value or InvalidValue(label, text).
 Result<Decimal, ParseError> line_decimal(const std::string& text, std::string_view label) {
@@ -64,12 +64,12 @@ Result<invoice::LineItem, ParseError> parse_line(const nav::Element& line) {
   const nav::Element category_element = cac(item, "ClassifiedTaxCategory");
   const nav::Element quantity_element = cbc(line, "InvoicedQuantity");
 
-  auto description = required_untrimmed(cbc(item, "Name"), label::kLineName);
+  auto description = text_nonblank(nav::content(cbc(item, "Name")), label::kLineName);
   if (!description) return Err(std::move(description).error());
   auto quantity_text = required_trimmed(quantity_element, label::kInvoicedQuantity);
   if (!quantity_text) return Err(std::move(quantity_text).error());
-  auto unit_code = text_optional(quantity_element.attribute("unitCode"));
-  if (!unit_code) return Err(missing(label::kUnitCode));
+  auto unit_code = text_nonblank(quantity_element.attribute("unitCode"), label::kUnitCode);
+  if (!unit_code) return Err(std::move(unit_code).error());
   auto amount_text = required_trimmed(cbc(line, "LineExtensionAmount"), label::kLineExtensionAmount);
   if (!amount_text) return Err(std::move(amount_text).error());
   auto price_text = required_trimmed(cbc(cac(line, "Price"), "PriceAmount"), label::kPriceAmount);
@@ -126,17 +126,14 @@ Result<invoice::LineItem, ParseError> parse_line(const nav::Element& line) {
 }  // namespace
 
 Result<invoice::Seller, ParseError> parse_seller(const nav::Element& root) {
-  const nav::Element party = seller_party(root);
-  auto name = required_untrimmed(cbc(cac(party, "PartyLegalEntity"), "RegistrationName"), label::kSellerName);
+  const nav::Element party = cac(cac(root, "AccountingSupplierParty"), "Party");
+  auto name = text_as_written(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")),
+                              kSellerLabels.name);
   if (!name) return Err(std::move(name).error());
   auto vat = required_trimmed(cbc(cac(party, "PartyTaxScheme"), "CompanyID"), label::kSellerVat);
   if (!vat) return Err(std::move(vat).error());
-  const nav::Element other = cbc(cac(party, "PartyIdentification"), "ID");
-  auto other_value = text_optional(nav::content(other));
-  auto other_scheme = text_optional(other.attribute("schemeID"));
-  std::optional<invoice::OtherId> other_id;
-  if (other_value) other_id = invoice::OtherId{std::move(*other_value), std::move(other_scheme)};
-  auto address = parse_address(root);
+  std::optional<invoice::OtherId> other_id = read_other_id(party);
+  auto address = parse_address(party, kSellerLabels);
   if (!address) return Err(std::move(address).error());
 
   auto seller = invoice::Seller::create(std::move(*name), std::move(*address), std::move(*vat), std::move(other_id));
@@ -144,25 +141,42 @@ Result<invoice::Seller, ParseError> parse_seller(const nav::Element& root) {
   return std::move(*seller);
 }
 
-Result<invoice::Address, ParseError> parse_address(const nav::Element& root) {
-  const nav::Element base = cac(seller_party(root), "PostalAddress");
-  auto street = required_untrimmed(cbc(base, "StreetName"), label::kSellerStreet);
+Result<std::optional<invoice::Buyer>, ParseError> parse_buyer(const nav::Element& root) {
+  const nav::Element party = cac(cac(root, "AccountingCustomerParty"), "Party");
+  // No buyer is written as an empty cac:Party (or none at all).
+  if (!party || party.document()->first_child_element(party.id()) == kNoNode) return std::optional<invoice::Buyer>();
+  auto name = party_part(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")), kBuyerLabels.name);
+  if (!name) return Err(std::move(name).error());
+  // A buyer's VAT number is optional; a present one goes through VatId::parse as given.
+  std::optional<std::string> vat = nav::content(cbc(cac(party, "PartyTaxScheme"), "CompanyID"));
+  std::optional<invoice::OtherId> other_id = read_other_id(party);
+  auto address = parse_address(party, kBuyerLabels);
+  if (!address) return Err(std::move(address).error());
+
+  auto buyer = invoice::Buyer::create(std::move(*name), std::move(*address), std::move(vat), std::move(other_id));
+  if (!buyer) return Err(ParseError(std::move(buyer).error()));
+  return std::optional<invoice::Buyer>(std::move(*buyer));
+}
+
+Result<invoice::Address, ParseError> parse_address(const nav::Element& party, const PartyLabels& labels) {
+  const nav::Element base = cac(party, "PostalAddress");
+  auto street = party_part(nav::content(cbc(base, "StreetName")), labels.street);
   if (!street) return Err(std::move(street).error());
-  auto building = required_trimmed(cbc(base, "BuildingNumber"), label::kSellerBuildingNumber);
+  auto building = party_part(nav::content(cbc(base, "BuildingNumber")), labels.building_number);
   if (!building) return Err(std::move(building).error());
-  // Kept as written, even when empty: an empty district element is not an absent one.
+  // Optional elements are kept as written, even when empty: an empty element is not an
+  // absent one, and writing the address again must give it back.
   auto district = nav::content(cbc(base, "CitySubdivisionName"));
-  auto city = required_untrimmed(cbc(base, "CityName"), label::kSellerCity);
+  auto city = party_part(nav::content(cbc(base, "CityName")), labels.city);
   if (!city) return Err(std::move(city).error());
-  auto postal_code = required_trimmed(cbc(base, "PostalZone"), label::kSellerPostalCode);
+  auto postal_code = party_part(nav::content(cbc(base, "PostalZone")), labels.postal_code);
   if (!postal_code) return Err(std::move(postal_code).error());
-  auto country_text = text_required(nav::content(cbc(cac(base, "Country"), "IdentificationCode")),
-                                    label::kSellerCountry);
+  auto country_text = text_required(nav::content(cbc(cac(base, "Country"), "IdentificationCode")), labels.country);
   if (!country_text) return Err(std::move(country_text).error());
   auto country = invoice::CountryCode::parse(*country_text);
-  if (!country) return Err(invalid(label::kSellerCountry, std::move(*country_text)));
+  if (!country) return Err(invalid(labels.country, std::move(*country_text)));
   auto additional_street = nav::content(cbc(base, "AdditionalStreetName"));
-  auto additional_number = text_optional(nav::content(cbc(base, "PlotIdentification")));
+  auto additional_number = nav::content(cbc(base, "PlotIdentification"));
 
   return invoice::Address{
       .street = std::move(*street),
@@ -207,16 +221,15 @@ Result<InvoiceType, ParseError> parse_invoice_type(std::string_view transaction_
     case InvoiceType::DebitNote: break;
   }
   if (!original) return Err(missing(label::kBillingReference));
-  if (invoice::is_blank(reason)) reason = std::string(kDefaultAdjustmentReason);
   if (*kind == InvoiceType::CreditNote) return InvoiceType::credit_note(sub_type, std::move(*original), std::move(reason));
   return InvoiceType::debit_note(sub_type, std::move(*original), std::move(reason));
 }
 
 Result<invoice::OriginalInvoiceRef, ParseError> parse_original_ref(const nav::Element& root) {
   const nav::Element base = cac(cac(root, "BillingReference"), "InvoiceDocumentReference");
-  auto id = required_trimmed(cbc(base, "ID"), label::kBillingReferenceId);
+  auto id = text_as_written(nav::content(cbc(base, "ID")), label::kBillingReferenceId);
   if (!id) return Err(std::move(id).error());
-  auto uuid = text_optional(nav::content(cbc(base, "UUID")));
+  auto uuid = nav::content(cbc(base, "UUID"));
   auto issue_date = text_optional(nav::content(cbc(base, "IssueDate")));
   if (issue_date) {
     auto date = invoice::parse_date(*issue_date, invoice::kDateFormat);

@@ -38,6 +38,9 @@ inline constexpr std::string_view kSellerCity = "SellerCity";
 inline constexpr std::string_view kSellerPostalCode = "SellerPostalCode";
 inline constexpr std::string_view kSellerCountry = "SellerCountry";
 
+// Buyer (only its country is required of its address).
+inline constexpr std::string_view kBuyerCountry = "BuyerCountry";
+
 // Document VAT category and the invoice lines.
 inline constexpr std::string_view kVatCategory = "VatCategory";
 inline constexpr std::string_view kInvoiceLine = "InvoiceLine";

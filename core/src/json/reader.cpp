@@ -1,7 +1,6 @@
 // Recursive-descent JSON reader; recursion is bounded by kMaxDepth.
-#include "api/json_reader.h"
+#include "json/reader.h"
 
-#include "crypto/secure.h"
 #include "utf8.h"
 
 #include <charconv>
@@ -9,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace zerqana::api::json {
+namespace zerqana::json {
 
 std::string Error::plain() const {
   if (!position) return message;
@@ -426,15 +425,4 @@ class Reader {
 
 Result<Value, Error> parse(std::string_view text) { return Reader(text).document(); }
 
-void wipe(Value& value) noexcept {
-  crypto::wipe(value.string.data(), value.string.capacity());
-  value.string.clear();
-  for (Value& item : value.items) wipe(item);
-  for (auto& [name, member] : value.members) {
-    crypto::wipe(name.data(), name.capacity());
-    name.clear();
-    wipe(member);
-  }
-}
-
-}  // namespace zerqana::api::json
+}  // namespace zerqana::json

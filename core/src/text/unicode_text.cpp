@@ -1,4 +1,4 @@
-#include "invoice/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace zerqana::invoice {
+namespace zerqana::text {
 namespace {
 
 // ICU indexes text with 32-bit integers; no text of an invoice comes near that size.
@@ -55,4 +55,8 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
-}  // namespace zerqana::invoice
+bool is_decimal_digit(char32_t code_point) {
+  return u_charType(static_cast<UChar32>(code_point)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+}  // namespace zerqana::text

@@ -1,11 +1,11 @@
-// A strict JSON reader for the authority's answers.
+// A strict JSON reader, shared by the modules that decode JSON into records of their own
+// (the API client's answers, validation options).
 //
-// The answers are decoded into records by the rules of records_json.h, which need more
-// than a general-purpose parser gives: every member of an object in document order
-// (duplicate keys are an error only for keys a record knows), the exact kind of every
-// number, a nesting limit, and line and column positions in error texts. `parse` reads
-// a whole text (RFC 8259; only JSON white space may follow the value) into a `Value`
-// tree that keeps all of this.
+// Record decoders need more than a general-purpose parser gives: every member of an object
+// in document order (duplicate keys are an error only for keys a record knows), the exact
+// kind of every number, a nesting limit, and line and column positions in error texts.
+// `parse` reads a whole text (RFC 8259; only JSON white space may follow the value) into a
+// `Value` tree that keeps all of this.
 //
 // Strings must be valid UTF-8 after escapes are resolved (lone surrogate escapes and
 // invalid bytes are refused), so a text read from raw bytes is checked as well.
@@ -25,7 +25,7 @@
 
 #include "result.h"
 
-namespace zerqana::api::json {
+namespace zerqana::json {
 
 // Arrays and objects may nest at most this many levels minus one: a value at this depth
 // (the outermost array or object counting as one) is refused.
@@ -82,8 +82,4 @@ class Value {
 // Reads the whole text as one JSON value.
 Result<Value, Error> parse(std::string_view text);
 
-// Overwrites every string and member name of the tree with zeros (for answers that carry
-// credentials); the tree's shape stays, its texts become empty.
-void wipe(Value& value) noexcept;
-
-}  // namespace zerqana::api::json
+}  // namespace zerqana::json

@@ -1,4 +1,5 @@
-// Unicode text helpers of the invoice model: white-space trimming and upper-casing.
+// Unicode text helpers of the invoice model and the CSR settings: white-space trimming and
+// upper-casing.
 //
 // The model trims Unicode White_Space (so NO-BREAK SPACE and IDEOGRAPHIC SPACE go, while
 // ZERO WIDTH SPACE, which is not White_Space, stays) and upper-cases with the full Unicode
@@ -13,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace zerqana::invoice {
+namespace zerqana::text {
 
 // The text without Unicode White_Space at either end (a view into `text`).
 std::string_view trim_whitespace(std::string_view text);
@@ -24,4 +25,8 @@ bool is_blank(std::string_view text);
 // Full Unicode upper-casing in the root locale ("ß" becomes "SS").
 std::string to_upper(std::string_view text);
 
-}  // namespace zerqana::invoice
+// True for a code point of the general category Nd (decimal digit, any script: "0" to
+// "9", the Arabic-Indic digits, ...).
+bool is_decimal_digit(char32_t code_point);
+
+}  // namespace zerqana::text

@@ -1,0 +1,275 @@
+// Tags 21 to 29, the EN 16931 document checks: 18 rows (BR-CO-10, BR-DEC-09 to BR-DEC-18,
+// BR-CO-15, BR-25, BR-DEC-24/25, BR-CO-14, BR-DEC-13/15, BR-KSA-EN16931-02/09). One
+// Family object serves the nine tags and dispatches on check.tag. Tags 22, 25 and 27 read
+// check.parameter: an element local name, or the name of the currency list whose texts
+// select the tax amounts.
+//
+// Document-wide values (the line net total, the inclusive total, the tax-total counts per
+// parent of BR-KSA-EN16931-09, BR-CO-15's answer per currency text) are computed once per
+// run: a document may repeat any of these elements many times.
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "invoice/validation/business_rules/contexts.h"
+#include "invoice/validation/business_rules/facts.h"
+#include "invoice/validation/business_rules/family.h"
+#include "invoice/validation/business_rules/rule_text.h"
+#include "invoice/validation/business_rules/structural.h"
+
+namespace zerqana::rules {
+namespace {
+
+constexpr std::string_view kTaxCurrencyList = "TaxCurrencyCode";
+constexpr std::string_view kSar = "SAR";
+
+bool has_child(const XmlView& view, ElementIndex element, std::string_view namespace_uri,
+               std::string_view local_name) {
+  for (ElementIndex child : view.element(element).children) {
+    if (view.is(child, namespace_uri, local_name)) return true;
+  }
+  return false;
+}
+
+bool parent_is(const XmlView& view, ElementIndex element, std::string_view local_name) {
+  const std::optional<ElementIndex> parent = view.element(element).parent;
+  return parent && view.is(*parent, ns::kCac, local_name);
+}
+
+// Per run: BR-CO-15's answer per document currency text (the answer depends on the text
+// only), and the count of tax totals without subtotals per parent (BR-KSA-EN16931-09).
+struct CenDocumentMemo {
+  std::map<std::string, RuleResult<bool>, std::less<>> currency_matched;
+  std::optional<RuleResult<bool>> exclusive_plus_tax;  // steps 4 to 7 of BR-CO-15
+  std::unordered_map<ElementIndex, std::size_t> bare_tax_totals;
+};
+
+// ---- Contexts.
+
+ContextList tax_amounts_in_listed_currency(Facts& facts, std::string_view list) {
+  const XmlView& view = facts.view();
+  const std::span<const ElementIndex> currencies =
+      list == kTaxCurrencyList ? facts.tax_currency_nodes() : facts.document_currency_nodes();
+  std::vector<std::string_view> texts;
+  texts.reserve(currencies.size());
+  for (ElementIndex c : currencies) texts.push_back(view.element(c).text);
+  std::sort(texts.begin(), texts.end());
+  ContextList out;
+  for (ElementIndex amount : view.all(ns::kCbc, "TaxAmount")) {
+    const std::optional<ElementIndex> total = view.element(amount).parent;
+    if (!total || !view.is(*total, ns::kCac, "TaxTotal")) continue;
+    const std::optional<ElementIndex> owner = view.element(*total).parent;
+    if (!owner || !view.is(*owner, kInvoiceNamespace, "Invoice")) continue;
+    const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
+    if (id && std::binary_search(texts.begin(), texts.end(), *id)) out.push_back(amount);
+  }
+  return out;
+}
+
+RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
+  const XmlView& view = facts.view();
+  switch (check.tag) {
+    case tag::kLineNetTotal:
+    case tag::kTotalsDecimals: {
+      const auto all = view.all(ns::kCac, "LegalMonetaryTotal");
+      return ContextList(all.begin(), all.end());
+    }
+    case tag::kTaxInclusiveTotal:
+      return ContextList{0};
+    case tag::kItemName:
+      return lines(view);
+    case tag::kLineAllowanceDecimals: {
+      ContextList out;
+      for (ElementIndex ac : view.all(ns::kCac, "AllowanceCharge")) {
+        if (parent_is(view, ac, "InvoiceLine") || parent_is(view, ac, "CreditNoteLine")) out.push_back(ac);
+      }
+      return out;
+    }
+    case tag::kTaxTotalSum:
+      return view.children(0, ns::kCac, "TaxTotal");
+    case tag::kTaxAmountDecimals:
+      return tax_amounts_in_listed_currency(facts, check.parameter);
+    case tag::kTaxCurrencySar:
+    case tag::kTaxCurrencyTotal: {
+      const auto nodes = facts.tax_currency_nodes();
+      return ContextList(nodes.begin(), nodes.end());
+    }
+    default:
+      break;
+  }
+  throw std::logic_error("cen_document: not a tag of this family");
+}
+
+// ---- Checks.
+
+RuleResult<bool> line_net_total_matches(Facts& facts, ElementIndex ctx) {
+  RuleResult<std::optional<ExactDecimal>> declared = facts.amount(ctx, "LineExtensionAmount");
+  if (!declared) return Err(std::move(declared).error());
+  const RuleResult<ExactDecimal>& total = facts.line_net_total();
+  if (!total) return Err(total.error());
+  return declared->has_value() && **declared == ExactDecimal::round(*total);
+}
+
+// Steps 4 to 7 of BR-CO-15: the same for every currency.
+RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
+  const XmlView& view = facts.view();
+  const std::vector<ElementIndex> totals = view.children(0, ns::kCac, "LegalMonetaryTotal");
+  // Every exclusive amount is read before any inclusive one: that decides which failure
+  // comes first.
+  std::vector<ExactDecimal> values[2];
+  const std::string_view names[2] = {"TaxExclusiveAmount", "TaxInclusiveAmount"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (ElementIndex m : totals) {
+      RuleResult<std::optional<ExactDecimal>> value = facts.amount(m, names[i]);
+      if (!value) return Err(std::move(value).error());
+      if (*value) values[i].push_back(std::move(**value));
+    }
+  }
+  const std::vector<ExactDecimal>& exclusive = values[0];
+  const std::vector<ExactDecimal>& inclusive = values[1];
+  if (exclusive.empty()) return false;
+  if (exclusive.size() > 1) return Err(FailureKind::MultipleValues{});
+  const RuleResult<ExactDecimal>& tax = facts.inclusive_total(view.children(0, ns::kCac, "TaxTotal"));
+  if (!tax) return Err(tax.error());
+  RuleResult<ExactDecimal> sum = ExactDecimal::add(exclusive[0], *tax, facts.max_decimal_digits());
+  if (!sum) return Err(std::move(sum).error());
+  const ExactDecimal expected = ExactDecimal::round(*sum);
+  for (const ExactDecimal& y : inclusive) {
+    if (y == expected) return true;
+  }
+  return false;
+}
+
+// Steps 2.1 to 2.3 of BR-CO-15 for one currency text.
+RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency) {
+  const XmlView& view = facts.view();
+  const std::vector<ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
+  if (totals.empty()) return false;
+  bool matched = false;
+  for (ElementIndex t : totals) {
+    std::optional<ElementIndex> match;
+    for (ElementIndex amount : view.children(t, ns::kCbc, "TaxAmount")) {
+      const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
+      if (!id || *id != currency) continue;
+      if (match) return Err(FailureKind::MultipleValues{});
+      match = amount;
+    }
+    if (!match) continue;
+    RuleResult<ExactDecimal> value = ExactDecimal::parse(view.element(*match).text, facts.max_decimal_digits());
+    if (!value) return Err(std::move(value).error());
+    matched = true;
+  }
+  return matched;
+}
+
+RuleResult<bool> inclusive_total_matches(Facts& facts) {
+  const XmlView& view = facts.view();
+  CenDocumentMemo& memo = facts.memo<CenDocumentMemo>();
+  for (ElementIndex c : view.children(0, ns::kCbc, "DocumentCurrencyCode")) {
+    const std::string_view currency = view.element(c).text;
+    auto at = memo.currency_matched.find(currency);
+    if (at == memo.currency_matched.end()) {
+      at = memo.currency_matched.emplace(std::string(currency), some_total_in_currency(facts, currency)).first;
+    }
+    if (!at->second) return Err(at->second.error());
+    if (!*at->second) return false;
+    if (!memo.exclusive_plus_tax) memo.exclusive_plus_tax = exclusive_plus_tax_matches(facts);
+    if (!*memo.exclusive_plus_tax) return Err(memo.exclusive_plus_tax->error());
+    if (!**memo.exclusive_plus_tax) return false;
+  }
+  return true;
+}
+
+bool has_item_name(const XmlView& view, ElementIndex line) {
+  for (ElementIndex item : view.children(line, ns::kCac, "Item")) {
+    for (ElementIndex name : view.children(item, ns::kCbc, "Name")) {
+      if (!view.element(name).text.empty()) return true;
+    }
+  }
+  return false;
+}
+
+RuleResult<bool> line_allowance_decimals(Facts& facts, const RuleCheck& check, ElementIndex ctx) {
+  const XmlView& view = facts.view();
+  RuleResult<bool> allowance = facts.has_indicator(ctx, false);
+  if (!allowance) return Err(std::move(allowance).error());
+  if (!*allowance) return true;
+  const ElementIndex line = *view.element(ctx).parent;
+  if (view.is(line, ns::kCac, "InvoiceLine")) {
+    const std::optional<ElementIndex> owner = view.element(line).parent;
+    if (owner && view.is_document_root(*owner)) return true;
+    RuleResult<bool> also_charge = facts.has_indicator(ctx, true);
+    if (!also_charge) return Err(std::move(also_charge).error());
+    if (*also_charge) return true;
+  }
+  return facts.scale(view.children(ctx, ns::kCbc, check.parameter));
+}
+
+RuleResult<bool> tax_total_matches_subtotals(Facts& facts, ElementIndex ctx) {
+  const XmlView& view = facts.view();
+  const std::vector<ElementIndex> subtotals = view.children(ctx, ns::kCac, "TaxSubtotal");
+  if (subtotals.empty()) return true;
+  RuleResult<std::optional<ExactDecimal>> declared = facts.amount(ctx, "TaxAmount");
+  if (!declared) return Err(std::move(declared).error());
+  RuleResult<ExactDecimal> sum = facts.sum(subtotals, "TaxAmount");
+  if (!sum) return Err(std::move(sum).error());
+  return declared->has_value() && **declared == ExactDecimal::round(*sum);
+}
+
+bool one_tax_total_without_subtotals(Facts& facts, ElementIndex ctx) {
+  const XmlView& view = facts.view();
+  const std::optional<ElementIndex> parent = view.element(ctx).parent;
+  if (!parent) return false;
+  auto& counts = facts.memo<CenDocumentMemo>().bare_tax_totals;
+  auto at = counts.find(*parent);
+  if (at == counts.end()) {
+    std::size_t n = 0;
+    for (ElementIndex total : view.children(*parent, ns::kCac, "TaxTotal")) {
+      n += !has_child(view, total, ns::kCac, "TaxSubtotal");
+    }
+    at = counts.emplace(*parent, n).first;
+  }
+  return at->second == 1;
+}
+
+RuleResult<bool> cen_passes(Facts& facts, const RuleCheck& check, ElementIndex ctx) {
+  const XmlView& view = facts.view();
+  switch (check.tag) {
+    case tag::kLineNetTotal:
+      return line_net_total_matches(facts, ctx);
+    case tag::kTotalsDecimals:
+      return facts.scale(view.children(ctx, ns::kCbc, check.parameter));
+    case tag::kTaxInclusiveTotal:
+      return inclusive_total_matches(facts);
+    case tag::kItemName:
+      return has_item_name(view, ctx);
+    case tag::kLineAllowanceDecimals:
+      return line_allowance_decimals(facts, check, ctx);
+    case tag::kTaxTotalSum:
+      return tax_total_matches_subtotals(facts, ctx);
+    case tag::kTaxAmountDecimals: {
+      const ElementIndex self[] = {ctx};
+      return facts.scale(self);
+    }
+    case tag::kTaxCurrencySar:
+      return xml::normalize_space(text::upper(view.element(ctx).text)) == kSar;
+    case tag::kTaxCurrencyTotal:
+      return one_tax_total_without_subtotals(facts, ctx);
+    default:
+      break;
+  }
+  throw std::logic_error("cen_document: not a tag of this family");
+}
+
+}  // namespace
+
+namespace families {
+const Family kCenDocument{&cen_contexts, &cen_passes};
+}  // namespace families
+
+}  // namespace zerqana::rules

@@ -1,0 +1,44 @@
+#include "invoice/validation/business_rules/contexts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace zerqana::rules {
+
+bool is_invoice_root(const XmlView& view) {
+  return view.size() > 0 && view.is(0, kInvoiceNamespace, "Invoice");
+}
+
+ContextList document_root(const XmlView& view) {
+  if (view.size() > 0 && view.is_document_root(0)) return {0};
+  return {};
+}
+
+ContextList lines(const XmlView& view) {
+  return joined(view.all(zerqana::xml::ns::kCac, "InvoiceLine"),
+                view.all(zerqana::xml::ns::kCac, "CreditNoteLine"));
+}
+
+ContextList joined(std::span<const ElementIndex> a, std::span<const ElementIndex> b) {
+  ContextList out;
+  out.reserve(a.size() + b.size());
+  out.insert(out.end(), a.begin(), a.end());
+  out.insert(out.end(), b.begin(), b.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+RuleResult<ContextList> repeated_contexts(std::span<const ElementIndex> list, std::size_t times) {
+  if (list.empty()) return ContextList{};
+  // times x size > max, asked without the product overflowing.
+  if (times > kMaxContextOccurrences / list.size()) {
+    return Err(FailureKind::CapacityExceeded{capacity::kRuleContextOccurrences});
+  }
+  ContextList out;
+  out.reserve(list.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
+
+}  // namespace zerqana::rules

@@ -1,0 +1,134 @@
+#include "invoice/validation/business_rules/facts.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "invoice/validation/business_rules/contexts.h"
+#include "invoice/validation/business_rules/structural.h"
+
+namespace zerqana::rules {
+namespace {
+
+namespace ns = zerqana::xml::ns;
+
+constexpr std::string_view kSimplifiedCode = "02";
+constexpr std::string_view kFiveDigits = "ddddd";
+constexpr std::string_view kSummaryTail = "ddd1d";  // position 6 of the transaction code
+
+const Family& built_family(const RuleCheck& check) {
+  const Family& family = family_of(check.tag);
+  // The runner never dispatches a row whose family is missing; reaching here is a bug.
+  if (!family.built()) throw std::logic_error("rule family not built");
+  return family;
+}
+
+}  // namespace
+
+Facts::Facts(const XmlView& view, EvaluationInstant evaluated_at, std::uint64_t max_decimal_digits)
+    : view_(&view),
+      evaluated_at_(evaluated_at),
+      max_decimal_digits_(static_cast<std::size_t>(max_decimal_digits)),
+      document_currencies_(view.all(ns::kCbc, "DocumentCurrencyCode")),
+      tax_currencies_(view.all(ns::kCbc, "TaxCurrencyCode")) {}
+
+Facts::~Facts() = default;
+
+RuleResult<ContextList> Facts::contexts(const RuleCheck& check) {
+  return built_family(check).contexts(*this, check);
+}
+
+RuleResult<bool> Facts::passes(const RuleCheck& check, ElementIndex context) {
+  return built_family(check).passes(*this, check, context);
+}
+
+RuleResult<bool> Facts::has_indicator(ElementIndex element, bool expected) const {
+  return structural::indicator(*view_, element, expected);
+}
+
+RuleResult<std::optional<ExactDecimal>> Facts::amount(ElementIndex element,
+                                                      std::string_view local_name) const {
+  const std::vector<ElementIndex> nodes = view_->children(element, ns::kCbc, local_name);
+  if (nodes.empty()) return std::optional<ExactDecimal>();
+  if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
+  RuleResult<ExactDecimal> value = ExactDecimal::parse(view_->element(nodes[0]).text, max_decimal_digits_);
+  if (!value) return Err(std::move(value).error());
+  return std::optional<ExactDecimal>(std::move(*value));
+}
+
+RuleResult<ExactDecimal> Facts::sum(std::span<const ElementIndex> elements,
+                                    std::string_view local_name) const {
+  ExactDecimal total;
+  for (ElementIndex element : elements) {
+    RuleResult<std::optional<ExactDecimal>> value = amount(element, local_name);
+    if (!value) return Err(std::move(value).error());
+    if (!value->has_value()) continue;
+    RuleResult<ExactDecimal> next = ExactDecimal::add(total, **value, max_decimal_digits_);
+    if (!next) return next;
+    total = std::move(*next);
+  }
+  return total;
+}
+
+RuleResult<bool> Facts::scale(std::span<const ElementIndex> elements) const {
+  return structural::scale(*view_, elements);
+}
+
+const RuleResult<ExactDecimal>& Facts::line_net_total() {
+  return line_net_total_.get([&] { return sum(lines(*view_), "LineExtensionAmount"); });
+}
+
+const RuleResult<ExactDecimal>& Facts::inclusive_total(std::span<const ElementIndex> tax_totals) {
+  return inclusive_total_.get([&] {
+    std::vector<ElementIndex> subtotals;
+    for (ElementIndex total : tax_totals) {
+      const std::vector<ElementIndex> children = view_->children(total, ns::kCac, "TaxSubtotal");
+      subtotals.insert(subtotals.end(), children.begin(), children.end());
+    }
+    return sum(subtotals, "TaxAmount");
+  });
+}
+
+bool Facts::has_transaction(std::string_view code) {
+  for (const Transaction& t : transactions_) {
+    if (std::string_view(t.code, 2) == code) return t.value;
+  }
+  const bool value = structural::has_transaction(*view_, code);
+  // Codes are two characters; a longer one is looked up each time, never cached wrongly.
+  if (code.size() == 2) transactions_.push_back(Transaction{{code[0], code[1]}, value});
+  return value;
+}
+
+bool Facts::is_simplified() {
+  if (!simplified_) {
+    bool found = false;
+    for (ElementIndex type_code : view_->all(ns::kCbc, "InvoiceTypeCode")) {
+      const std::optional<std::string_view> name = view_->attribute(type_code, "name");
+      if (name && structural::holds_transaction_code(*name, kSimplifiedCode, kFiveDigits)) {
+        found = true;
+        break;
+      }
+    }
+    simplified_ = found;
+  }
+  return *simplified_;
+}
+
+bool Facts::has_summary() {
+  if (!summary_) {
+    bool found = false;
+    for (ElementIndex i = 0; i < view_->size() && !found; ++i) {
+      const std::optional<std::string_view> name = view_->attribute(i, "name");
+      found = name && structural::holds_transaction_code(*name, kSimplifiedCode, kSummaryTail);
+    }
+    summary_ = found;
+  }
+  return *summary_;
+}
+
+std::size_t Facts::count(std::string_view namespace_uri, std::string_view local_name) const {
+  // The view answers from its name index, built once with the view.
+  return view_->all(namespace_uri, local_name).size();
+}
+
+}  // namespace zerqana::rules

@@ -1,0 +1,483 @@
+#include "invoice/validation/business_rules/patterns.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "debug_text.h"
+#include "invoice/validation/business_rules/unicode_blocks.h"
+#include "utf8.h"
+
+namespace zerqana::rules {
+
+namespace patterns {
+
+namespace {
+
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kSurrogateFirst = 0xD800;
+constexpr char32_t kSurrogateLast = 0xDFFF;
+
+// NameStartChar of XML 1.0 (fifth edition): \i.
+constexpr std::array<CodePointRange, 16> kNameStart{{
+    {':', ':'},         {'A', 'Z'},         {'_', '_'},         {'a', 'z'},
+    {0xC0, 0xD6},       {0xD8, 0xF6},       {0xF8, 0x2FF},      {0x370, 0x37D},
+    {0x37F, 0x1FFF},    {0x200C, 0x200D},   {0x2070, 0x218F},   {0x2C00, 0x2FEF},
+    {0x3001, 0xD7FF},   {0xF900, 0xFDCF},   {0xFDF0, 0xFFFD},   {0x10000, 0xEFFFF},
+}};
+// What NameChar adds to NameStartChar: with the above, \c.
+constexpr std::array<CodePointRange, 6> kNameCharMore{{
+    {'-', '-'}, {'.', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040},
+}};
+// XML white space: \s.
+constexpr std::array<CodePointRange, 4> kSpace{{{'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {' ', ' '}}};
+
+// The property names that stand for surrogates: no text holds one.
+constexpr std::array<std::string_view, 4> kSurrogateNames = {"Cs", "IsHighSurrogates", "IsLowSurrogates",
+                                                             "IsHighPrivateUseSurrogates"};
+constexpr std::array<std::string_view, 37> kCategories = {
+    "L",  "Lu", "Ll", "Lt", "Lm", "Lo", "M",  "Mn", "Mc", "Me", "N",  "Nd", "Nl", "No", "P",  "Pc", "Pd", "Ps", "Pe",
+    "Pi", "Pf", "Po", "Z",  "Zs", "Zl", "Zp", "S",  "Sm", "Sc", "Sk", "So", "C",  "Cc", "Cf", "Co", "Cs", "Cn"};
+
+// The characters after a backslash that stand for themselves (n, r, t for LF, CR, TAB).
+constexpr std::string_view kSingleCharEscapes = "$()*+-.?[\\]^nrt{|}";
+
+// Classes of the engine written as members of a bracket expression.
+constexpr std::string_view kWordMembers = "\\p{L}\\p{M}\\p{N}\\p{S}";  // \w: not P, Z or C
+constexpr std::string_view kNonWordMembers = "\\p{P}\\p{Z}\\p{C}";
+constexpr std::string_view kDigitMembers = "\\p{Nd}";
+constexpr std::string_view kNonDigitMembers = "\\P{Nd}";
+// A class matching nothing, and one matching any character.
+constexpr std::string_view kNothing = "[^\\x{0}-\\x{10FFFF}]";
+constexpr std::string_view kAnything = "[\\x{0}-\\x{10FFFF}]";
+constexpr std::string_view kNotLineEnd = "[^\\x{A}\\x{D}]";
+
+FailureKind invalid() { return FailureKind::InvalidRegex{}; }
+FailureKind too_deep() { return FailureKind::CapacityExceeded{capacity::kRegexDepth}; }
+
+bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void append_hex(std::string& out, char32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buffer[8];
+  int n = 0;
+  do {
+    buffer[n++] = kDigits[c & 0xF];
+    c >>= 4;
+  } while (c != 0);
+  out += "\\x{";
+  while (n > 0) out += buffer[--n];
+  out += '}';
+}
+
+// One character as a member of a bracket expression: letters and digits as they are,
+// everything else as a code point escape, so that no character of the pattern can act
+// as an operator of the engine's class syntax ("[:", "&&", "^", "-", "]", "\").
+void append_member(std::string& out, char32_t c) {
+  if (is_ascii_alnum(c)) {
+    out += static_cast<char>(c);
+  } else {
+    append_hex(out, c);
+  }
+}
+
+void append_range(std::string& out, CodePointRange r) {
+  append_member(out, r.first);
+  if (r.last == r.first) return;
+  out += '-';
+  append_member(out, r.last);
+}
+
+std::string members(std::span<const CodePointRange> ranges) {
+  std::string out;
+  for (const CodePointRange& r : ranges) append_range(out, r);
+  return out;
+}
+
+// The code points outside `ranges` (sorted, disjoint), surrogates left out: the
+// complement classes \S, \I, \C and \P{IsX} as explicit ranges.
+std::string complement_members(std::span<const CodePointRange> ranges) {
+  std::string out;
+  auto add = [&](char32_t first, char32_t last) {
+    // Split around the surrogates, which the engine refuses as range ends.
+    if (first < kSurrogateFirst && last >= kSurrogateFirst) {
+      append_range(out, {first, kSurrogateFirst - 1});
+      first = kSurrogateLast + 1;
+    } else if (first >= kSurrogateFirst && first <= kSurrogateLast) {
+      first = kSurrogateLast + 1;
+    }
+    if (last >= kSurrogateFirst && last <= kSurrogateLast) last = kSurrogateFirst - 1;
+    if (first <= last) append_range(out, {first, last});
+  };
+  char32_t next = 0;
+  for (const CodePointRange& r : ranges) {
+    if (r.first > next) add(next, r.first - 1);
+    next = r.last + 1;
+  }
+  if (next <= kMaxCodePoint) add(next, kMaxCodePoint);
+  return out;
+}
+
+std::vector<CodePointRange> name_chars() {
+  std::vector<CodePointRange> all(kNameStart.begin(), kNameStart.end());
+  all.insert(all.end(), kNameCharMore.begin(), kNameCharMore.end());
+  std::sort(all.begin(), all.end(), [](CodePointRange a, CodePointRange b) { return a.first < b.first; });
+  return all;
+}
+
+// The fixed member lists, made once per process.
+struct FixedMembers {
+  std::string space = members(kSpace);
+  std::string non_space = complement_members(kSpace);
+  std::string name_start = members(kNameStart);
+  std::string non_name_start = complement_members(kNameStart);
+  std::string name_char = members(name_chars());
+  std::string non_name_char = complement_members(name_chars());
+};
+
+const FixedMembers& fixed() {
+  static const FixedMembers shared;
+  return shared;
+}
+
+// What an escape or a character denotes: one character (which may end a range), or a
+// set written as bracket-expression members (empty for the empty set). Outside a class a
+// complement is written as a negated bracket over its base set (`excluded`), which is far
+// shorter than the explicit ranges a class member needs.
+struct Item {
+  std::optional<char32_t> single;
+  std::string members;
+  bool excluded = false;  // the set is everything except `members`
+};
+
+// A set that is everything except `base`: inside a class its explicit ranges, outside
+// the base behind a negation.
+Item complement_item(bool inside_class, std::string explicit_members, std::string base) {
+  if (inside_class) return Item{std::nullopt, std::move(explicit_members)};
+  return Item{std::nullopt, std::move(base), true};
+}
+
+// A whole pattern as code points; nothing when it is not UTF-8.
+std::optional<std::u32string> code_points(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    out += detail::decode_one(text, i, length);
+    i += length;
+  }
+  return out;
+}
+
+class Translator {
+ public:
+  explicit Translator(std::u32string chars) : chars_(std::move(chars)) {}
+
+  RuleResult<std::string> run() {
+    while (position_ < chars_.size()) {
+      if (auto failure = step()) return Err(std::move(*failure));
+    }
+    if (!open_groups_.empty()) return Err(invalid());
+    return std::move(output_);
+  }
+
+ private:
+  using Step = std::optional<FailureKind>;
+
+  bool at_end() const { return position_ >= chars_.size(); }
+  std::optional<char32_t> peek(std::size_t ahead = 0) const {
+    if (position_ + ahead >= chars_.size()) return std::nullopt;
+    return chars_[position_ + ahead];
+  }
+
+  // One construct of the main loop.
+  Step step() {
+    const char32_t c = chars_[position_++];
+    switch (c) {
+      case '^': output_ += "\\A"; return {};
+      case '$': output_ += "\\z"; return {};
+      case '.': output_ += kNotLineEnd; return {};
+      case '(': return open_group();
+      case ')': return close_group();
+      case '*':
+      case '+':
+      case '?':
+      case '}':
+        output_ += static_cast<char>(c);
+        if (peek() == U'+') return invalid();  // possessive
+        return {};
+      case '[': {
+        auto matcher = character_class(0);
+        if (!matcher) return std::move(matcher).error();
+        output_ += *matcher;
+        return {};
+      }
+      case '\\': return escape_outside();
+      default: append_utf8(output_, c); return {};
+    }
+  }
+
+  Step open_group() {
+    if (peek() == U'?') {
+      if (peek(1) != U':') return invalid();  // look-around, options, named groups...
+      if (open_groups_.size() >= kMaxGroupDepth) return too_deep();
+      position_ += 2;
+      open_groups_.push_back(std::nullopt);
+      output_ += "(?:";
+      return {};
+    }
+    // "(*" would reach the engine as a verb or an option setting ((*ACCEPT),
+    // (*LIMIT_HEAP=...)); in XSD it is a quantifier with nothing to repeat.
+    if (peek() == U'*') return invalid();
+    if (open_groups_.size() >= kMaxGroupDepth) return too_deep();
+    open_groups_.push_back(++group_count_);
+    output_ += '(';
+    return {};
+  }
+
+  Step close_group() {
+    if (open_groups_.empty()) return invalid();
+    if (const auto group = open_groups_.back()) {
+      if (closed_groups_.size() <= *group) closed_groups_.resize(*group + 1, false);
+      closed_groups_[*group] = true;
+    }
+    open_groups_.pop_back();
+    output_ += ')';
+    return {};
+  }
+
+  bool closed(std::size_t group) const { return group < closed_groups_.size() && closed_groups_[group]; }
+
+  // An escape in the main loop: a back-reference, or the escape's class or character.
+  Step escape_outside() {
+    const auto next = peek();
+    if (next && *next >= '1' && *next <= '9') return back_reference();
+    auto item = escape(false);
+    if (!item) return std::move(item).error();
+    if (item->single) {
+      append_hex(output_, *item->single);
+    } else if (item->members.empty()) {
+      output_ += item->excluded ? kAnything : kNothing;
+    } else {
+      output_ += item->excluded ? "[^" : "[";
+      output_ += item->members;
+      output_ += ']';
+    }
+    return {};
+  }
+
+  // \n: the longest number not above the groups opened so far; its group must be closed.
+  // Written as a condition so that a group that took no part matches the empty text.
+  Step back_reference() {
+    std::size_t n = chars_[position_++] - U'0';
+    while (const auto digit = peek()) {
+      if (*digit < '0' || *digit > '9' || n * 10 + (*digit - U'0') > group_count_) break;
+      n = n * 10 + (*digit - U'0');
+      ++position_;
+    }
+    if (!closed(n)) return invalid();
+    const std::string number = std::to_string(n);
+    output_ += "(?(" + number + ")\\g{" + number + "}|)";
+    return {};
+  }
+
+  // The escape after a backslash (already consumed), as an item; digits are not escapes.
+  RuleResult<Item> escape(bool inside_class) {
+    const auto next = peek();
+    if (!next) return Err(invalid());
+    ++position_;
+    const char32_t c = *next;
+    if (c < 0x80 && kSingleCharEscapes.find(static_cast<char>(c)) != std::string_view::npos) {
+      if (c == 'n') return Item{U'\n', {}};
+      if (c == 'r') return Item{U'\r', {}};
+      if (c == 't') return Item{U'\t', {}};
+      return Item{c, {}};
+    }
+    const FixedMembers& sets = fixed();
+    switch (c) {
+      case 'd': return Item{std::nullopt, std::string(kDigitMembers)};
+      case 'D': return Item{std::nullopt, std::string(kNonDigitMembers)};
+      case 's': return Item{std::nullopt, sets.space};
+      case 'S': return complement_item(inside_class, sets.non_space, sets.space);
+      case 'w': return Item{std::nullopt, std::string(kWordMembers)};
+      case 'W': return Item{std::nullopt, std::string(kNonWordMembers)};
+      case 'i': return Item{std::nullopt, sets.name_start};
+      case 'I': return complement_item(inside_class, sets.non_name_start, sets.name_start);
+      case 'c': return Item{std::nullopt, sets.name_char};
+      case 'C': return complement_item(inside_class, sets.non_name_char, sets.name_char);
+      case 'p': return property(false, inside_class);
+      case 'P': return property(true, inside_class);
+      default: return Err(invalid());
+    }
+  }
+
+  // \p{name} or \P{name}: a surrogate name, a block (Is...) or a general category.
+  RuleResult<Item> property(bool complement, bool inside_class) {
+    if (peek() != U'{') return Err(invalid());
+    ++position_;
+    std::string name;
+    while (true) {
+      const auto c = peek();
+      if (!c) return Err(invalid());
+      ++position_;
+      if (*c == '}') break;
+      append_utf8(name, *c);
+    }
+    if (std::find(kSurrogateNames.begin(), kSurrogateNames.end(), name) != kSurrogateNames.end()) {
+      if (complement) return complement_item(inside_class, members(std::array{CodePointRange{0, kMaxCodePoint}}), {});
+      return Item{std::nullopt, {}};
+    }
+    if (name.starts_with("Is")) {
+      const auto block = block_range(std::string_view(name).substr(2));
+      if (!block) return Err(invalid());
+      const std::array ranges{*block};
+      if (complement) return complement_item(inside_class, complement_members(ranges), members(ranges));
+      return Item{std::nullopt, members(ranges)};
+    }
+    if (std::find(kCategories.begin(), kCategories.end(), name) == kCategories.end()) return Err(invalid());
+    return Item{std::nullopt, (complement ? "\\P{" : "\\p{") + name + "}"};
+  }
+
+  // A character class after its "[": one single-character matcher. A subtraction
+  // base-[sub] becomes the base behind a negative look-ahead of sub, so negation binds
+  // to the base alone, as XSD reads [^a-z-[aeiou]].
+  RuleResult<std::string> character_class(std::size_t depth) {
+    if (depth >= kMaxClassDepth) return Err(too_deep());
+    const bool negated = peek() == U'^';
+    if (negated) ++position_;
+    std::string content;
+    std::unordered_set<std::string> seen;
+    std::size_t items = 0;
+    auto base = [&] {
+      if (content.empty()) return std::string(negated ? kAnything : kNothing);
+      return (negated ? "[^" : "[") + content + "]";
+    };
+    while (true) {
+      const auto c = peek();
+      if (!c) return Err(invalid());
+      if (*c == ']') {
+        if (items == 0) return Err(invalid());
+        ++position_;
+        return base();
+      }
+      if (*c == '-' && peek(1) == U'[') {
+        if (items == 0) return Err(invalid());
+        position_ += 2;
+        auto subtracted = character_class(depth + 1);
+        if (!subtracted) return subtracted;
+        if (peek() != U']') return Err(invalid());
+        ++position_;
+        return "(?:(?!" + *subtracted + ")" + base() + ")";
+      }
+      if (*c == '[') return Err(invalid());
+      auto item = class_item();
+      if (!item) return Err(std::move(item).error());
+      // A set named twice adds nothing; its explicit ranges can be long ([\C\C...]).
+      if (seen.insert(*item).second) content += *item;
+      ++items;
+    }
+  }
+
+  // One member of a class: a character, a range of two characters, or an escape.
+  RuleResult<std::string> class_item() {
+    auto first = class_atom();
+    if (!first) return Err(std::move(first).error());
+    if (!first->single) return std::move(first->members);
+    const auto dash = peek();
+    const auto after = peek(1);
+    if (dash != U'-' || !after || *after == ']' || *after == '[') {
+      std::string out;
+      append_member(out, *first->single);
+      return out;
+    }
+    ++position_;
+    auto last = class_atom();
+    if (!last) return Err(std::move(last).error());
+    if (!last->single || *last->single < *first->single) return Err(invalid());
+    std::string out;
+    append_range(out, {*first->single, *last->single});
+    return out;
+  }
+
+  RuleResult<Item> class_atom() {
+    const char32_t c = chars_[position_++];
+    if (c != '\\') return Item{c, {}};
+    const auto next = peek();
+    if (next && *next >= '0' && *next <= '9') return Err(invalid());  // no back-reference in a class
+    return escape(true);
+  }
+
+  std::u32string chars_;
+  std::size_t position_ = 0;
+  std::vector<std::optional<std::size_t>> open_groups_;  // capture number, none for (?:
+  std::size_t group_count_ = 0;
+  std::vector<bool> closed_groups_;  // by capture number
+  std::string output_;
+};
+
+}  // namespace
+
+std::optional<CodePointRange> block_range(std::string_view name) {
+  const auto it = std::lower_bound(kUnicodeBlocks.begin(), kUnicodeBlocks.end(), name,
+                                   [](const UnicodeBlock& b, std::string_view n) { return b.name < n; });
+  if (it == kUnicodeBlocks.end() || it->name != name) return std::nullopt;
+  return CodePointRange{it->first, it->last};
+}
+
+RuleResult<std::string> translate(std::string_view pattern) {
+  auto chars = code_points(pattern);
+  if (!chars) return Err(invalid());
+  return Translator(std::move(*chars)).run();
+}
+
+}  // namespace patterns
+
+namespace {
+
+// Letters, digits, "-", ":" and "_" only: the pattern can only match itself.
+bool is_plain(std::string_view pattern) {
+  return std::all_of(pattern.begin(), pattern.end(), [](char c) {
+    return patterns::is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == ':' || c == '_';
+  });
+}
+
+bool contains(std::string_view value, std::string_view part) {
+  if (part.empty()) return true;
+  return memmem(value.data(), value.size(), part.data(), part.size()) != nullptr;
+}
+
+}  // namespace
+
+const RuleResult<std::shared_ptr<const Regex>>& MatchCache::compiled(std::string_view pattern) {
+  if (const auto it = compiled_.find(pattern); it != compiled_.end()) return it->second;
+  auto made = [&]() -> RuleResult<std::shared_ptr<const Regex>> {
+    auto text = patterns::translate(pattern);
+    if (!text) return Err(std::move(text).error());
+    auto regex = Regex::compile(*text);
+    if (!regex) return Err(std::move(regex).error());
+    return std::make_shared<const Regex>(std::move(regex).value());
+  }();
+  return compiled_.emplace(std::string(pattern), std::move(made)).first->second;
+}
+
+RuleResult<bool> MatchCache::matches(std::string_view value, std::string_view pattern) {
+  if (value.size() > patterns::kMaxValueBytes || pattern.size() > patterns::kMaxPatternBytes) {
+    return Err(FailureKind::CapacityExceeded{capacity::kRegexBytes});
+  }
+  if (is_plain(pattern)) return contains(value, pattern);
+  const std::pair<std::string_view, std::string_view> key(value, pattern);
+  if (const auto it = results_.find(key); it != results_.end()) return it->second;
+  if (results_.size() >= patterns::kMaxCacheEntries) {
+    return Err(FailureKind::CapacityExceeded{capacity::kRegexPatterns});
+  }
+  const auto& regex = compiled(pattern);
+  RuleResult<bool> result = regex ? (*regex)->search(value) : RuleResult<bool>(Err(regex.error()));
+  results_.emplace(Key(value, pattern), result);
+  return result;
+}
+
+}  // namespace zerqana::rules

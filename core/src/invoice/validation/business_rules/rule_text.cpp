@@ -1,0 +1,33 @@
+#include "invoice/validation/business_rules/rule_text.h"
+
+#include "text/unicode_text.h"
+
+namespace zerqana::rules::text {
+
+char32_t next_code_point(std::string_view text, std::size_t& at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 1;
+  char32_t cp = lead;
+  if (lead >= 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+  }
+  // A truncated sequence cannot come from the loader; stop at the text's end regardless.
+  std::size_t i = 1;
+  for (; i < length && at + i < text.size(); ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
+  at += i;
+  return cp;
+}
+
+bool is_decimal_digit(char32_t code_point) { return zerqana::text::is_decimal_digit(code_point); }
+
+std::string upper(std::string_view text) { return zerqana::text::to_upper(text); }
+
+}  // namespace zerqana::rules::text

@@ -1,0 +1,68 @@
+/*
+ * zerqana/xml.h: validating invoice XML text and computing its invoice hash.
+ *
+ * zerqana_Xml has no state and no constructor: its functions take the XML text alone.
+ *   zerqana_Xml_validate        the UBL 2.1 schema only; a document that violates it is an
+ *                               error (code 3), never false.
+ *   zerqana_Xml_validate_zatca  six stages (schema, EN 16931 rules, Saudi rules, signature,
+ *                               QR code, previous invoice hash) and the report as JSON text.
+ *   zerqana_Xml_hash            the invoice hash (44 base64 characters).
+ *
+ * Options of zerqana_Xml_validate_zatca, as JSON (at most ZERQANA_MAX_VALIDATION_OPTIONS_BYTES):
+ *   {"evaluated_at": "2025-01-01T03:00:00+03:00", "previous_invoice_hash": "..."}
+ * or the array form [evaluated_at, previous_invoice_hash] of at most two elements; each member
+ * optional and allowed to be null. evaluated_at is an RFC 3339 date-time with offset (the
+ * current UTC time when absent), reported with the offset given. previous_invoice_hash is the
+ * predecessor's invoice hash; without it the previous-invoice-hash stage ends
+ * "context_required" and the report is never complete. Unknown or repeated keys are errors.
+ *
+ * Findings are part of the report, never errors: a document with schema errors gives a
+ * report whose "has_errors" is true. An error means a stage could not be evaluated (codes:
+ * 4 not well-formed XML; 1 unsupported XML, an exhausted capacity or an invalid option;
+ * 2 a rule that cannot be evaluated; 3 the schema stage; 5 an integrity check); its details
+ * JSON carries the partial report. Argument checks, buffers and results: zerqana/common.h.
+ */
+#ifndef ZERQANA_XML_H
+#define ZERQANA_XML_H
+
+#include "zerqana/common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct zerqana_Xml zerqana_Xml;
+
+/* zerqana_BoolResult: a bool, or an error. */
+ZERQANA_DEFINE_RESULT(zerqana_BoolResult, bool);
+
+/* Does nothing, for any pointer (NULL included). */
+ZERQANA_EXPORT void zerqana_Xml_destroy(zerqana_Xml *xml) ZERQANA_NOEXCEPT;
+
+/*
+ * Writes the invoice hash of the document (ptr, len) into buffer: 44 base64 characters.
+ * Errors: code 1 for text that is not UTF-8 or holds NUL; the signing errors of the hash
+ * (code 4 or 5); code 9 "output write failed".
+ */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const char *ptr, size_t len,
+                                               zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+/* Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+
+/*
+ * Validates the document (ptr, len) in six stages and writes the report as compact JSON
+ * into buffer. xml is never read (any value, NULL included). options_json is optional.
+ * Errors: code 1 "options_json exceeds 4 KiB"; code 1 "Invalid validation options: ..."; code
+ * 1 for text that is not UTF-8 or holds NUL; the staged validation errors above; code 9
+ * "Could not serialize validation report: ..." or "output write failed".
+ */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml *xml, const char *ptr, size_t len,
+                                                         zerqana_OptionalText options_json,
+                                                         zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZERQANA_XML_H */

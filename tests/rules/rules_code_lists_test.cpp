@@ -1,0 +1,121 @@
+// Family 10: type codes, currencies, countries, payment means and tax categories against
+// their code lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "field_rules_test_support.h"
+
+namespace zerqana::rules::testing {
+namespace {
+
+std::string type_code(std::string_view code) {
+  return invoice("<cbc:InvoiceTypeCode>" + std::string(code) + "</cbc:InvoiceTypeCode>");
+}
+
+TEST(CodeListRules, TypeCodes) {
+  expect_cases({
+      {"cen:098:BR-CL-01", type_code("388"), {}},
+      {"cen:098:BR-CL-01", type_code(" 388\n"), {}},  // normalised
+      {"cen:098:BR-CL-01", type_code("80"), {}},      // first and last of the list
+      {"cen:098:BR-CL-01", type_code("935"), {}},
+      {"cen:098:BR-CL-01", type_code("3 88"), {"cbc:InvoiceTypeCode"}},
+      {"cen:098:BR-CL-01", type_code("38"), {"cbc:InvoiceTypeCode"}},
+      {"cen:098:BR-CL-01", type_code(""), {"cbc:InvoiceTypeCode"}},
+      {"cen:098:BR-CL-01", type_code("81"), {"cbc:InvoiceTypeCode"}},  // a credit note code
+      {"cen:098:BR-CL-01", credit_note("<cbc:CreditNoteTypeCode>381</cbc:CreditNoteTypeCode>"),
+       {"cbc:CreditNoteTypeCode"}, true},
+      {"cen:098:BR-CL-01", credit_note("<cbc:CreditNoteTypeCode>532</cbc:CreditNoteTypeCode>"), {}, true},
+      // Every type code anywhere is a context, in document order.
+      {"cen:098:BR-CL-01",
+       invoice("<cbc:InvoiceTypeCode>1</cbc:InvoiceTypeCode><cac:X><cbc:CreditNoteTypeCode>388"
+               "</cbc:CreditNoteTypeCode></cac:X>"),
+       {"cbc:InvoiceTypeCode", "cac:X/cbc:CreditNoteTypeCode"}},
+  });
+}
+
+TEST(CodeListRules, Currencies) {
+  const auto amount = [](std::string_view name, std::string_view attribute) {
+    return invoice("<cac:LegalMonetaryTotal><cbc:" + std::string(name) + std::string(attribute) + ">1</cbc:" +
+                   std::string(name) + "></cac:LegalMonetaryTotal>");
+  };
+  expect_cases({
+      {"cen:099:BR-CL-03", amount("PayableAmount", ""), {}},
+      {"cen:099:BR-CL-03", amount("PayableAmount", " currencyID=\"\""), {}},
+      {"cen:099:BR-CL-03", amount("PayableAmount", " currencyID=\"SAR\""), {}},
+      {"cen:099:BR-CL-03", amount("PayableAmount", " currencyID=\" ZWL \""), {}},
+      {"cen:099:BR-CL-03", amount("PayableAmount", " currencyID=\"sar\""),
+       {"cac:LegalMonetaryTotal/cbc:PayableAmount"}},
+      {"cen:099:BR-CL-03", amount("PayableAmount", " currencyID=\"MRU\""),
+       {"cac:LegalMonetaryTotal/cbc:PayableAmount"}},
+      {"cen:099:BR-CL-03", amount("PayableRoundingAmount", " currencyID=\"XYZ\""),
+       {"cac:LegalMonetaryTotal/cbc:PayableRoundingAmount"}},
+      {"cen:099:BR-CL-03", amount("RoundingAmount", " currencyID=\"XYZ\""), {}},  // not checked
+      {"cen:100:BR-CL-04", invoice("<cbc:DocumentCurrencyCode>SAR</cbc:DocumentCurrencyCode>"), {}},
+      {"cen:100:BR-CL-04", invoice("<cbc:DocumentCurrencyCode>AED</cbc:DocumentCurrencyCode>"), {}},
+      {"cen:100:BR-CL-04", invoice("<cbc:DocumentCurrencyCode>MRU</cbc:DocumentCurrencyCode>"),
+       {"cbc:DocumentCurrencyCode"}},
+      {"cen:101:BR-CL-05", invoice("<cbc:TaxCurrencyCode>S AR</cbc:TaxCurrencyCode>"),
+       {"cbc:TaxCurrencyCode"}},
+      {"cen:101:BR-CL-05", invoice("<cbc:TaxCurrencyCode>USD</cbc:TaxCurrencyCode>"), {}},
+  });
+  // Every amount name counts, in document order.
+  std::string amounts;
+  for (std::string_view name : {"Amount", "TaxAmount", "BaseAmount", "PriceAmount", "TaxableAmount",
+                                "PrepaidAmount", "PayableAmount", "ChargeTotalAmount", "TaxExclusiveAmount",
+                                "TaxInclusiveAmount", "LineExtensionAmount", "AllowanceTotalAmount"}) {
+    amounts += "<cbc:" + std::string(name) + " currencyID=\"EURO\">1</cbc:" + std::string(name) + ">";
+  }
+  EXPECT_EQ(findings_of_row("cen:099:BR-CL-03", invoice(amounts)).size(), 12u);
+}
+
+TEST(CodeListRules, CountriesPaymentMeansAndCategories) {
+  const auto country = [](std::string_view code) {
+    return invoice("<cac:PostalAddress><cac:Country><cbc:IdentificationCode>" + std::string(code) +
+                   "</cbc:IdentificationCode></cac:Country></cac:PostalAddress>");
+  };
+  const auto means = [](std::string_view code) {
+    return invoice("<cac:PaymentMeans><cbc:PaymentMeansCode>" + std::string(code) +
+                   "</cbc:PaymentMeansCode></cac:PaymentMeans>");
+  };
+  const std::string country_path = "cac:PostalAddress/cac:Country/cbc:IdentificationCode";
+  const std::string means_path = "cac:PaymentMeans/cbc:PaymentMeansCode";
+  expect_cases({
+      {"cen:102:BR-CL-14", country("SA"), {}},
+      {"cen:102:BR-CL-14", country("1A"), {}},
+      {"cen:102:BR-CL-14", country("XI"), {}},
+      {"cen:102:BR-CL-14", country("ZW"), {}},
+      {"cen:102:BR-CL-14", country("sa"), {country_path}},
+      {"cen:102:BR-CL-14", country("UK"), {country_path}},
+      {"cen:103:BR-CL-16", means("1"), {}},
+      {"cen:103:BR-CL-16", means("69"), {}},
+      {"cen:103:BR-CL-16", means("70"), {}},
+      {"cen:103:BR-CL-16", means("ZZZ"), {}},
+      {"cen:103:BR-CL-16", means("71"), {means_path}},
+      {"cen:103:BR-CL-16", means("98"), {means_path}},
+      {"cen:103:BR-CL-16", means("0"), {means_path}},
+  });
+  const std::string categories = invoice(
+      "<cac:AllowanceCharge><cac:TaxCategory><cbc:ID>Q</cbc:ID></cac:TaxCategory></cac:AllowanceCharge>"
+      "<cac:TaxTotal><cac:TaxSubtotal><cac:TaxCategory><cbc:ID>S</cbc:ID></cac:TaxCategory>"
+      "</cac:TaxSubtotal><cac:TaxSubtotal><cac:TaxCategory><cbc:ID>AA</cbc:ID></cac:TaxCategory>"
+      "</cac:TaxSubtotal></cac:TaxTotal>"
+      "<cac:InvoiceLine><cac:Item><cac:ClassifiedTaxCategory><cbc:ID>E</cbc:ID>"
+      "</cac:ClassifiedTaxCategory></cac:Item><cac:TaxTotal><cac:TaxSubtotal><cac:TaxCategory>"
+      "<cbc:ID>VAT</cbc:ID></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal></cac:InvoiceLine>"
+      "<cac:X><cac:TaxCategory><cbc:ID>Q</cbc:ID></cac:TaxCategory></cac:X>");
+  expect_cases({
+      {"cen:104:BR-CL-18", categories,
+       {"cac:AllowanceCharge/cac:TaxCategory/cbc:ID",
+        "cac:TaxTotal/cac:TaxSubtotal[2]/cac:TaxCategory/cbc:ID",
+        "cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:ID"}},
+      // Credit notes have no context for this row.
+      {"cen:104:BR-CL-18",
+       credit_note("<cac:TaxTotal><cac:TaxSubtotal><cac:TaxCategory><cbc:ID>Q</cbc:ID></cac:TaxCategory>"
+                   "</cac:TaxSubtotal></cac:TaxTotal>"),
+       {}, true},
+  });
+}
+
+}  // namespace
+}  // namespace zerqana::rules::testing

@@ -1,0 +1,401 @@
+// The element view of the business rules: element order, location paths with sibling
+// ranks, the three literal forms, text and text pieces, attributes, the retained-byte
+// bound and the loader's failures, the path queries; and, over every authority sample,
+// agreement with libxml2 (each path selects exactly its element under libxml2's XPath,
+// texts and attributes equal libxml2's).
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invoice/validation/business_rules/xml.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/nav.h"
+#include "support/xml_samples.h"
+
+namespace zerqana::rules {
+namespace {
+
+constexpr std::string_view kCac = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr std::string_view kCbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+
+XmlView view_of(std::string_view text, const EvaluationLimits& limits = EvaluationLimits::standard()) {
+  auto view = XmlView::parse(text, limits);
+  if (!view) ADD_FAILURE() << view.error().to_string();
+  return std::move(view).value();
+}
+
+FailureKind failure_of(std::string_view text, const EvaluationLimits& limits = EvaluationLimits::standard()) {
+  auto view = XmlView::parse(text, limits);
+  if (view) {
+    ADD_FAILURE() << "view made";
+    return FailureKind::InvalidRegex{};
+  }
+  return view.error();
+}
+
+const std::string kLines =
+    R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2")"
+    R"( xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2")"
+    R"( xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">)"
+    R"(<cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>)"
+    R"(<cac:InvoiceLine><cbc:ID>2</cbc:ID></cac:InvoiceLine>)"
+    R"(<cbc:Note>n</cbc:Note>)"
+    R"(<cac:InvoiceLine><cbc:ID>3</cbc:ID></cac:InvoiceLine>)"
+    R"(</Invoice>)";
+
+constexpr std::string_view kRootPath =
+    "/*[local-name()='Invoice' and namespace-uri()='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'][1]";
+
+TEST(XmlView, ElementsStandInDocumentOrderWithSiblingRanksInTheirPaths) {
+  const XmlView view = view_of(kLines);
+  ASSERT_EQ(view.size(), 8u);
+  const std::string line = "/*[local-name()='InvoiceLine' and namespace-uri()='" + std::string(kCac) + "']";
+  const std::string id = "/*[local-name()='ID' and namespace-uri()='" + std::string(kCbc) + "'][1]";
+  const std::string root(kRootPath);
+  struct Case {
+    ElementIndex index;
+    std::string_view local_name;
+    std::optional<ElementIndex> parent;
+    std::string path;
+  };
+  const Case cases[] = {
+      {0, "Invoice", std::nullopt, root},
+      {1, "InvoiceLine", 0, root + line + "[1]"},
+      {2, "ID", 1, root + line + "[1]" + id},
+      {3, "InvoiceLine", 0, root + line + "[2]"},
+      {5, "Note", 0, root + "/*[local-name()='Note' and namespace-uri()='" + std::string(kCbc) + "'][1]"},
+      {6, "InvoiceLine", 0, root + line + "[3]"},
+      {7, "ID", 6, root + line + "[3]" + id},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(view[c.index].local_name, c.local_name);
+    EXPECT_EQ(view[c.index].parent, c.parent);
+    EXPECT_EQ(view[c.index].path, c.path);
+  }
+  EXPECT_EQ(std::vector<ElementIndex>(view[0].children.begin(), view[0].children.end()),
+            (std::vector<ElementIndex>{1, 3, 5, 6}));
+  EXPECT_EQ(view[0].text, "12n3");
+}
+
+TEST(XmlView, PathsQuoteNamespacesInAllThreeLiteralForms) {
+  // Element names cannot hold quotes, namespace URIs can.
+  struct Case {
+    std::string document;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"<a/>", "/*[local-name()='a' and namespace-uri()=''][1]"},
+      {R"(<a xmlns="urn:it's"/>)", R"(/*[local-name()='a' and namespace-uri()="urn:it's"][1])"},
+      {R"(<a xmlns='urn:x&apos;y"z'/>)", R"(/*[local-name()='a' and namespace-uri()=concat('urn:x',"'",'y"z')][1])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(view_of(c.document)[0].path, c.path);
+  }
+}
+
+TEST(XmlView, XPathLiteral) {
+  const std::array<std::pair<std::string_view, std::string_view>, 7> cases{{
+      {"", "''"},
+      {"abc", "'abc'"},
+      {"say \"hi\"", "'say \"hi\"'"},
+      {"it's", "\"it's\""},
+      {"a'b\"c", "concat('a',\"'\",'b\"c')"},
+      // Leading, doubled and trailing apostrophes give empty pieces.
+      {"'a\"''", "concat('',\"'\",'a\"',\"'\",'',\"'\",'')"},
+      {"\"'", "concat('\"',\"'\",'')"},
+  }};
+  for (const auto& [text, literal] : cases) EXPECT_EQ(xml::xpath_literal(text), literal) << text;
+}
+
+TEST(XmlView, NormalizeSpaceKnowsOnlyXmlWhiteSpace) {
+  const std::array<std::pair<std::string_view, std::string_view>, 6> cases{{
+      {"\ta\n\nb ", "a b"},
+      {"", ""},
+      {" \t\r\n ", ""},
+      {"one", "one"},
+      {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break spaces stay
+      {"a\fb  c", "a\fb c"},                       // so does a form feed
+  }};
+  for (const auto& [text, normal] : cases) EXPECT_EQ(xml::normalize_space(text), normal) << text;
+}
+
+TEST(XmlView, TextAndTextPieces) {
+  struct Case {
+    std::string_view document;
+    std::string_view text;
+    std::vector<std::string_view> pieces;
+  };
+  const Case cases[] = {
+      {"<r>a<c>b</c>c</r>", "abc", {"a", "c"}},
+      {"<r>a<!--x-->b</r>", "ab", {"a", "b"}},
+      {"<r>a<?pi data?>b</r>", "ab", {"a", "b"}},
+      {"<r>a<![CDATA[<b>]]>c</r>", "a<b>c", {"a<b>c"}},
+      {"<r> \n\t </r>", " \n\t ", {" \n\t "}},
+      {"<r><c>in</c></r>", "in", {}},
+      {"<r/>", "", {}},
+      {"<r>x&amp;y&#x41;</r>", "x&yA", {"x&yA"}},
+      {"<r>a\r\nb</r>", "a\nb", {"a\nb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const XmlView view = view_of(c.document);
+    EXPECT_EQ(view[0].text, c.text);
+    EXPECT_EQ(std::vector<std::string_view>(view[0].text_pieces.begin(), view[0].text_pieces.end()), c.pieces);
+  }
+}
+
+TEST(XmlView, AttributesAreFoundByLocalNameOnlyWithoutNamespace) {
+  const XmlView view = view_of(
+      R"(<a xmlns:x="urn:x" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+      R"( x:currencyID="SAR" xsi:type="t" b="1" c="&lt;2&gt;"/>)");
+  EXPECT_EQ(view.attribute(0, "currencyID"), std::nullopt);
+  EXPECT_EQ(view.attribute(0, "type"), std::nullopt);
+  EXPECT_EQ(view.attribute(0, "b"), "1");
+  EXPECT_EQ(view.attribute(0, "c"), "<2>");
+  EXPECT_EQ(view.attribute(0, "d"), std::nullopt);
+  ASSERT_EQ(view[0].attributes.size(), 4u);  // namespace declarations are not attributes
+  bool found = false;
+  for (const xml::Attribute& a : view[0].attributes) {
+    if (a.local_name == "currencyID") {
+      EXPECT_EQ(a.namespace_uri, "urn:x");
+      EXPECT_EQ(a.value, "SAR");
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(XmlView, DocumentRootIsUblInvoiceOrCreditNoteAtIndexZeroOnly) {
+  struct Case {
+    std::string_view document;
+    bool root;
+  };
+  const Case cases[] = {
+      {R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"><Invoice/></Invoice>)", true},
+      {R"(<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"/>)", true},
+      {R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"/>)", false},
+      {R"(<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"/>)", false},
+      {"<Invoice/>", false},
+      {"<Order/>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const XmlView view = view_of(c.document);
+    EXPECT_EQ(view.is_document_root(0), c.root);
+    for (ElementIndex i = 1; i < view.size(); ++i) EXPECT_FALSE(view.is_document_root(i));
+  }
+  // The nested Invoice has the root's name but not its index.
+  EXPECT_TRUE(view_of(cases[0].document).is(1, kInvoiceNamespace, "Invoice"));
+}
+
+TEST(XmlView, NameQueries) {
+  const XmlView view = view_of(kLines);
+  EXPECT_TRUE(view.is(1, kCac, "InvoiceLine"));
+  EXPECT_FALSE(view.is(1, kCbc, "InvoiceLine"));
+  EXPECT_FALSE(view.is(1, kCac, "invoiceLine"));
+  const auto lines = view.all(kCac, "InvoiceLine");
+  EXPECT_EQ(std::vector<ElementIndex>(lines.begin(), lines.end()), (std::vector<ElementIndex>{1, 3, 6}));
+  EXPECT_TRUE(view.all(kCbc, "InvoiceLine").empty());
+  EXPECT_TRUE(view.all("", "InvoiceLine").empty());
+  EXPECT_EQ(view.children(0, kCac, "InvoiceLine"), (std::vector<ElementIndex>{1, 3, 6}));
+  EXPECT_EQ(view.children(0, kCbc, "Note"), (std::vector<ElementIndex>{5}));
+  EXPECT_TRUE(view.children(0, kCbc, "ID").empty());
+  EXPECT_TRUE(view.children(5, kCbc, "ID").empty());
+}
+
+TEST(XmlView, PathQueries) {
+  const XmlView view = view_of(kLines);
+  const QName line_id[] = {{kCac, "InvoiceLine"}, {kCbc, "ID"}};
+  EXPECT_EQ(view.path(0, line_id), (std::vector<ElementIndex>{2, 4, 7}));
+  EXPECT_EQ(view.path(3, std::span(line_id).subspan(1)), (std::vector<ElementIndex>{4}));
+  EXPECT_EQ(view.path(5, {}), (std::vector<ElementIndex>{5}));
+  EXPECT_TRUE(view.path(1, line_id).empty());
+  EXPECT_EQ(view.all_path(std::span(line_id).subspan(1)), (std::vector<ElementIndex>{2, 4, 7}));
+  EXPECT_TRUE(view.all_path({}).empty());
+
+  // A name nested inside itself: each element once, in document order.
+  const XmlView nested = view_of(
+      "<r xmlns='urn:n'><a><b/><a><b/><a/></a><b/></a><c><a><b/></a></c></r>");
+  // r0 a1 b2 a3 b4 a5 b6 c7 a8 b9
+  const QName a_b[] = {{"urn:n", "a"}, {"urn:n", "b"}};
+  const QName a[] = {{"urn:n", "a"}};
+  EXPECT_EQ(nested.all_path(a_b), (std::vector<ElementIndex>{2, 4, 6, 9}));
+  EXPECT_EQ(nested.all_path(a), (std::vector<ElementIndex>{1, 3, 5, 8}));
+  const QName no_namespace[] = {{"", "a"}};
+  EXPECT_TRUE(nested.all_path(no_namespace).empty());
+}
+
+TEST(XmlView, SingletonText) {
+  const XmlView view = view_of(kLines);
+  const ElementIndex none[1] = {};
+  const ElementIndex one[] = {5};
+  const ElementIndex two[] = {2, 4};
+  EXPECT_EQ(view.singleton_text(std::span(none).first(0)).value(), std::nullopt);
+  EXPECT_EQ(view.singleton_text(one).value(), "n");
+  auto multiple = view.singleton_text(two);
+  ASSERT_FALSE(multiple.ok());
+  EXPECT_EQ(multiple.error(), FailureKind(FailureKind::MultipleValues{}));
+}
+
+TEST(XmlView, RetainedBytesAtTheBoundPassAndOneMoreFails) {
+  // Counted by hand: every element's namespace, local name, text, pieces, path and its
+  // attributes' namespace, local name and value.
+  const std::string document = R"(<a xmlns:p="urn:p" p:k="vv" z="1">xy<b>q</b></a>)";
+  const std::string a_path = "/*[local-name()='a' and namespace-uri()=''][1]";
+  const std::string b_path = a_path + "/*[local-name()='b' and namespace-uri()=''][1]";
+  const std::uint64_t a_bytes = 0 + 1 + 3 /* xyq */ + 2 /* xy */ + a_path.size() + (5 + 1 + 2) + (0 + 1 + 1);
+  const std::uint64_t b_bytes = 0 + 1 + 1 + 1 + b_path.size();
+  EvaluationLimits limits;
+  limits.max_retained_bytes = a_bytes + b_bytes;
+  const XmlView view = view_of(document, limits);
+  EXPECT_EQ(view.retained_bytes(), a_bytes + b_bytes);
+  EXPECT_EQ(view[1].path, b_path);
+  limits.max_retained_bytes = a_bytes + b_bytes - 1;
+  EXPECT_EQ(failure_of(document, limits).to_string(), "evaluation capacity exceeded: XML retained bytes");
+}
+
+TEST(XmlView, RetainedBytesBoundTheRepeatedTextOfDeepDocuments) {
+  // 100 nested elements around 60,000 bytes of text: each keeps the whole text.
+  std::string document;
+  for (int i = 0; i < 100; ++i) document += "<e>";
+  document += std::string(60'000, 'x');
+  for (int i = 0; i < 100; ++i) document += "</e>";
+  EvaluationLimits limits;
+  limits.max_retained_bytes = 5'000'000;
+  EXPECT_EQ(failure_of(document, limits),
+            FailureKind(FailureKind::CapacityExceeded{capacity::kXmlRetainedBytes}));
+  limits.max_retained_bytes = 7'000'000;
+  EXPECT_EQ(view_of(document, limits)[99].text.size(), 60'000u);
+}
+
+TEST(XmlView, LoaderFailuresKeepTheirKindAndName) {
+  auto with = [](auto change) {
+    EvaluationLimits limits;
+    change(limits);
+    return limits;
+  };
+  struct Case {
+    std::string_view document;
+    EvaluationLimits limits;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"<a><b><c/></b></a>", with([](EvaluationLimits& l) { l.max_depth = 2; }),
+       "evaluation capacity exceeded: XML depth"},
+      {"<a><b/><b/></a>", with([](EvaluationLimits& l) { l.max_elements = 2; }),
+       "evaluation capacity exceeded: XML nodes"},
+      {"<a>0123456789</a>", with([](EvaluationLimits& l) { l.max_bytes = 10; }),
+       "evaluation capacity exceeded: XML input bytes"},
+      {"<a>x<!--c-->y<b/>z</a>", with([](EvaluationLimits& l) { l.max_dom_nodes = 4; }),
+       "evaluation capacity exceeded: XML DOM nodes"},
+      {"<!DOCTYPE a><a/>", EvaluationLimits::standard(), ""},
+      {"<a>", EvaluationLimits::standard(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const FailureKind failure = failure_of(c.document, c.limits);
+    auto loaded = zerqana::xml::lexical::document_with_limits(c.document, c.limits.xml_limits());
+    ASSERT_FALSE(loaded.ok());
+    if (c.text.empty()) {
+      // Same kind and message as the loader's.
+      EXPECT_EQ(failure.index(), static_cast<std::size_t>(loaded.error().kind()));
+      EXPECT_EQ(failure.to_string(), loaded.error().to_string());
+    } else {
+      EXPECT_TRUE(failure.is<FailureKind::CapacityExceeded>());
+      EXPECT_EQ(failure.to_string(), c.text);
+    }
+  }
+}
+
+TEST(XmlView, MadeFromALoadedTreeEqualsMadeFromText) {
+  for (const auto& file : zerqana::xml::testing::sample_files()) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = zerqana::xml::testing::read_file(file);
+    auto doc = zerqana::xml::lexical::document_with_limits(text, zerqana::xml::XmlLimits::standard());
+    ASSERT_TRUE(doc.ok());
+    auto from_tree = XmlView::from_document(*doc, EvaluationLimits::standard());
+    ASSERT_TRUE(from_tree.ok());
+    const XmlView from_text = view_of(text);
+    ASSERT_EQ(from_tree->size(), from_text.size());
+    EXPECT_EQ(from_tree->retained_bytes(), from_text.retained_bytes());
+    for (ElementIndex i = 0; i < from_text.size(); ++i) {
+      ASSERT_EQ((*from_tree)[i].path, from_text[i].path);
+      ASSERT_EQ((*from_tree)[i].text, from_text[i].text);
+    }
+    // The view outlives the tree and moves without losing its texts.
+    const std::string root_path(from_tree->element(0).path);
+    doc = Err(zerqana::xml::XmlError::invalid_xml("released"));
+    XmlView moved = std::move(from_tree).value();
+    EXPECT_EQ(moved[0].path, root_path);
+    EXPECT_TRUE(moved.is_document_root(0));
+  }
+}
+
+// libxml2 as the reference: element i of the view is the i-th element of libxml2's tree
+// in document order.
+void collect_elements(xmlNodePtr node, std::vector<xmlNodePtr>& out) {
+  for (xmlNodePtr n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    out.push_back(n);
+    collect_elements(n->children, out);
+  }
+}
+
+std::string libxml_text(xmlNodePtr node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string out = content == nullptr ? std::string() : reinterpret_cast<const char*>(content);
+  xmlFree(content);
+  return out;
+}
+
+std::string_view chars(const xmlChar* s) { return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s); }
+
+TEST(XmlView, EveryPathSelectsItsElementUnderLibxml2OverTheAuthoritySamples) {
+  for (const auto& file : zerqana::xml::testing::sample_files()) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = zerqana::xml::testing::read_file(file);
+    const XmlView view = view_of(text);
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+    ASSERT_NE(doc, nullptr);
+    std::vector<xmlNodePtr> elements;
+    collect_elements(xmlDocGetRootElement(doc), elements);
+    ASSERT_EQ(elements.size(), view.size());
+    EXPECT_TRUE(view.is_document_root(0));
+    xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
+    for (ElementIndex i = 0; i < view.size(); ++i) {
+      const xml::Element& e = view[i];
+      xmlXPathObjectPtr found = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(std::string(e.path).c_str()), xpath);
+      ASSERT_NE(found, nullptr) << e.path;
+      ASSERT_NE(found->nodesetval, nullptr) << e.path;
+      ASSERT_EQ(found->nodesetval->nodeNr, 1) << e.path;
+      EXPECT_EQ(found->nodesetval->nodeTab[0], elements[i]) << e.path;
+      xmlXPathFreeObject(found);
+      EXPECT_EQ(e.text, libxml_text(elements[i])) << e.path;
+      EXPECT_EQ(e.local_name, chars(elements[i]->name));
+      EXPECT_EQ(e.namespace_uri, elements[i]->ns ? chars(elements[i]->ns->href) : std::string_view());
+      std::size_t attributes = 0;
+      for (xmlAttrPtr a = elements[i]->properties; a != nullptr; a = a->next, ++attributes) {
+        if (a->ns != nullptr) continue;
+        xmlChar* value = xmlNodeListGetString(doc, a->children, 1);
+        EXPECT_EQ(view.attribute(i, chars(a->name)), chars(value)) << e.path;
+        xmlFree(value);
+      }
+      EXPECT_EQ(e.attributes.size(), attributes) << e.path;
+    }
+    xmlXPathFreeContext(xpath);
+    xmlFreeDoc(doc);
+  }
+}
+
+}  // namespace
+}  // namespace zerqana::rules

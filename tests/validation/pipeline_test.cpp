@@ -1,0 +1,235 @@
+// The staged validation run over the authority's samples and small changes of them.
+#include "invoice/validation/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/xml_samples.h"
+
+namespace zerqana::validation::zatca {
+namespace {
+
+using zerqana::xml::testing::read_file;
+using zerqana::xml::testing::samples_dir;
+
+// 2025-01-01T00:00:00Z.
+constexpr OffsetDateTime kInstant{2025, 1, 1, 0, 0, 0, 0, 0};
+// The PIH of the samples: base64 of the hexadecimal SHA-256 of "0" (pih.txt) ...
+constexpr std::string_view kSamplePihHex =
+    "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==";
+// ... and the same digest as base64 of its 32 bytes (python3 base64).
+constexpr std::string_view kSamplePihRaw = "X+zrZv/IbzjZUnhsbWlsecLbwjndTpG0ZynXOif7V+k=";
+
+std::string sample(std::string_view relative) { return read_file(samples_dir() / std::string(relative)); }
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+ZatcaValidationOptions options(std::optional<std::string> pih) { return ZatcaValidationOptions{kInstant, std::move(pih)}; }
+
+const ZatcaStageReport& stage(const ZatcaValidationReport& r, ZatcaStage s) {
+  return r.stages.at(static_cast<std::size_t>(s));
+}
+
+TEST(PipelineTest, PreviousHashOptionIsCheckedBeforeAnyStage) {
+  const std::string doc = sample("Standard/Invoice/Standard_Invoice.xml");
+  // 64 bytes whose last one is 'g' (not hexadecimal), base64: 88 characters.
+  const std::string not_hex = "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlZw==";
+  struct Case {
+    std::string value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {std::string(kSamplePihRaw), true},                  // 44 characters, 32 bytes
+      {std::string(kSamplePihHex), true},                  // 88 characters, 64 hexadecimal digits
+      {not_hex, false},                                    // 64 bytes, one not a hexadecimal digit
+      {std::string(kSamplePihHex) + "A", false},           // 89 characters
+      {std::string(kSamplePihRaw) + "\n", false},          // trailing line feed
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==", false},  // 31 bytes
+      {"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g", false},  // 33 bytes
+      {"x+zrZv/IbzjZUnhsbWlsecLbwjndTpG0ZynXOif7V+k", false},   // no padding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto run = validate_zatca_invoice_from_str(doc, options(c.value));
+    if (c.accepted) {
+      EXPECT_TRUE(run.ok()) << (run ? "" : run.error().message);
+      continue;
+    }
+    ASSERT_FALSE(run.ok());
+    const ZatcaValidationError& e = run.error();
+    EXPECT_EQ(e.kind, ZatcaValidationErrorKind::InvalidContext);
+    EXPECT_EQ(e.message, kInvalidPreviousHashOption);
+    EXPECT_FALSE(e.stage.has_value());
+    EXPECT_FALSE(e.assertion_site.has_value());
+    for (const auto& s : e.report.at("stages")) EXPECT_EQ(s.at("status"), "not_run");
+  }
+}
+
+TEST(PipelineTest, SchemaErrorEndsTheRunWithAReport) {
+  const std::string doc = replaced(sample("Standard/Invoice/Standard_Invoice.xml"), "<cbc:ProfileID>",
+                                   "<cbc:Unexpected>x</cbc:Unexpected><cbc:ProfileID>");
+  auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+  ASSERT_TRUE(run.ok()) << run.error().message;
+  EXPECT_EQ(stage(*run, ZatcaStage::Xsd).status, ZatcaStageStatus::Completed);
+  EXPECT_FALSE(stage(*run, ZatcaStage::Xsd).findings.empty());
+  for (ZatcaStage s : {ZatcaStage::Cen, ZatcaStage::Ksa, ZatcaStage::Signature, ZatcaStage::Qr,
+                       ZatcaStage::PreviousInvoiceHash}) {
+    EXPECT_EQ(stage(*run, s).status, ZatcaStageStatus::NotRun);
+  }
+  EXPECT_TRUE(run->has_errors());
+  EXPECT_FALSE(run->is_complete());
+}
+
+TEST(PipelineTest, TypeCodeSelectsTheSignatureChecks) {
+  const std::string simplified = sample("Simplified/Invoice/Simplified_Invoice.xml");
+  struct Case {
+    std::string doc;
+    ZatcaStageStatus signature;
+    ZatcaStageStatus qr;
+    std::string_view finding;  // the signature stage's only finding, when there is one
+  };
+  const Case cases[] = {
+      {sample("Standard/Invoice/Standard_Invoice.xml"), ZatcaStageStatus::NotApplicable,
+       ZatcaStageStatus::NotApplicable, ""},
+      {simplified, ZatcaStageStatus::Completed, ZatcaStageStatus::Completed, ""},
+      {replaced(simplified, "name=\"0200000\"", "name=\"0300000\""), ZatcaStageStatus::Completed,
+       ZatcaStageStatus::NotRun, "SIGNATURE_APPLICABILITY"},
+      {replaced(simplified, "name=\"0200000\"", "name=\"0\""), ZatcaStageStatus::Completed,
+       ZatcaStageStatus::NotRun, "SIGNATURE_APPLICABILITY"},
+      // A broken signature: the signed invoice changed after signing.
+      {replaced(simplified, "<cbc:ProfileID>reporting:1.0", "<cbc:ProfileID>reporting:1.1"),
+       ZatcaStageStatus::Completed, ZatcaStageStatus::NotRun, "SIGNATURE_DIGEST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.finding);
+    auto run = validate_zatca_invoice_from_str(c.doc, options(std::string(kSamplePihHex)));
+    ASSERT_TRUE(run.ok()) << run.error().message;
+    const ZatcaStageReport& sig = stage(*run, ZatcaStage::Signature);
+    EXPECT_EQ(sig.status, c.signature);
+    EXPECT_EQ(stage(*run, ZatcaStage::Qr).status, c.qr);
+    if (c.finding.empty()) {
+      EXPECT_TRUE(sig.findings.empty());
+      EXPECT_TRUE(stage(*run, ZatcaStage::Qr).findings.empty());
+    } else {
+      ASSERT_EQ(sig.findings.size(), 1u);
+      EXPECT_EQ(sig.findings[0].finding.code, c.finding);
+      EXPECT_EQ(sig.findings[0].finding.severity, FindingSeverity::Error);
+      EXPECT_EQ(sig.findings[0].finding.layer, FindingLayer::Signature);
+      EXPECT_FALSE(run->is_complete());
+    }
+  }
+}
+
+TEST(PipelineTest, PreviousHashOutcomes) {
+  const std::string doc = sample("Simplified/Invoice/Simplified_Invoice.xml");
+  {  // no option: context required, the warning last
+    auto run = validate_zatca_invoice_from_str(doc, options(std::nullopt));
+    ASSERT_TRUE(run.ok());
+    const ZatcaStageReport& pih = stage(*run, ZatcaStage::PreviousInvoiceHash);
+    EXPECT_EQ(pih.status, ZatcaStageStatus::ContextRequired);
+    ASSERT_EQ(pih.findings.size(), 1u);
+    EXPECT_EQ(pih.findings[0].finding.code, "PIH_CONTEXT_REQUIRED");
+    EXPECT_EQ(pih.findings[0].finding.message, "Supply previous_invoice_hash to verify predecessor continuity");
+    EXPECT_EQ(pih.findings[0].finding.severity, FindingSeverity::Warning);
+    EXPECT_FALSE(pih.findings[0].finding.location.has_value());
+    EXPECT_FALSE(run->is_complete());
+  }
+  {  // the document's own value
+    auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(stage(*run, ZatcaStage::PreviousInvoiceHash).status, ZatcaStageStatus::Completed);
+    EXPECT_TRUE(stage(*run, ZatcaStage::PreviousInvoiceHash).findings.empty());
+  }
+  {  // the same digest in the other encoding
+    auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihRaw)));
+    ASSERT_TRUE(run.ok());
+    const ZatcaStageReport& pih = stage(*run, ZatcaStage::PreviousInvoiceHash);
+    EXPECT_EQ(pih.status, ZatcaStageStatus::Completed);
+    ASSERT_EQ(pih.findings.size(), 1u);
+    EXPECT_EQ(pih.findings[0].finding.code, "PIH_MISMATCH");
+    EXPECT_EQ(pih.findings[0].finding.message, "Previous invoice hash differs from the supplied predecessor");
+  }
+  {  // a document value that is no digest, without the option: the format finding, then the warning
+    const std::string bad = replaced(doc, kSamplePihHex, "bm90IGEgZGlnZXN0");
+    auto run = validate_zatca_invoice_from_str(bad, options(std::nullopt));
+    ASSERT_TRUE(run.ok());
+    const ZatcaStageReport& pih = stage(*run, ZatcaStage::PreviousInvoiceHash);
+    EXPECT_EQ(pih.status, ZatcaStageStatus::ContextRequired);
+    ASSERT_EQ(pih.findings.size(), 2u);
+    EXPECT_EQ(pih.findings[0].finding.code, "PIH_FORMAT");
+    EXPECT_EQ(pih.findings[1].finding.code, "PIH_CONTEXT_REQUIRED");
+  }
+}
+
+TEST(PipelineTest, ReportCarriesTheRunSettings) {
+  OffsetDateTime riyadh = kInstant;
+  riyadh.hour = 3;
+  riyadh.offset_seconds = 3 * 3600;
+  auto run = validate_zatca_invoice_from_str(sample("Standard/Invoice/Standard_Invoice.xml"),
+                                             ZatcaValidationOptions{riyadh, std::nullopt});
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->evaluated_at, riyadh);
+  EXPECT_EQ(run->profile, "zatca-sdk-238-R3.4.8");
+  const nlohmann::json json = nlohmann::json::parse(to_json_text(*run));
+  EXPECT_EQ(json.at("evaluated_at"), "2025-01-01T03:00:00+03:00");
+  EXPECT_EQ(json.at("stages").at(1).at("provenance").at("sha256"),
+            "378a7a4d697aa96e05edb4649ab4536b33546b8e288453324a5668c3e15735b0");
+  EXPECT_EQ(json.at("stages").at(2).at("provenance").at("stylesheet"),
+            "20210819_ZATCA_E-invoice_Validation_Rules.xsl");
+
+  auto clock = validate_zatca_invoice_from_str(sample("Standard/Invoice/Standard_Invoice.xml"), {});
+  ASSERT_TRUE(clock.ok());
+  const std::string text = nlohmann::json::parse(to_json_text(*clock)).at("evaluated_at");
+  EXPECT_EQ(text.back(), 'Z');
+}
+
+// Every invoice line below lacks its quantity, price and tax category: some rows of the
+// cen stage fail once per line, so 3,334 lines make more than 10,000 findings.
+TEST(PipelineTest, TheTenThousandAndFirstFindingEndsTheRun) {
+  constexpr std::string_view kLine =
+      "<cac:InvoiceLine><cbc:ID>9</cbc:ID><cbc:LineExtensionAmount currencyID=\"SAR\">1</cbc:LineExtensionAmount>"
+      "<cac:Item><cbc:Name>x</cbc:Name></cac:Item></cac:InvoiceLine>";
+  std::string lines;
+  for (int i = 0; i < 3'334; ++i) lines += kLine;
+  const std::string doc = replaced(sample("Standard/Invoice/Standard_Invoice.xml"), "</Invoice>", lines + "</Invoice>");
+  auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+  ASSERT_FALSE(run.ok());
+  const ZatcaValidationError& e = run.error();
+  EXPECT_EQ(e.kind, ZatcaValidationErrorKind::CapacityExceeded);
+  EXPECT_EQ(e.message, "evaluation capacity exceeded: findings");
+  EXPECT_EQ(e.stage, "cen");
+  ASSERT_TRUE(e.assertion_site.has_value());
+  ASSERT_TRUE(e.location.has_value());
+  EXPECT_NE(e.location->at("x_path").get<std::string>().find("local-name()='InvoiceLine'"), std::string::npos);
+  const nlohmann::json& stages = e.report.at("stages");
+  EXPECT_EQ(stages.at(0).at("status"), "completed");
+  EXPECT_EQ(stages.at(1).at("status"), "evaluation_failed");
+  for (std::size_t i = 2; i < 6; ++i) EXPECT_EQ(stages.at(i).at("status"), "not_run");
+  EXPECT_EQ(stages.at(1).at("findings").size() + stages.at(2).at("findings").size(), 10'000u);
+  // The ids evaluated end before the failing rule.
+  const nlohmann::json& evaluated = stages.at(1).at("evaluated_assertions");
+  ASSERT_FALSE(evaluated.empty());
+  EXPECT_LT(evaluated.back().get<std::string>(), *e.assertion_site);
+  EXPECT_FALSE(e.details().at("report").at("is_complete").get<bool>());
+}
+
+TEST(PipelineTest, UnreadableDocumentsFailBeforeAnyStage) {
+  auto broken = validate_zatca_invoice_from_str("<Invoice", options(std::nullopt));
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().kind, ZatcaValidationErrorKind::InvalidXml);
+  EXPECT_FALSE(broken.error().stage.has_value());
+
+  auto doctype = validate_zatca_invoice_from_str("<!DOCTYPE a><a/>", options(std::nullopt));
+  ASSERT_FALSE(doctype.ok());
+  EXPECT_EQ(doctype.error().kind, ZatcaValidationErrorKind::UnsupportedXml);
+}
+
+}  // namespace
+}  // namespace zerqana::validation::zatca

@@ -1,0 +1,130 @@
+/* The C class Xml: the options checks, the null object pointer and the error details. */
+#include "support/c_check.h"
+
+static zerqana_OptionalText given(const char *ptr, size_t len) {
+  zerqana_OptionalText t = {ptr, len, true};
+  return t;
+}
+
+/* Runs validate_zatca; on success answers the report (free() it), else checks nothing and
+ * hands the error to *error. */
+static char *report_of(const zerqana_Xml *xml, const char *doc, size_t len, zerqana_OptionalText options,
+                       zerqana_BindingError **error) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  zerqana_Result r = zerqana_Xml_validate_zatca(xml, doc, len, options, out);
+  char *text = NULL;
+  *error = NULL;
+  if (r.is_ok) {
+    const size_t n = zerqana_write_buffer_len(out);
+    text = (char *)malloc(n + 1);
+    memcpy(text, zerqana_write_buffer_bytes(out), n);
+    text[n] = '\0';
+  } else {
+    *error = r.u.error;
+  }
+  zerqana_write_buffer_destroy(out);
+  return text;
+}
+
+static void options_checks(const char *doc, size_t len) {
+  static char options[4098];
+  zerqana_BindingError *error;
+  /* Exactly 4,096 bytes are read; 4,097 fail before the XML is looked at. */
+  memset(options, ' ', sizeof options);
+  memcpy(options, "{\"evaluated_at\":null}", 21);
+  char *report = report_of(NULL, doc, len, given(options, 4096), &error);
+  CHECK(report != NULL);
+  free(report);
+  if (error) zerqana_BindingError_destroy(error);
+  report_of(NULL, "\xff", 1, given(options, 4097), &error);
+  EXPECT_ERROR(error, 1, "options_json exceeds 4 KiB");
+
+  /* A present null pointer is the empty text: the reader's end-of-input error. */
+  report_of(NULL, doc, len, given(NULL, 0), &error);
+  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: ");
+
+  report = report_of(NULL, doc, len, given(TEXT("[]")), &error);
+  CHECK(report != NULL && strstr(report, "\"status\":\"context_required\"") != NULL);
+  free(report);
+  if (error) zerqana_BindingError_destroy(error);
+
+  report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":\"2025-01-01T00:00:00Z\",\"extra\":1}")), &error);
+  EXPECT_ERROR_PREFIX(error, 1,
+                      "Invalid validation options: unknown field `extra`, expected `evaluated_at` or "
+                      "`previous_invoice_hash`");
+  report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":null,\"evaluated_at\":null}")), &error);
+  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: duplicate field `evaluated_at`");
+  report_of(NULL, doc, len, given(TEXT("7")), &error);
+  EXPECT_ERROR_PREFIX(error, 1,
+                      "Invalid validation options: invalid type: integer `7`, expected struct ZatcaValidationOptions");
+  report_of(NULL, doc, len, given(TEXT("[null,null,null]")), &error);
+  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: invalid length 3");
+  report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":\"2025-01-01T00:00:00.1234567891Z\"}")), &error);
+  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: invalid RFC 3339 date-time");
+}
+
+static void evaluation_time(const char *doc, size_t len) {
+  zerqana_BindingError *error;
+  /* Lower-case t and z are read; the offset and the fraction are kept. */
+  char *a = report_of(NULL, doc, len, given(TEXT("[\"2025-01-01t03:00:00.5+03:00\"]")), &error);
+  CHECK(a != NULL && strstr(a, "\"evaluated_at\":\"2025-01-01T03:00:00.500+03:00\"") != NULL);
+  free(a);
+  char *b = report_of(NULL, doc, len, given(TEXT("[\"2025-01-01t00:00:00z\"]")), &error);
+  CHECK(b != NULL && strstr(b, "\"evaluated_at\":\"2025-01-01T00:00:00Z\"") != NULL);
+  free(b);
+}
+
+static void null_object_pointer(const char *doc, size_t len) {
+  zerqana_BindingError *error;
+  const char *options = "{\"evaluated_at\":\"2025-01-01T00:00:00Z\"}";
+  char *with_null = report_of(NULL, doc, len, given(options, strlen(options)), &error);
+  char *with_other = report_of((const zerqana_Xml *)&error, doc, len, given(options, strlen(options)), &error);
+  CHECK(with_null != NULL && with_other != NULL && strcmp(with_null, with_other) == 0);
+  free(with_null);
+  free(with_other);
+  zerqana_Xml_destroy(NULL);
+}
+
+static void error_details(const char *doc, size_t len) {
+  zerqana_BindingError *error;
+  const char *options = "[\"2025-01-01T00:00:00Z\",\"bm90IGEgZGlnZXN0\"]";
+  report_of(NULL, doc, len, given(options, strlen(options)), &error);
+  CHECK(error != NULL);
+  if (error == NULL) return;
+  CHECK(zerqana_BindingError_code(error) == 1);
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  zerqana_BindingError_details_json(error, out);
+  const char *expected =
+      "{\"assertion_site\":null,\"diagnostics\":[{\"message\":\"previous_invoice_hash must be a canonical base64 "
+      "SHA-256 digest or SDK hexadecimal digest\"}],\"kind\":\"invalid_context\",\"location\":null,\"report\":{"
+      "\"evaluated_at\":\"2025-01-01T00:00:00Z\",\"has_errors\":false,\"is_complete\":false,\"is_valid\":false,"
+      "\"profile\":\"zatca-sdk-238-R3.4.8\",\"schema_version\":1,\"stages\":["
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":null,\"stage\":\"xsd\",\"status\":\"not_run\"},"
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":{\"sha256\":"
+      "\"378a7a4d697aa96e05edb4649ab4536b33546b8e288453324a5668c3e15735b0\",\"stylesheet\":\"CEN-EN16931-UBL.xsl\"},"
+      "\"stage\":\"cen\",\"status\":\"not_run\"},"
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":{\"sha256\":"
+      "\"3312e1938829b8972dacf19a3d933deeb97cb71c7e982c56a434b76cc0e5f0c4\",\"stylesheet\":"
+      "\"20210819_ZATCA_E-invoice_Validation_Rules.xsl\"},\"stage\":\"ksa\",\"status\":\"not_run\"},"
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":null,\"stage\":\"signature\",\"status\":\"not_run\"},"
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":null,\"stage\":\"qr\",\"status\":\"not_run\"},"
+      "{\"evaluated_assertions\":[],\"findings\":[],\"provenance\":null,\"stage\":\"previous_invoice_hash\","
+      "\"status\":\"not_run\"}]},\"stage\":null,\"type\":\"zatca_validation_execution\"}";
+  const size_t n = zerqana_write_buffer_len(out);
+  const bool same = n == strlen(expected) && memcmp(zerqana_write_buffer_bytes(out), expected, n) == 0;
+  if (!same) fprintf(stderr, "details: %.*s\n", (int)n, zerqana_write_buffer_bytes(out));
+  CHECK(same);
+  zerqana_write_buffer_destroy(out);
+  zerqana_BindingError_destroy(error);
+}
+
+int main(void) {
+  size_t len = 0;
+  char *doc = zq_read_fixture("samples/Standard/Invoice/Standard_Invoice.xml", &len);
+  options_checks(doc, len);
+  evaluation_time(doc, len);
+  null_object_pointer(doc, len);
+  error_details(doc, len);
+  free(doc);
+  return zq_check_exit();
+}
