@@ -13,6 +13,8 @@ FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
+# The builds of this file treat every compiler warning as an error.
+STRICT     := -DZERQANA_WERROR=ON
 
 .PHONY: all deps build example test test-sanitize bench install fuzz conformance clean
 
@@ -22,17 +24,20 @@ deps:
 	sh tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STRICT)
 	cmake --build $(BUILD) -j $(JOBS)
 
-example: build
-	cmake --build $(BUILD) --target run_example
+# Builds only what the example needs (the library and the example program), then runs it;
+# it writes what it made into $(BUILD)/example-output and names that folder at the end.
+example: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STRICT)
+	cmake --build $(BUILD) -j $(JOBS) --target run_example
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZERQANA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZERQANA_SANITIZE=ON $(STRICT)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)

@@ -17,12 +17,21 @@ void example_print_error(const char *what, zerqana_BindingError *error);
 /* Prints the text in a growable buffer and empties it for reuse. */
 void example_print_buffer(const char *label, zerqana_WriteBuffer *buffer);
 
-/* Makes a signing key and a certificate signing request from a settings file and prints
- * the request in PEM. Hands the request to the caller (NULL on failure). */
+/* Writes `len` bytes as the file `name` of the output folder and prints its path. Answers 1
+ * on success. */
+int example_save(const char *name, const char *bytes, size_t len);
+
+/* Writes the text in a growable buffer as the file `name` of the output folder and
+ * empties the buffer. Answers 1 on success. */
+int example_save_buffer(const char *name, zerqana_WriteBuffer *buffer);
+
+/* Makes a signing key and a certificate signing request from a settings file, prints the
+ * request's subject and saves the key and the request as PEM. Hands the request to the
+ * caller (NULL on failure). */
 zerqana_Csr *example_onboarding(const char *settings_path);
 
-/* Fills and builds a standard tax invoice and prints the length of its XML and its
- * invoice hash. Hands the invoice to the caller (NULL on failure). */
+/* Fills and builds a standard tax invoice, prints its totals and invoice hash and saves its
+ * XML. Hands the invoice to the caller (NULL on failure). */
 zerqana_FinalizedInvoice *example_invoice(void);
 
 /* Prints the method, URL and body of a prepared compliance-credentials request for the CSR.
@@ -30,8 +39,8 @@ zerqana_FinalizedInvoice *example_invoice(void);
 int example_prepare_compliance_request(const zerqana_Csr *csr);
 
 /* Signs the invoice (using it up) with the test-only certificate and key in `dir`, prints
- * the invoice hash, the QR text and the signature value, and checks the signed document by
- * reading it back. Answers 1 on success. */
+ * the invoice hash, the QR text and the signature value, saves the signed document and the
+ * QR text, and checks the signed document by reading it back. Answers 1 on success. */
 int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir);
 
 #endif

@@ -1,5 +1,5 @@
-/* Invoicing: fill a builder, build the invoice, print its totals, write its XML and its
- * invoice hash; then show what a refused build reports. */
+/* Invoicing: fill a builder, build the invoice, print its totals and its invoice hash,
+ * save its XML; then show what a refused build reports. */
 #include <stdio.h>
 
 #include "example.h"
@@ -35,16 +35,21 @@ static bool fill(zerqana_InvoiceBuilder *b, const zerqana_Address *address) {
          step("allowance", zerqana_InvoiceBuilder_set_allowance(b, T("Loyalty discount"), T("1.00")));
 }
 
-/* Prints one decimal total of the invoice. */
+/* Prints one total of the invoice with its two decimals: the library writes amounts in
+ * their shortest exact form ("1", "12.5"), a receipt shows "1.00" and "12.50". */
 static void print_total(const char *label, const zerqana_InvoiceTotals *totals,
                         zerqana_Result (*get)(const zerqana_InvoiceTotals *, zerqana_WriteBuffer *),
                         zerqana_WriteBuffer *out) {
   zerqana_Result r = get(totals, out);
-  if (r.is_ok) {
-    printf("  %-22s %.*s\n", label, (int)zerqana_write_buffer_len(out), zerqana_write_buffer_bytes(out));
-  } else {
+  if (!r.is_ok) {
     example_print_error(label, r.u.error);
+    return;
   }
+  const char *text = zerqana_write_buffer_bytes(out);
+  const int len = (int)zerqana_write_buffer_len(out);
+  const char *point = memchr(text, '.', (size_t)len);
+  const int decimals = point == NULL ? 0 : len - (int)(point - text) - 1;
+  printf("  %-22s %.*s%s%s SAR\n", label, len, text, point == NULL ? "." : "", decimals >= 2 ? "" : decimals == 1 ? "0" : "00");
   out->len = 0;
 }
 
@@ -117,7 +122,7 @@ zerqana_FinalizedInvoice *example_invoice(void) {
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(4096);
   bool written = step("xml", zerqana_FinalizedInvoice_xml(invoice, out));
   if (written) printf("XML: %zu bytes\n", zerqana_write_buffer_len(out));
-  out->len = 0;
+  written = written && example_save_buffer("invoice.xml", out);
   written = written && step("invoice hash", zerqana_FinalizedInvoice_hash_base64(invoice, out));
   if (written) example_print_buffer("invoice hash", out);
   zerqana_write_buffer_destroy(out);

@@ -1,4 +1,5 @@
-/* Onboarding: a device key and a certificate signing request from the settings file. */
+/* Onboarding: a device key and a certificate signing request from the settings file, both
+ * saved as PEM (the key is the device's secret: a real application keeps it protected). */
 #include <stdio.h>
 
 #include "example.h"
@@ -16,21 +17,29 @@ zerqana_Csr *example_onboarding(const char *settings_path) {
     zerqana_CsrProperties_destroy(settings.u.value);
     return NULL;
   }
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
+  zerqana_Result r = zerqana_SigningKey_to_pem(key.u.value, out);
+  int saved = r.is_ok && example_save_buffer("signing-key.pem", out);
+  if (!r.is_ok) example_print_error("key PEM", r.u.error);
   /* Environment 0: the developer portal. */
   zerqana_CsrResult csr = zerqana_CsrProperties_build(settings.u.value, key.u.value, 0);
   zerqana_CsrProperties_destroy(settings.u.value);
   zerqana_SigningKey_destroy(key.u.value);
   if (!csr.is_ok) {
     example_print_error("building the request", csr.u.error);
+    zerqana_write_buffer_destroy(out);
     return NULL;
   }
-  zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
-  zerqana_Result r = zerqana_Csr_subject_string(csr.u.value, out);
+  r = zerqana_Csr_subject_string(csr.u.value, out);
   if (r.is_ok) example_print_buffer("subject", out);
   else example_print_error("subject", r.u.error);
   r = zerqana_Csr_to_pem(csr.u.value, out);
-  if (r.is_ok) example_print_buffer("certificate signing request", out);
-  else example_print_error("PEM", r.u.error);
+  saved = saved && r.is_ok && example_save_buffer("csr.pem", out);
+  if (!r.is_ok) example_print_error("PEM", r.u.error);
   zerqana_write_buffer_destroy(out);
+  if (!saved) {
+    zerqana_Csr_destroy(csr.u.value);
+    return NULL;
+  }
   return csr.u.value;
 }

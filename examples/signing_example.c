@@ -1,8 +1,9 @@
 /*
  * Example section: signing. Loads the example's test-only certificate and key, signs the
  * invoice the invoice section built, prints the invoice hash, the QR text and the
- * signature value, then checks the signed document: the hash recomputed from the invoice,
- * and the hash and signature its QR code carries when it is read back.
+ * signature value, saves the signed document and the QR text, then checks the signed
+ * document: the hash recomputed from the invoice, and the hash and signature it carries
+ * when it is read back.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,6 +55,14 @@ static zerqana_Signer *load_signer(const char *dir) {
   return signer;
 }
 
+/* Writes one text of the signed invoice into out; prints the error when there is one. */
+static int text_of(const char *what, zerqana_Result (*get)(const zerqana_SignedInvoice *, zerqana_WriteBuffer *),
+                   const zerqana_SignedInvoice *invoice, zerqana_WriteBuffer *out) {
+  zerqana_Result r = get(invoice, out);
+  if (!r.is_ok) example_print_error(what, r.u.error);
+  return r.is_ok;
+}
+
 /* Whether two buffers hold the same text. */
 static int same_text(const zerqana_WriteBuffer *a, const zerqana_WriteBuffer *b) {
   size_t n = zerqana_write_buffer_len(a);
@@ -79,17 +88,20 @@ int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir) {
   zerqana_WriteBuffer *hash = zerqana_write_buffer_create(64);
   zerqana_WriteBuffer *signature = zerqana_write_buffer_create(128);
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
-  zerqana_SignedInvoice_invoice_hash(signed_invoice, hash);
-  zerqana_SignedInvoice_signature(signed_invoice, signature);
+  int ok = text_of("SignedInvoice_invoice_hash", zerqana_SignedInvoice_invoice_hash, signed_invoice, hash) &&
+           text_of("SignedInvoice_signature", zerqana_SignedInvoice_signature, signed_invoice, signature);
   printf("invoice hash: %.*s\n", (int)zerqana_write_buffer_len(hash), zerqana_write_buffer_bytes(hash));
-  zerqana_SignedInvoice_qr_code(signed_invoice, out);
-  example_print_buffer("QR code", out);
+  if (ok && text_of("SignedInvoice_qr_code", zerqana_SignedInvoice_qr_code, signed_invoice, out)) {
+    printf("QR code: %.*s\n", (int)zerqana_write_buffer_len(out), zerqana_write_buffer_bytes(out));
+    ok = example_save_buffer("qr.txt", out);
+  } else {
+    ok = 0;
+  }
   printf("signature value: %.*s\n", (int)zerqana_write_buffer_len(signature), zerqana_write_buffer_bytes(signature));
 
   /* The hash recomputed from the invoice must be the one that was signed. */
-  zerqana_Result hashed = zerqana_SignedInvoice_hash_base64(signed_invoice, out);
-  int ok = hashed.is_ok && same_text(out, hash);
-  if (!hashed.is_ok) example_print_error("SignedInvoice_hash_base64", hashed.u.error);
+  ok = ok && text_of("SignedInvoice_hash_base64", zerqana_SignedInvoice_hash_base64, signed_invoice, out) &&
+       same_text(out, hash);
   out->len = 0;
 
   /* Read the signed document back: its QR code must carry that hash and that signature. */
@@ -106,15 +118,16 @@ int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir) {
       example_print_error("SignedInvoice_from_xml", read.u.error);
       ok = 0;
     } else {
-      zerqana_SignedInvoice_invoice_hash(read.u.value, out);
-      ok = ok && same_text(out, hash);
+      ok = ok && text_of("SignedInvoice_invoice_hash", zerqana_SignedInvoice_invoice_hash, read.u.value, out) &&
+           same_text(out, hash);
       out->len = 0;
-      zerqana_SignedInvoice_signature(read.u.value, out);
-      ok = ok && same_text(out, signature);
+      ok = ok && text_of("SignedInvoice_signature", zerqana_SignedInvoice_signature, read.u.value, out) &&
+           same_text(out, signature);
       zerqana_SignedInvoice_destroy(read.u.value);
     }
     printf("signed document (%zu bytes) checked: %s\n", zerqana_write_buffer_len(xml),
            ok ? "it carries the invoice hash and signature that were made" : "MISMATCH");
+    ok = example_save_buffer("signed-invoice.xml", xml) && ok;
   }
   zerqana_write_buffer_destroy(hash);
   zerqana_write_buffer_destroy(signature);

@@ -14,7 +14,7 @@
 
 #include "api/prepared.h"
 #include "api/zatca_error.h"
-#include "error/error.h"
+#include "error/umbrella/error.h"
 #include "utf8.h"
 
 namespace zerqana::fuzz {

@@ -12,7 +12,7 @@
  *   zerqana/signing.h  signing invoices (Signer) and signed invoices (SignedInvoice).
  *   zerqana/crypto.h   onboarding: environments, signing keys, certificate-request
  *                      settings and certificate signing requests.
-  *   zerqana/api.h      the authority's API client: credentials, compliance checks,
+ *   zerqana/api.h      the authority's API client: credentials, compliance checks,
  *                      reporting and clearance, blocking or as prepared requests.
  *   zerqana/xml.h      validating invoice XML (schema alone, or six stages with a JSON
  *                      report) and its invoice hash.

@@ -268,7 +268,11 @@ ZERQANA_EXPORT void* zerqana_alloc(size_t size, size_t alignment) noexcept {
   return memory;
 }
 
-ZERQANA_EXPORT void zerqana_free(void* ptr, size_t size, size_t alignment) noexcept { std::free(ptr); }
+// posix_memalign memory is released by free alone; size and alignment are part of the
+// interface so that another allocator could be put behind it.
+ZERQANA_EXPORT void zerqana_free(void* ptr, [[maybe_unused]] size_t size, [[maybe_unused]] size_t alignment) noexcept {
+  std::free(ptr);
+}
 
 ZERQANA_EXPORT void zerqana_owned_bytes_destroy(uint8_t* ptr, size_t len) noexcept {
   if (ptr == nullptr || len == 0) return;

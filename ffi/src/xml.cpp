@@ -15,14 +15,15 @@
 namespace zerqana::ffi {
 namespace {
 
-constexpr std::size_t kMaxOptionsBytes = 4'096;
 constexpr std::string_view kOptionsTooLong = "options_json exceeds 4 KiB";
 
 namespace zatca = zerqana::validation::zatca;
 
 common::Checked<zatca::ZatcaValidationOptions> read_options(const zerqana_OptionalText& arg) {
   if (!arg.present) return zatca::ZatcaValidationOptions{};
-  if (arg.ptr != nullptr && arg.len > kMaxOptionsBytes) return common::fail(common::kInvalidArgument, kOptionsTooLong);
+  if (arg.ptr != nullptr && arg.len > ZERQANA_MAX_VALIDATION_OPTIONS_BYTES) {
+    return common::fail(common::kInvalidArgument, kOptionsTooLong);
+  }
   ZQ_ASSIGN_OR_RETURN(std::string_view text, common::text_view(arg.ptr, arg.len));
   auto options = zatca::decode_validation_options(text);
   if (!options) {

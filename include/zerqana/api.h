@@ -102,31 +102,50 @@ typedef struct zerqana_OptionalU16 {
 
 /* ---- ZatcaClient ------------------------------------------------------------------------ */
 
-/* A new client for the config's environment; code 7 when the HTTP client cannot be built. */
-ZERQANA_EXPORT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqana_Config *config) ZERQANA_NOEXCEPT;
+/* A new client for the config's environment (the config is only read), owned by the caller.
+ * Errors: code 1 "handle must not be null"; code 7 when the HTTP client cannot be built. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqana_Config *config) ZERQANA_NOEXCEPT;
+/* Frees the client and its pooled connections; no blocking call on it may be running.
+ * NULL does nothing. */
 ZERQANA_EXPORT void zerqana_ZatcaClient_destroy(zerqana_ZatcaClient *client) ZERQANA_NOEXCEPT;
 
-/* Prepared request asking for compliance credentials for the CSR with a one-time password.
- * A password holding a control byte other than tab fails with code 7 "HTTP client error:
- * failed to parse header value". */
-ZERQANA_EXPORT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_csr_for_ccsid(
+/* A new prepared POST to "compliance" asking for compliance credentials for the CSR (sent as
+ * the base64 of its PEM text) with the one-time password (otp, otp_len: text). Client and
+ * CSR are only read. Errors: code 1 for a NULL handle or a refused text; code 7 "HTTP
+ * client error: failed to parse header value" for a password holding a control byte other
+ * than tab. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_csr_for_ccsid(
     const zerqana_ZatcaClient *client, const zerqana_Csr *csr, const char *otp, size_t otp_len) ZERQANA_NOEXCEPT;
-/* Prepared request exchanging compliance credentials (with a request id) for production ones. */
-ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid(
+/* A new prepared POST to "production/csids" exchanging compliance credentials for production
+ * ones, authorised by those credentials. Errors: code 1 "handle must not be null"; code 9
+ * "Client state error: CSID environment mismatch" for credentials of another environment,
+ * "Client state error: Missing compliance request_id" for credentials without request id. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid(
     const zerqana_ZatcaClient *client, const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
-/* Prepared renewal of production credentials; language "ar" asks for Arabic, anything else
- * (or absent) English. */
-ZERQANA_EXPORT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_renew_csid(
+/* A new prepared PATCH to "production/csids" renewing production credentials with a new
+ * CSR and a one-time password; language "ar" asks for Arabic answers, anything else (or
+ * absent) English. Errors: code 1 for a NULL handle or a refused text (password, then
+ * language); code 7 as for zerqana_ZatcaClient_prepare_post_csr_for_ccsid; code 9
+ * "Client state error: CSID environment mismatch". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ProductionRequestResult zerqana_ZatcaClient_prepare_renew_csid(
     const zerqana_ZatcaClient *client, const zerqana_CsidProduction *credentials, const zerqana_Csr *csr,
     const char *otp, size_t otp_len, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
-/* Blocking forms of the three requests above: the exchange runs on a worker thread. Text
- * arguments are checked before any thread starts. */
-ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccsid(
+/* Blocking form of zerqana_ZatcaClient_prepare_post_csr_for_ccsid: the same checks before
+ * any thread starts, then the exchange on a worker thread. New compliance credentials (in
+ * the client's environment) from a 2xx answer; code 3 for an error status or an answer
+ * that does not decode, code 7 when the exchange fails. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccsid(
     const zerqana_ZatcaClient *client, const zerqana_Csr *csr, const char *otp, size_t otp_len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_pcsid(
+/* Blocking form of zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid: new production
+ * credentials; errors as zerqana_ZatcaClient_post_csr_for_ccsid, and the refusals of the
+ * prepared form (code 9) before any thread starts. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_pcsid(
     const zerqana_ZatcaClient *client, const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
+/* Blocking form of zerqana_ZatcaClient_prepare_renew_csid: new production credentials (a
+ * wrapped answer and status 428 are read like a success); code 8 when the authority
+ * answers 401, other errors as zerqana_ZatcaClient_post_ccsid_for_pcsid. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
     const zerqana_ZatcaClient *client, const zerqana_CsidProduction *credentials, const zerqana_Csr *csr,
     const char *otp, size_t otp_len, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
@@ -142,27 +161,34 @@ ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
  * language "ar" asks for Arabic, anything else (or absent) English. */
 
 /* Prepared compliance check of a signed invoice (any sub-type) with compliance credentials. */
-ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_invoice_compliance(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_check_invoice_compliance(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice,
     const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
 /* Prepared reporting of a simplified invoice with production credentials. */
-ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_report_simplified_invoice(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_report_simplified_invoice(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
     bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 /* Prepared clearance of a standard invoice with production credentials. */
-ZERQANA_EXPORT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_clear_standard_invoice(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceRequestResult zerqana_ZatcaClient_prepare_clear_standard_invoice(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
     bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
-/* Blocking forms: the same checks before any thread starts, then the exchange on a worker
- * thread; a new validation response for a 2xx answer that decodes as one. */
-ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoice_compliance(
+/* Blocking form of zerqana_ZatcaClient_prepare_check_invoice_compliance: the same checks
+ * before any thread starts, then the exchange on a worker thread. A new validation
+ * response for a 2xx answer that decodes as one; code 8 for a 401 answer, code 10 for
+ * another error status, code 3 for an answer that does not decode, code 7 when the
+ * exchange fails. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResponseResult zerqana_ZatcaClient_check_invoice_compliance(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice,
     const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_report_simplified_invoice(
+/* Blocking form of zerqana_ZatcaClient_prepare_report_simplified_invoice; answers and errors
+ * as zerqana_ZatcaClient_check_invoice_compliance. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResponseResult zerqana_ZatcaClient_report_simplified_invoice(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
     bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_clear_standard_invoice(
+/* Blocking form of zerqana_ZatcaClient_prepare_clear_standard_invoice; answers and errors
+ * as zerqana_ZatcaClient_check_invoice_compliance. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResponseResult zerqana_ZatcaClient_clear_standard_invoice(
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
     bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
@@ -170,117 +196,204 @@ ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_ZatcaClient_clear_standa
 
 /* New credentials: code 1 "invalid environment" for an environment above 2, then the text
  * checks of the request id (when present), the token and the secret. */
-ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_CsidCompliance_create(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_CsidCompliance_create(
     uint8_t environment, const char *binary_security_token, size_t token_len, const char *secret,
     size_t secret_len, zerqana_OptionalText request_id) ZERQANA_NOEXCEPT;
+/* The environment number of the credentials (0, 1 or 2); 0 for NULL. */
 ZERQANA_EXPORT uint8_t zerqana_CsidCompliance_env(const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
-/* NULL (with success) when there is no request id; code 1 "output contains NUL". */
-ZERQANA_EXPORT zerqana_TextResult zerqana_CsidCompliance_request_id(const zerqana_CsidCompliance *credentials)
+/* The request id as a new zerqana_Text; NULL (with success) when there is none. Errors:
+ * code 1 "handle must not be null"; code 1 "output contains NUL". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_CsidCompliance_request_id(const zerqana_CsidCompliance *credentials)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_CsidCompliance_binary_security_token(
+/* Writes the binary security token (the base64 certificate) into out. Errors: code 1
+ * "handle must not be null"; code 9 "output write failed". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_CsidCompliance_binary_security_token(
     const zerqana_CsidCompliance *credentials, zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
-/* The secret text; the caller should wipe the buffer after use. */
-ZERQANA_EXPORT zerqana_Result zerqana_CsidCompliance_secret(const zerqana_CsidCompliance *credentials,
+/* Writes the secret text into out; the caller should wipe the buffer after use. Errors as
+ * zerqana_CsidCompliance_binary_security_token. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_CsidCompliance_secret(const zerqana_CsidCompliance *credentials,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* Wipes the secret and releases the credentials. */
 ZERQANA_EXPORT void zerqana_CsidCompliance_destroy(zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_CsidProduction_create(
+/* New production credentials, owned by the caller; checks and errors as
+ * zerqana_CsidCompliance_create. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_CsidProduction_create(
     uint8_t environment, const char *binary_security_token, size_t token_len, const char *secret,
     size_t secret_len, zerqana_OptionalText request_id) ZERQANA_NOEXCEPT;
+/* The environment number of the credentials (0, 1 or 2); 0 for NULL. */
 ZERQANA_EXPORT uint8_t zerqana_CsidProduction_env(const zerqana_CsidProduction *credentials) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_CsidProduction_request_id(const zerqana_CsidProduction *credentials)
+/* The request id as a new zerqana_Text, NULL (with success) when there is none; errors as
+ * zerqana_CsidCompliance_request_id. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_CsidProduction_request_id(const zerqana_CsidProduction *credentials)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_CsidProduction_binary_security_token(
+/* Writes the binary security token into out; errors as
+ * zerqana_CsidCompliance_binary_security_token. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_CsidProduction_binary_security_token(
     const zerqana_CsidProduction *credentials, zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_CsidProduction_secret(const zerqana_CsidProduction *credentials,
+/* Writes the secret text into out; the caller should wipe the buffer after use. Errors as
+ * zerqana_CsidCompliance_binary_security_token. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_CsidProduction_secret(const zerqana_CsidProduction *credentials,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
+/* Wipes the secret and releases the credentials; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_CsidProduction_destroy(zerqana_CsidProduction *credentials) ZERQANA_NOEXCEPT;
 
 /* ---- Prepared requests -------------------------------------------------------------------
- * url, method ("POST" or "PATCH"), headers_json (a compact JSON array of [name, value]
- * pairs in sending order, nothing sorted or merged) and body (a new Bytes) describe the
- * exchange; decode takes the answer's status and body bytes (NULL is the empty body, no
- * UTF-8 check) and may be called any number of times. */
-#define ZERQANA_DECLARE_PREPARED_REQUEST(CLASS)                                                               \
-  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_url(const zerqana_##CLASS *request, zerqana_WriteBuffer *out) \
-      ZERQANA_NOEXCEPT;                                                                                        \
-  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_method(const zerqana_##CLASS *request,                      \
-                                                         zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;          \
-  ZERQANA_EXPORT zerqana_Result zerqana_##CLASS##_headers_json(const zerqana_##CLASS *request,                \
-                                                               zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;    \
-  ZERQANA_EXPORT zerqana_BytesResult zerqana_##CLASS##_body(const zerqana_##CLASS *request) ZERQANA_NOEXCEPT; \
-  ZERQANA_EXPORT void zerqana_##CLASS##_destroy(zerqana_##CLASS *request) ZERQANA_NOEXCEPT;
+ * url, method, headers_json and body describe the exchange, nothing sorted or merged;
+ * decode takes the answer's status and body bytes (NULL is the empty body, no UTF-8 check)
+ * and may be called any number of times. */
 
-ZERQANA_DECLARE_PREPARED_REQUEST(ComplianceRequest)
-ZERQANA_DECLARE_PREPARED_REQUEST(ProductionRequest)
-ZERQANA_DECLARE_PREPARED_REQUEST(InvoiceRequest)
+/* ComplianceRequest: the compliance credential request. */
+/* Writes the URL the compliance credential request goes to into out. Errors: code 1 "handle must not be null";
+ * code 9 "output write failed". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceRequest_url(const zerqana_ComplianceRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the compliance credential request's method ("POST" or "PATCH") into out; errors as zerqana_ComplianceRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceRequest_method(const zerqana_ComplianceRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the compliance credential request's headers as a compact JSON array of [name, value] pairs, in sending
+ * order, into out (the Authorization header and the one-time password included); errors
+ * as zerqana_ComplianceRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceRequest_headers_json(const zerqana_ComplianceRequest *request,
+                                                     zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
+/* The compliance credential request's body as a new zerqana_Bytes; code 1 "handle must not be null". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_ComplianceRequest_body(const zerqana_ComplianceRequest *request) ZERQANA_NOEXCEPT;
+/* Frees the compliance credential request; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_ComplianceRequest_destroy(zerqana_ComplianceRequest *request) ZERQANA_NOEXCEPT;
 
-/* New compliance credentials from the answer, in the request's environment. */
-ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(
+/* ProductionRequest: the production credential request or its renewal. */
+/* Writes the URL the production credential request goes to into out. Errors: code 1 "handle must not be null";
+ * code 9 "output write failed". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionRequest_url(const zerqana_ProductionRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the production credential request's method ("POST" or "PATCH") into out; errors as zerqana_ProductionRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionRequest_method(const zerqana_ProductionRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the production credential request's headers as a compact JSON array of [name, value] pairs, in sending
+ * order, into out (the Authorization header and the one-time password included); errors
+ * as zerqana_ProductionRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionRequest_headers_json(const zerqana_ProductionRequest *request,
+                                                     zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
+/* The production credential request's body as a new zerqana_Bytes; code 1 "handle must not be null". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_ProductionRequest_body(const zerqana_ProductionRequest *request) ZERQANA_NOEXCEPT;
+/* Frees the production credential request; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_ProductionRequest_destroy(zerqana_ProductionRequest *request) ZERQANA_NOEXCEPT;
+
+/* InvoiceRequest: a compliance check, reporting or clearance of a signed invoice. */
+/* Writes the URL the invoice submission goes to into out. Errors: code 1 "handle must not be null";
+ * code 9 "output write failed". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_url(const zerqana_InvoiceRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the invoice submission's method ("POST" or "PATCH") into out; errors as zerqana_InvoiceRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_method(const zerqana_InvoiceRequest *request, zerqana_WriteBuffer *out)
+    ZERQANA_NOEXCEPT;
+/* Writes the invoice submission's headers as a compact JSON array of [name, value] pairs, in sending
+ * order, into out (the Authorization header and the one-time password included); errors
+ * as zerqana_InvoiceRequest_url. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_headers_json(const zerqana_InvoiceRequest *request,
+                                                     zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
+/* The invoice submission's body as a new zerqana_Bytes; code 1 "handle must not be null". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_InvoiceRequest_body(const zerqana_InvoiceRequest *request) ZERQANA_NOEXCEPT;
+/* Frees the invoice submission; NULL does nothing. */
+ZERQANA_EXPORT void zerqana_InvoiceRequest_destroy(zerqana_InvoiceRequest *request) ZERQANA_NOEXCEPT;
+
+/* New compliance credentials from the answer, in the request's environment. Errors:
+ * code 1 "handle must not be null"; code 3 for an error status or a body that does not
+ * decode as credentials. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(
     const zerqana_ComplianceRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
-/* New production credentials from the answer (renewal rules for a renewal request). */
-ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(
+/* New production credentials from the answer: for a renewal a wrapped answer ({"value":
+ * ...}) and status 428 are read like a success. Errors as zerqana_ComplianceRequest_decode. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(
     const zerqana_ProductionRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
-/* A new validation response; any status outside 2xx is an error carrying the answer. */
-ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(
+/* A new validation response from a 2xx answer. Errors: code 1 "handle must not be null";
+ * code 8 for status 401, code 10 for another status outside 2xx (the answer in the
+ * error's details); code 3 for a body that does not decode as a validation response. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(
     const zerqana_InvoiceRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
 
 /* ---- ValidationResponse ------------------------------------------------------------------ */
 
+/* The HTTP status of the answer the response was read from; absent for NULL. */
 ZERQANA_EXPORT zerqana_OptionalU16 zerqana_ValidationResponse_http_status(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
 /* ZERQANA_OUTCOME_ACCEPTED, _REJECTED or _UNKNOWN (also for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_ValidationResponse_outcome(const zerqana_ValidationResponse *response) ZERQANA_NOEXCEPT;
-/* Optional texts: NULL (with success) when absent; code 1 "output contains NUL". */
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_reporting_status(const zerqana_ValidationResponse *response)
+/* The optional texts of the answer, each a new zerqana_Text or NULL (with success) when
+ * absent. Errors: code 1 "handle must not be null"; code 1 "output contains NUL". */
+/* "reportingStatus", e.g. "REPORTED". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_reporting_status(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_clearance_status(const zerqana_ValidationResponse *response)
+/* "clearanceStatus", e.g. "CLEARED". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_clearance_status(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_qr_seller_status(const zerqana_ValidationResponse *response)
+/* "qrSellertStatus" (the authority's spelling). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_qr_seller_status(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_qr_buyer_status(const zerqana_ValidationResponse *response)
+/* "qrBuyertStatus" (the authority's spelling). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_qr_buyer_status(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_base64(
+/* "clearedInvoice": the cleared invoice XML in base64, as the authority sent it. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_base64(
     const zerqana_ValidationResponse *response) ZERQANA_NOEXCEPT;
 /* The decoded cleared invoice XML; code 3 "Invalid cleared invoice: ..." when it is not
  * base64 of non-empty UTF-8 text without NUL. */
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResponse_cleared_invoice_xml(
     const zerqana_ValidationResponse *response) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_ValidationResultsResult zerqana_ValidationResponse_validation_results(
+/* A new copy of the validation results; code 1 "handle must not be null". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResultsResult zerqana_ValidationResponse_validation_results(
     const zerqana_ValidationResponse *response) ZERQANA_NOEXCEPT;
 /* Success when the outcome is accepted; else code 10 "ZATCA response does not confirm acceptance". */
-ZERQANA_EXPORT zerqana_Result zerqana_ValidationResponse_ensure_accepted(const zerqana_ValidationResponse *response)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ValidationResponse_ensure_accepted(const zerqana_ValidationResponse *response)
     ZERQANA_NOEXCEPT;
+/* Frees the response; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_ValidationResponse_destroy(zerqana_ValidationResponse *response) ZERQANA_NOEXCEPT;
 
 /* ---- ValidationResults, ValidationMessage ------------------------------------------------ */
 
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationResults_status(const zerqana_ValidationResults *results)
+/* The overall status ("PASS", "WARNING", "ERROR") as a new zerqana_Text, NULL when absent;
+ * errors as zerqana_ValidationResponse_reporting_status. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationResults_status(const zerqana_ValidationResults *results)
     ZERQANA_NOEXCEPT;
+/* The number of info messages (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_ValidationResults_info_len(const zerqana_ValidationResults *results) ZERQANA_NOEXCEPT;
+/* The number of warning messages (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_ValidationResults_warning_len(const zerqana_ValidationResults *results) ZERQANA_NOEXCEPT;
+/* The number of error messages (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_ValidationResults_error_len(const zerqana_ValidationResults *results) ZERQANA_NOEXCEPT;
-/* A copy of one message; code 1 "info message index out of range" (and the warning and
- * error forms) for an index not below the length. */
-ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_info_message(
+/* A new copy of info message `index` (0-based). Errors: code 1 "handle must not be null";
+ * code 1 "info message index out of range" for an index not below the length. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationMessageResult zerqana_ValidationResults_info_message(
     const zerqana_ValidationResults *results, size_t index) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_warning_message(
+/* A new copy of warning message `index`; as the info form ("warning message index out of
+ * range"). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationMessageResult zerqana_ValidationResults_warning_message(
     const zerqana_ValidationResults *results, size_t index) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_ValidationMessageResult zerqana_ValidationResults_error_message(
+/* A new copy of error message `index`; as the info form ("error message index out of
+ * range"). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationMessageResult zerqana_ValidationResults_error_message(
     const zerqana_ValidationResults *results, size_t index) ZERQANA_NOEXCEPT;
+/* Frees the results; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_ValidationResults_destroy(zerqana_ValidationResults *results) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_message_type(const zerqana_ValidationMessage *message)
+/* The texts of one message, each a new zerqana_Text or NULL (with success) when absent;
+ * errors as zerqana_ValidationResponse_reporting_status. */
+/* "type", e.g. "INFO", "WARNING", "ERROR". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationMessage_message_type(const zerqana_ValidationMessage *message)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_code(const zerqana_ValidationMessage *message)
+/* "code", e.g. "BR-KSA-08". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationMessage_code(const zerqana_ValidationMessage *message)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_category(const zerqana_ValidationMessage *message)
+/* "category", e.g. "KSA". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationMessage_category(const zerqana_ValidationMessage *message)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_message(const zerqana_ValidationMessage *message)
+/* "message": the authority's explanation. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationMessage_message(const zerqana_ValidationMessage *message)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_ValidationMessage_status(const zerqana_ValidationMessage *message)
+/* "status", e.g. "PASS". */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_ValidationMessage_status(const zerqana_ValidationMessage *message)
     ZERQANA_NOEXCEPT;
+/* Frees the message; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_ValidationMessage_destroy(zerqana_ValidationMessage *message) ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -67,12 +67,54 @@
 #define ZERQANA_EXPORT
 #endif
 
+/*
+ * Marks every function that returns a result record (and zerqana_write_buffer_create): a
+ * result that is ignored leaks the zerqana_BindingError it may hold (and, on success, the
+ * object it hands out), so the compiler warns. Expands to nothing where the compiler has no such attribute; define it
+ * (empty) before including the header to silence the warning.
+ */
+#ifndef ZERQANA_WARN_UNUSED_RESULT
+#if defined(__has_attribute)
+#if __has_attribute(warn_unused_result)
+#define ZERQANA_WARN_UNUSED_RESULT __attribute__((warn_unused_result))
+#endif
+#endif
+#endif
+#ifndef ZERQANA_WARN_UNUSED_RESULT
+#define ZERQANA_WARN_UNUSED_RESULT
+#endif
+
 /* No function of the library throws; C++ callers see that in the declarations. */
 #if defined(__cplusplus)
 #define ZERQANA_NOEXCEPT noexcept
 #else
 #define ZERQANA_NOEXCEPT
 #endif
+
+/* ---------------------------------------------------------------------------------- */
+/* Limits                                                                              */
+/* ---------------------------------------------------------------------------------- */
+/*
+ * The bounds an input meets. Each keeps a hostile or broken input to bounded memory and
+ * time; a real invoice stays far below every one of them.
+ */
+
+/* Bytes of an XML document read or written (text or file): a bounded copy in memory. */
+#define ZERQANA_MAX_DOCUMENT_BYTES ((size_t)8388608)
+/* Bytes read from an invoice file: one more tells a longer file (or endless device) without reading it all. */
+#define ZERQANA_MAX_FILE_READ_BYTES (ZERQANA_MAX_DOCUMENT_BYTES + 1)
+/* Elements of a document (the limit error names them "XML nodes"): bounds the work of one load. */
+#define ZERQANA_MAX_XML_ELEMENTS ((size_t)100000)
+/* Nesting depth of a document, the root element at depth 1: bounds the reader's stack. */
+#define ZERQANA_MAX_XML_DEPTH ((size_t)128)
+/* Nodes of the tree a document loads into ("XML DOM nodes"): bounds the memory of one tree. */
+#define ZERQANA_MAX_XML_NODES ((size_t)400000)
+/* Bytes of a certificate-request settings file: refused unread when larger. */
+#define ZERQANA_MAX_CSR_CONFIG_FILE_BYTES ((size_t)8388608)
+/* Bytes of one QR field (seller name, VAT number, ...): the QR code writes its length in one byte. */
+#define ZERQANA_MAX_QR_FIELD_BYTES ((size_t)255)
+/* Bytes of the options JSON of zerqana_Xml_validate_zatca: two short members need far less. */
+#define ZERQANA_MAX_VALIDATION_OPTIONS_BYTES ((size_t)4096)
 
 #ifdef __cplusplus
 extern "C" {
@@ -170,7 +212,7 @@ struct zerqana_WriteBuffer {
  * zerqana_write_buffer_bytes and zerqana_write_buffer_len.
  * Returns NULL when the memory cannot be had. Release with zerqana_write_buffer_destroy.
  */
-ZERQANA_EXPORT zerqana_WriteBuffer *zerqana_write_buffer_create(size_t capacity) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_WriteBuffer *zerqana_write_buffer_create(size_t capacity) ZERQANA_NOEXCEPT;
 
 /* The text written so far, or NULL once grow_failed is set or when buffer is NULL. */
 ZERQANA_EXPORT const char *zerqana_write_buffer_bytes(const zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
@@ -254,7 +296,7 @@ typedef struct zerqana_Text zerqana_Text;
  * written); code 9 "output write failed" when it does not fit. The buffer is flushed in
  * every case (unless it is NULL).
  */
-ZERQANA_EXPORT zerqana_Result zerqana_Text_value(const zerqana_Text *text,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Text_value(const zerqana_Text *text,
                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /* Frees the text; NULL does nothing. */
@@ -299,7 +341,7 @@ ZERQANA_EXPORT bool zerqana_BytesList_is_empty(const zerqana_BytesList *list) ZE
  * Errors: code 1 "handle must not be null"; code 1 "byte list index out of bounds" when
  * index is not below zerqana_BytesList_len.
  */
-ZERQANA_EXPORT zerqana_BytesResult zerqana_BytesList_get(const zerqana_BytesList *list,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_BytesList_get(const zerqana_BytesList *list,
                                                          size_t index) ZERQANA_NOEXCEPT;
 
 /* Frees every element and the list; NULL does nothing. */

@@ -23,7 +23,7 @@
  *   2  "invoice validation failed; ..." when the builder refuses the fields read;
  *   4  "XML parse error: {kind}(\"{detail}\")" when the text is not acceptable XML, among
  *      them XML parse error: Limit("XML input bytes") for a document (or file) longer
- *      than 8,388,608 bytes;
+ *      than ZERQANA_MAX_DOCUMENT_BYTES;
  *   6  "failed to read {path}: {reason}" when a file cannot be read or is not UTF-8.
  *
  * Conventions (zerqana/common.h): the text result goes into the caller's buffer, which
@@ -48,11 +48,11 @@ extern "C" {
  * Errors: code 1 "handle must not be null" (invoice or buffer NULL); code 1 "invoice has
  * been consumed"; code 4 "failed to serialize invoice to XML: ..." when a text of the
  * invoice holds a character that XML 1.0 cannot carry ("character not allowed in XML
- * 1.0"), when the document would exceed 8,388,608 bytes ("XML output exceeds document
- * byte limit") or when a line's amount plus VAT leaves the decimal range; code 9 "output
+ * 1.0"), when the document would exceed ZERQANA_MAX_DOCUMENT_BYTES ("XML output exceeds
+ * document byte limit") or when a line's amount plus VAT leaves the decimal range; code 9 "output
  * write failed" when the text does not fit.
  */
-ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /*
@@ -63,29 +63,29 @@ ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_Finaliz
  * written; code 4 "XML signing error: ..." when its digest input cannot be made; code 9
  * "output write failed" when the text does not fit.
  */
-ZERQANA_EXPORT zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoice *invoice,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /* A new finalized invoice read from the UBL text (ptr, len). The caller owns the result
  * and frees it with zerqana_FinalizedInvoice_destroy. */
-ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_xml(const char *ptr, size_t len)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_xml(const char *ptr, size_t len)
     ZERQANA_NOEXCEPT;
 
 /* As zerqana_FinalizedInvoice_from_xml, with the text read from the file at the path
- * (path_ptr, path_len). At most 8,388,609 bytes are read: a longer file, or a device that
+ * (path_ptr, path_len). At most ZERQANA_MAX_FILE_READ_BYTES are read: a longer file, or a device that
  * never ends, fails at once with the size error of an oversized text. */
-ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char *path_ptr,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char *path_ptr,
                                                                                  size_t path_len) ZERQANA_NOEXCEPT;
 
 /* A new zerqana_InvoiceData holding a deep copy of the invoice's data; independent of
  * the invoice. Errors: code 1 "handle must not be null"; code 1 "invoice has been
  * consumed" after a signing attempt. */
-ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice *invoice)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice *invoice)
     ZERQANA_NOEXCEPT;
 
 /* A new zerqana_InvoiceTotals holding a copy of the VAT breakdown (same order) and of the
  * nine totals; independent of the invoice. Errors as zerqana_FinalizedInvoice_data. */
-ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice *invoice)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceTotalsResult zerqana_FinalizedInvoice_totals(const zerqana_FinalizedInvoice *invoice)
     ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus

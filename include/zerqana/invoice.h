@@ -78,7 +78,7 @@ ZERQANA_DEFINE_RESULT(zerqana_OriginalInvoiceRefResult, zerqana_OriginalInvoiceR
  * "missing original invoice id", "missing original invoice reason", text errors,
  * "Invalid invoice date: {}" for an issue date that is not a calendar date.
  */
-ZERQANA_EXPORT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
     uint8_t kind, uint8_t sub_type, zerqana_OptionalText original_id, zerqana_OptionalText original_uuid,
     zerqana_OptionalText original_issue_date, zerqana_OptionalText original_reason) ZERQANA_NOEXCEPT;
 
@@ -87,32 +87,39 @@ ZERQANA_EXPORT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
  * "builder has been consumed" after zerqana_InvoiceBuilder_build, then replaces the
  * field. A refused call changes nothing. Texts are stored exactly as given.
  */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_id(zerqana_InvoiceBuilder *builder, const char *ptr,
+/* The invoice number (cbc:ID). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_id(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                             size_t len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_uuid(zerqana_InvoiceBuilder *builder, const char *ptr,
+/* The invoice's UUID (cbc:UUID), stored as given. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_uuid(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                               size_t len) ZERQANA_NOEXCEPT;
 /* "YYYY-MM-DDTHH:MM:SSZ" in UTC, white space around it allowed; otherwise code 1
  * "Invalid invoice timestamp: {}". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
                                                                         const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 /* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                                   size_t len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_previous_invoice_hash(zerqana_InvoiceBuilder *builder,
+/* The previous invoice's hash (base64 SHA-256, or the SDK's hexadecimal form); build checks
+ * its form. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_previous_invoice_hash(zerqana_InvoiceBuilder *builder,
                                                                                const char *ptr,
                                                                                size_t len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_invoice_counter(zerqana_InvoiceBuilder *builder,
+/* The invoice counter value (ICV); cannot be refused but for a used-up builder. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_invoice_counter(zerqana_InvoiceBuilder *builder,
                                                                          uint64_t counter) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_payment_means_code(zerqana_InvoiceBuilder *builder,
+/* The payment means code (UNTDID 4461, e.g. "10" cash); build checks it. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_payment_means_code(zerqana_InvoiceBuilder *builder,
                                                                             const char *ptr,
                                                                             size_t len) ZERQANA_NOEXCEPT;
 /* 0 to 3; otherwise code 1 "invalid VAT category". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_vat_category(zerqana_InvoiceBuilder *builder,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_vat_category(zerqana_InvoiceBuilder *builder,
                                                                       uint8_t category) ZERQANA_NOEXCEPT;
 /* Below 32; otherwise code 1 "invalid invoice flags". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_flags(zerqana_InvoiceBuilder *builder,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_flags(zerqana_InvoiceBuilder *builder,
                                                            uint8_t flags) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_note(zerqana_InvoiceBuilder *builder, const char *text_ptr,
+/* A note with its language code (e.g. "ar", "en"), both stored as given. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_note(zerqana_InvoiceBuilder *builder, const char *text_ptr,
                                                               size_t text_len, const char *language_ptr,
                                                               size_t language_len) ZERQANA_NOEXCEPT;
 /*
@@ -120,32 +127,35 @@ ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_note(zerqana_InvoiceBui
  * blank gives code 1 "Invalid VAT ID format") and optionally another identifier with its
  * scheme (the scheme is ignored when the value is absent).
  */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_seller(zerqana_InvoiceBuilder *builder, const char *name_ptr,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_seller(zerqana_InvoiceBuilder *builder, const char *name_ptr,
                                                                 size_t name_len, const zerqana_Address *address,
                                                                 const char *vat_ptr, size_t vat_len,
                                                                 zerqana_OptionalText other_id,
                                                                 zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
 /* The buyer, as the seller but with an optional VAT number; without VAT number and other
  * identifier it fails with code 1 "Missing Buyer ID for buyer". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_buyer(zerqana_InvoiceBuilder *builder, const char *name_ptr,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_buyer(zerqana_InvoiceBuilder *builder, const char *name_ptr,
                                                                size_t name_len, const zerqana_Address *address,
                                                                zerqana_OptionalText vat_number,
                                                                zerqana_OptionalText other_id,
                                                                zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
 /* The document-level allowance: its reason and amount. A malformed amount fails with
  * code 1 and a message starting "allowance: ". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_set_allowance(zerqana_InvoiceBuilder *builder,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_allowance(zerqana_InvoiceBuilder *builder,
                                                                    const char *reason_ptr, size_t reason_len,
                                                                    const char *amount_ptr,
                                                                    size_t amount_len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_allowance_reason(zerqana_InvoiceBuilder *builder,
+/* The reason of the document-level allowance alone, its amount kept. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_allowance_reason(zerqana_InvoiceBuilder *builder,
                                                                       const char *ptr, size_t len) ZERQANA_NOEXCEPT;
-/* Document-level discount and charge amounts (decimal text; message prefixes
- * "invoice_level_discount: " and "invoice_level_charge: " on malformed amounts). */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_invoice_level_discount(zerqana_InvoiceBuilder *builder,
+/* The document-level discount amount alone, its reason kept (decimal text; code 1 with the
+ * message prefix "invoice_level_discount: " when malformed). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_invoice_level_discount(zerqana_InvoiceBuilder *builder,
                                                                             const char *ptr,
                                                                             size_t len) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_invoice_level_charge(zerqana_InvoiceBuilder *builder,
+/* The document-level charge amount (decimal text; code 1 with the message prefix
+ * "invoice_level_charge: " when malformed). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_invoice_level_charge(zerqana_InvoiceBuilder *builder,
                                                                           const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 /*
  * Appends a line. Its amount is quantity x unit price and its VAT amount quantity x unit
@@ -156,7 +166,7 @@ ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_invoice_level_charge(zerqan
  * category above 3 with "invalid VAT category"; amounts beyond the decimal range with
  * "decimal precision or range exceeded".
  */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_add_line_item(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_add_line_item(
     zerqana_InvoiceBuilder *builder, const char *description_ptr, size_t description_len, const char *quantity_ptr,
     size_t quantity_len, const char *unit_code_ptr, size_t unit_code_len, const char *unit_price_ptr,
     size_t unit_price_len, const char *vat_rate_ptr, size_t vat_rate_len, uint8_t vat_category) ZERQANA_NOEXCEPT;
@@ -167,7 +177,7 @@ ZERQANA_EXPORT zerqana_Result zerqana_InvoiceBuilder_add_line_item(
  * "builder has been consumed". Field problems fail with code 2, the message
  * "invoice validation failed; ..." and details {"issues":[...],"type":"invoice_validation"}.
  */
-ZERQANA_EXPORT zerqana_FinalizedInvoiceResult zerqana_InvoiceBuilder_build(zerqana_InvoiceBuilder *builder)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana_InvoiceBuilder_build(zerqana_InvoiceBuilder *builder)
     ZERQANA_NOEXCEPT;
 
 /* Frees the builder, used up or not; NULL does nothing. */
@@ -192,138 +202,199 @@ ZERQANA_EXPORT void zerqana_FinalizedInvoice_destroy(zerqana_FinalizedInvoice *i
  * space around it allowed) is checked first and stored as the upper-case alpha-3 code;
  * otherwise code 1 "Invalid country code: {}". The other texts are stored unchanged.
  */
-ZERQANA_EXPORT zerqana_AddressResult zerqana_Address_new(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_AddressResult zerqana_Address_new(
     const char *country_code_ptr, size_t country_code_len, const char *city_ptr, size_t city_len,
     const char *street_ptr, size_t street_len, const char *building_number_ptr, size_t building_number_len,
     const char *postal_code_ptr, size_t postal_code_len, zerqana_OptionalText additional_street,
     zerqana_OptionalText additional_number, zerqana_OptionalText district) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_Address_street(const zerqana_Address *address,
+/* Writes the street name into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Address_street(const zerqana_Address *address,
                                                      zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_Address_additional_street(const zerqana_Address *address) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_Address_building_number(const zerqana_Address *address,
+/* The additional street name as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_Address_additional_street(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+/* Writes the building number into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Address_building_number(const zerqana_Address *address,
                                                               zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_Address_additional_number(const zerqana_Address *address) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_Address_city(const zerqana_Address *address,
+/* The additional number as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_Address_additional_number(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+/* Writes the city name into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Address_city(const zerqana_Address *address,
                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_Address_district(const zerqana_Address *address) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_Address_postal_code(const zerqana_Address *address,
+/* The district as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_Address_district(const zerqana_Address *address) ZERQANA_NOEXCEPT;
+/* Writes the postal code into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Address_postal_code(const zerqana_Address *address,
                                                           zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 /* The upper-case ISO 3166-1 alpha-3 code. */
-ZERQANA_EXPORT zerqana_Result zerqana_Address_country_code(const zerqana_Address *address,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Address_country_code(const zerqana_Address *address,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* Frees the address; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_Address_destroy(zerqana_Address *address) ZERQANA_NOEXCEPT;
 
 /* A seller or buyer. The address is always present; VAT id and other id may be NULL. */
-ZERQANA_EXPORT zerqana_Result zerqana_Party_name(const zerqana_Party *party,
+/* Writes the party's name into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Party_name(const zerqana_Party *party,
                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_AddressResult zerqana_Party_address(const zerqana_Party *party) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_VatIdResult zerqana_Party_vat_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_OtherIdResult zerqana_Party_other_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+/* A new copy of the party's address (always present). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_AddressResult zerqana_Party_address(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+/* A new copy of the VAT number; NULL when the party has none. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_VatIdResult zerqana_Party_vat_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+/* A new copy of the other identifier with its scheme; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_OtherIdResult zerqana_Party_other_id(const zerqana_Party *party) ZERQANA_NOEXCEPT;
+/* Frees the party; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_Party_destroy(zerqana_Party *party) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_Result zerqana_VatId_value(const zerqana_VatId *vat_id,
+/* Writes the VAT number into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_VatId_value(const zerqana_VatId *vat_id,
                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* Frees the VAT number; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_VatId_destroy(zerqana_VatId *vat_id) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_Result zerqana_OtherId_value(const zerqana_OtherId *other_id,
+/* Writes the identifier into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_OtherId_value(const zerqana_OtherId *other_id,
                                                     zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_OtherId_scheme(const zerqana_OtherId *other_id) ZERQANA_NOEXCEPT;
+/* The identifier's scheme (e.g. "CRN") as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_OtherId_scheme(const zerqana_OtherId *other_id) ZERQANA_NOEXCEPT;
+/* Frees the identifier; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_OtherId_destroy(zerqana_OtherId *other_id) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceNote_language(const zerqana_InvoiceNote *note,
+/* Writes the note's language code into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceNote_language(const zerqana_InvoiceNote *note,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceNote_text(const zerqana_InvoiceNote *note,
+/* Writes the note's text into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceNote_text(const zerqana_InvoiceNote *note,
                                                        zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* Frees the note; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_InvoiceNote_destroy(zerqana_InvoiceNote *note) ZERQANA_NOEXCEPT;
 
-ZERQANA_EXPORT zerqana_Result zerqana_OriginalInvoiceRef_id(const zerqana_OriginalInvoiceRef *ref,
+/* Writes the original invoice's number into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_OriginalInvoiceRef_id(const zerqana_OriginalInvoiceRef *ref,
                                                             zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_OriginalInvoiceRef_uuid(const zerqana_OriginalInvoiceRef *ref)
+/* The original invoice's UUID as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_OriginalInvoiceRef_uuid(const zerqana_OriginalInvoiceRef *ref)
     ZERQANA_NOEXCEPT;
 /* "YYYY-MM-DD" when present. */
-ZERQANA_EXPORT zerqana_TextResult zerqana_OriginalInvoiceRef_issue_date(const zerqana_OriginalInvoiceRef *ref)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_OriginalInvoiceRef_issue_date(const zerqana_OriginalInvoiceRef *ref)
     ZERQANA_NOEXCEPT;
+/* Frees the reference; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_OriginalInvoiceRef_destroy(zerqana_OriginalInvoiceRef *ref) ZERQANA_NOEXCEPT;
 
 /* The fields of a built invoice. */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_id(const zerqana_InvoiceData *data,
+/* Writes the invoice number into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_id(const zerqana_InvoiceData *data,
                                                      zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_uuid(const zerqana_InvoiceData *data,
+/* Writes the invoice's UUID into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_uuid(const zerqana_InvoiceData *data,
                                                        zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 /* "YYYY-MM-DDTHH:MM:SSZ". */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_issue_datetime(const zerqana_InvoiceData *data,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_issue_datetime(const zerqana_InvoiceData *data,
                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 /* The upper-case ISO 4217 code. */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_currency(const zerqana_InvoiceData *data,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_currency(const zerqana_InvoiceData *data,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_previous_invoice_hash(const zerqana_InvoiceData *data,
+/* Writes the previous invoice hash into buffer, as given to the builder. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_previous_invoice_hash(const zerqana_InvoiceData *data,
                                                                         zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* The invoice counter value (0 for NULL). */
 ZERQANA_EXPORT uint64_t zerqana_InvoiceData_invoice_counter(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_PartyResult zerqana_InvoiceData_seller(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_PartyResult zerqana_InvoiceData_buyer(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* A new copy of the seller (always present). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceData_seller(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* A new copy of the buyer; NULL when the invoice has none (also after reading XML). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceData_buyer(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* The number of lines (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_InvoiceData_line_items_len(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* A copy of line `index` (0-based); code 1 "line item index out of bounds" when index is
  * not below zerqana_InvoiceData_line_items_len. */
-ZERQANA_EXPORT zerqana_InvoiceLineItemResult zerqana_InvoiceData_line_item(const zerqana_InvoiceData *data,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceLineItemResult zerqana_InvoiceData_line_item(const zerqana_InvoiceData *data,
                                                                            size_t index) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_payment_means_code(const zerqana_InvoiceData *data,
+/* Writes the payment means code into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_payment_means_code(const zerqana_InvoiceData *data,
                                                                      zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* The document VAT category, numbered as above (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_vat_category(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* The invoice kind, numbered as above (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_type_kind(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* The sub type: 0 standard, 1 simplified (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_sub_type(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* The flag bits, numbered as above (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_flags_raw(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_InvoiceData_allowance_reason(const zerqana_InvoiceData *data)
+/* A new copy of the note; NULL when the invoice has none. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
+/* The document-level allowance reason as a new zerqana_Text; NULL when absent. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_InvoiceData_allowance_reason(const zerqana_InvoiceData *data)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_invoice_level_discount(const zerqana_InvoiceData *data,
+/* Writes the document-level discount amount into buffer ("0" when none). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_invoice_level_discount(const zerqana_InvoiceData *data,
                                                                          zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceData_invoice_level_charge(const zerqana_InvoiceData *data,
+/* Writes the document-level charge amount into buffer ("0" when none). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_invoice_level_charge(const zerqana_InvoiceData *data,
                                                                        zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 /* Present for credit and debit notes only. */
-ZERQANA_EXPORT zerqana_OriginalInvoiceRefResult zerqana_InvoiceData_original_invoice_ref(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_OriginalInvoiceRefResult zerqana_InvoiceData_original_invoice_ref(
     const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_TextResult zerqana_InvoiceData_original_invoice_reason(const zerqana_InvoiceData *data)
+/* The reason of a credit or debit note as a new zerqana_Text; NULL for other kinds. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_InvoiceData_original_invoice_reason(const zerqana_InvoiceData *data)
     ZERQANA_NOEXCEPT;
+/* Frees the data; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_InvoiceData_destroy(zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 
 /* One invoice line. */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_description(const zerqana_InvoiceLineItem *item,
+/* Writes the line's description into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_description(const zerqana_InvoiceLineItem *item,
                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_unit_code(const zerqana_InvoiceLineItem *item,
+/* Writes the unit code (UN/ECE rec. 20, e.g. "PCE") into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_unit_code(const zerqana_InvoiceLineItem *item,
                                                                 zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_quantity(const zerqana_InvoiceLineItem *item,
+/* Writes the quantity into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_quantity(const zerqana_InvoiceLineItem *item,
                                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_unit_price(const zerqana_InvoiceLineItem *item,
+/* Writes the unit price into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_unit_price(const zerqana_InvoiceLineItem *item,
                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_total_amount(const zerqana_InvoiceLineItem *item,
+/* Writes the line amount (quantity x unit price, two places) into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_total_amount(const zerqana_InvoiceLineItem *item,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_vat_rate(const zerqana_InvoiceLineItem *item,
+/* Writes the VAT rate in percent into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_vat_rate(const zerqana_InvoiceLineItem *item,
                                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceLineItem_vat_amount(const zerqana_InvoiceLineItem *item,
+/* Writes the line's VAT amount (two places) into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_vat_amount(const zerqana_InvoiceLineItem *item,
                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* The line's VAT category, numbered as above (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceLineItem_vat_category(const zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;
+/* Frees the line; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_InvoiceLineItem_destroy(zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;
 
 /* The document totals (the VAT breakdown is kept in the object but not exposed). */
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_line_extension(const zerqana_InvoiceTotals *totals,
+/* Writes the sum of the line amounts into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_line_extension(const zerqana_InvoiceTotals *totals,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_tax_amount(const zerqana_InvoiceTotals *totals,
+/* Writes the total VAT amount into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_tax_amount(const zerqana_InvoiceTotals *totals,
                                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_allowance_total(const zerqana_InvoiceTotals *totals,
+/* Writes the sum of document-level allowances into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_allowance_total(const zerqana_InvoiceTotals *totals,
                                                                     zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_charge_total(const zerqana_InvoiceTotals *totals,
+/* Writes the sum of document-level charges into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_charge_total(const zerqana_InvoiceTotals *totals,
                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_taxable_amount(const zerqana_InvoiceTotals *totals,
+/* Writes the amount without VAT (lines - allowances + charges) into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_taxable_amount(const zerqana_InvoiceTotals *totals,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_tax_inclusive(const zerqana_InvoiceTotals *totals,
+/* Writes the amount with VAT into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_tax_inclusive(const zerqana_InvoiceTotals *totals,
                                                                   zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_prepaid_amount(const zerqana_InvoiceTotals *totals,
+/* Writes the prepaid amount into buffer ("0" for built invoices). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_prepaid_amount(const zerqana_InvoiceTotals *totals,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_payable_rounding_amount(const zerqana_InvoiceTotals *totals,
+/* Writes the payable rounding amount into buffer ("0" for built invoices). */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_payable_rounding_amount(const zerqana_InvoiceTotals *totals,
                                                                             zerqana_WriteBuffer *buffer)
     ZERQANA_NOEXCEPT;
-ZERQANA_EXPORT zerqana_Result zerqana_InvoiceTotals_payable_amount(const zerqana_InvoiceTotals *totals,
+/* Writes the amount due (with VAT, less prepaid, plus rounding) into buffer. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceTotals_payable_amount(const zerqana_InvoiceTotals *totals,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
+/* Frees the totals; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_InvoiceTotals_destroy(zerqana_InvoiceTotals *totals) ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus

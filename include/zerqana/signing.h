@@ -62,20 +62,20 @@ ZERQANA_DEFINE_RESULT(zerqana_SignedInvoiceResult, zerqana_SignedInvoice *);
  * here ("... Certificate parse error: issuer name ..."). Whether the key belongs to the
  * certificate is checked when signing.
  */
-ZERQANA_EXPORT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
                                                            const uint8_t *private_key_der,
                                                            size_t private_key_len) ZERQANA_NOEXCEPT;
 
 /* The same from PEM texts: a "CERTIFICATE" block and a PKCS#8 "PRIVATE KEY" block. */
-ZERQANA_EXPORT zerqana_SignerResult zerqana_Signer_from_pem(const char *certificate_pem, size_t certificate_len,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_pem(const char *certificate_pem, size_t certificate_len,
                                                            const char *private_key_pem,
                                                            size_t private_key_len) ZERQANA_NOEXCEPT;
 
 /* The certificate's DER bytes, as a new zerqana_Bytes. */
-ZERQANA_EXPORT zerqana_BytesResult zerqana_Signer_certificate_der(const zerqana_Signer *signer) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_Signer_certificate_der(const zerqana_Signer *signer) ZERQANA_NOEXCEPT;
 
 /* Writes the certificate as PEM (64-column lines, every line ended by LF). */
-ZERQANA_EXPORT zerqana_Result zerqana_Signer_certificate_pem(const zerqana_Signer *signer,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_certificate_pem(const zerqana_Signer *signer,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
 /*
@@ -83,7 +83,7 @@ ZERQANA_EXPORT zerqana_Result zerqana_Signer_certificate_pem(const zerqana_Signe
  * new signed invoice. The invoice is written as UBL XML with two-space indentation (the
  * text zerqana_FinalizedInvoice_xml gives) and that text is signed.
  */
-ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_Signer_sign(const zerqana_Signer *signer,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Signer_sign(const zerqana_Signer *signer,
                                                               zerqana_FinalizedInvoice *invoice) ZERQANA_NOEXCEPT;
 
 /*
@@ -94,9 +94,10 @@ ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_Signer_sign(const zerqana_Sig
  * of signed invoices reads them; otherwise code 1 "invalid signing input: invalid issue
  * date" (or "... time").
  */
-ZERQANA_EXPORT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer *signer, const char *xml, size_t xml_len,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer *signer, const char *xml, size_t xml_len,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
+/* Frees the signer, wiping its private key; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_Signer_destroy(zerqana_Signer *signer) ZERQANA_NOEXCEPT;
 
 /* ---------------------------------------------------------------------------------- */
@@ -104,58 +105,62 @@ ZERQANA_EXPORT void zerqana_Signer_destroy(zerqana_Signer *signer) ZERQANA_NOEXC
 /* ---------------------------------------------------------------------------------- */
 
 /*
- * Reads a signed invoice document. The invoice is rebuilt and its totals checked; the
- * signing texts are taken from the QR code and the signature as they stand (nothing is
- * verified: use zerqana_Xml validation for that). The record's QR text is rebuilt from the
- * invoice, so it equals the embedded one only for documents this library wrote.
+ * A new signed invoice read from a signed document's text, owned by the caller. The
+ * invoice is rebuilt and its totals checked; the signing texts are taken from the QR code
+ * and the signature as they stand (nothing is verified). The record's QR text is rebuilt
+ * from the invoice, so it equals the embedded one only for documents this library wrote.
+ * Errors: those of the document reader (see the top of this header).
  */
-ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_SignedInvoice_from_xml(const char *xml,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_SignedInvoice_from_xml(const char *xml,
                                                                          size_t xml_len) ZERQANA_NOEXCEPT;
 
 /*
- * The same from a file. At most 8,388,609 bytes are read: a longer file fails as an
+ * The same from a file. At most ZERQANA_MAX_FILE_READ_BYTES are read: a longer file fails as an
  * oversized document does (code 4). A file that cannot be read or is not UTF-8 fails with
  * code 6 "failed to read {path}: {reason}".
  */
-ZERQANA_EXPORT zerqana_SignedInvoiceResult zerqana_SignedInvoice_from_file(const char *path,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_SignedInvoice_from_file(const char *path,
                                                                           size_t path_len) ZERQANA_NOEXCEPT;
 
-/* Text accessors: each writes one text of the record into `out`. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_xml(const zerqana_SignedInvoice *invoice,
+/* Text accessors: each writes one text of the record into `out`. Errors: code 1 "handle
+ * must not be null"; code 1 "invoice has been consumed" after into_xml; code 9 "output
+ * write failed". */
+/* The signed XML document. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_xml(const zerqana_SignedInvoice *invoice,
                                                        zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The base64 QR text rebuilt from the invoice and the signing texts. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_qr_code(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_qr_code(const zerqana_SignedInvoice *invoice,
                                                            zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The stored invoice hash (base64 SHA-256, 44 characters). */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_invoice_hash(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_invoice_hash(const zerqana_SignedInvoice *invoice,
                                                                 zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The base64 DER ECDSA signature value. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_signature(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_signature(const zerqana_SignedInvoice *invoice,
                                                              zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The base64 DER SubjectPublicKeyInfo of the certificate. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_public_key(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_public_key(const zerqana_SignedInvoice *invoice,
                                                               zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The certificate issuer's name text. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_issuer(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_issuer(const zerqana_SignedInvoice *invoice,
                                                           zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The certificate serial number in decimal. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_serial(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_serial(const zerqana_SignedInvoice *invoice,
                                                           zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The certificate hash (88 characters). */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_cert_hash(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_cert_hash(const zerqana_SignedInvoice *invoice,
                                                              zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The signed-properties hash (88 characters). */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_signed_props_hash(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_signed_props_hash(const zerqana_SignedInvoice *invoice,
                                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 /* The signing time, as 2025-01-31T09:15:00. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_signing_time(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_signing_time(const zerqana_SignedInvoice *invoice,
                                                                 zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
 /*
  * The base64 certificate signature (QR tag 9) as a new zerqana_Text, or success with a
  * NULL value when the record has none (a document whose QR code lacks tag 9).
  */
-ZERQANA_EXPORT zerqana_TextResult zerqana_SignedInvoice_zatca_key_signature(
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_SignedInvoice_zatca_key_signature(
     const zerqana_SignedInvoice *invoice) ZERQANA_NOEXCEPT;
 
 /*
@@ -163,28 +168,29 @@ ZERQANA_EXPORT zerqana_TextResult zerqana_SignedInvoice_zatca_key_signature(
  * zerqana_SignedInvoice_invoice_hash for invoices this library wrote; a document written
  * elsewhere may differ.
  */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_hash_base64(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_hash_base64(const zerqana_SignedInvoice *invoice,
                                                                zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
 /* The standard padded base64 of the signed XML's bytes. */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_to_xml_base64(const zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_to_xml_base64(const zerqana_SignedInvoice *invoice,
                                                                  zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
 /* A new copy of the invoice data. */
-ZERQANA_EXPORT zerqana_InvoiceDataResult zerqana_SignedInvoice_data(const zerqana_SignedInvoice *invoice)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceDataResult zerqana_SignedInvoice_data(const zerqana_SignedInvoice *invoice)
     ZERQANA_NOEXCEPT;
 
 /* A new copy of the totals: the VAT breakdown and the nine amounts. */
-ZERQANA_EXPORT zerqana_InvoiceTotalsResult zerqana_SignedInvoice_totals(const zerqana_SignedInvoice *invoice)
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceTotalsResult zerqana_SignedInvoice_totals(const zerqana_SignedInvoice *invoice)
     ZERQANA_NOEXCEPT;
 
 /*
  * Uses the object up and writes the signed XML. The record is released even when the
  * write fails; every later call but destroy fails with code 1 "invoice has been consumed".
  */
-ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoice *invoice,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoice *invoice,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
+/* Frees the signed invoice, used up or not; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_SignedInvoice_destroy(zerqana_SignedInvoice *invoice) ZERQANA_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -8,7 +8,7 @@
  *                               QR code, previous invoice hash) and the report as JSON text.
  *   zerqana_Xml_hash            the invoice hash (44 base64 characters).
  *
- * Options of zerqana_Xml_validate_zatca, as JSON (at most 4,096 bytes):
+ * Options of zerqana_Xml_validate_zatca, as JSON (at most ZERQANA_MAX_VALIDATION_OPTIONS_BYTES):
  *   {"evaluated_at": "2025-01-01T03:00:00+03:00", "previous_invoice_hash": "..."}
  * or the array form [evaluated_at, previous_invoice_hash] of at most two elements; each member
  * optional and allowed to be null. evaluated_at is an RFC 3339 date-time with offset (the
@@ -44,11 +44,11 @@ ZERQANA_EXPORT void zerqana_Xml_destroy(zerqana_Xml *xml) ZERQANA_NOEXCEPT;
  * Errors: code 1 for text that is not UTF-8 or holds NUL; the signing errors of the hash
  * (code 4 or 5); code 9 "output write failed".
  */
-ZERQANA_EXPORT zerqana_Result zerqana_Xml_hash(const char *ptr, size_t len,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const char *ptr, size_t len,
                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /* Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. */
-ZERQANA_EXPORT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 
 /*
  * Validates the document (ptr, len) in six stages and writes the report as compact JSON
@@ -57,7 +57,7 @@ ZERQANA_EXPORT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t l
  * 1 for text that is not UTF-8 or holds NUL; the staged validation errors above; code 9
  * "Could not serialize validation report: ..." or "output write failed".
  */
-ZERQANA_EXPORT zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml *xml, const char *ptr, size_t len,
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml *xml, const char *ptr, size_t len,
                                                          zerqana_OptionalText options_json,
                                                          zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 

@@ -302,11 +302,15 @@ TEST_F(ApiInvoiceC, DecodedAnswerThroughEveryAccessor) {
             std::make_pair(10u, std::string("ZATCA response does not confirm acceptance")));
   zerqana_ValidationResponse_destroy(decoded.u.value);
 
-  // A status outside 2xx is an error, whatever the body.
-  EXPECT_EQ(failure(zerqana_InvoiceRequest_decode(request, 500, reinterpret_cast<const std::uint8_t*>(body.data()),
-                                                  body.size()))
-                .first,
-            10u);
+  // A status outside 2xx is an error, whatever the body: 401 code 8, any other code 10.
+  for (const auto& [answer_status, code] :
+       {std::pair<std::uint16_t, std::uint32_t>{401, 8}, {500, 10}, {302, 10}}) {
+    EXPECT_EQ(failure(zerqana_InvoiceRequest_decode(request, answer_status,
+                                                    reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
+                  .first,
+              code)
+        << answer_status;
+  }
   // Absent texts are null handles; an empty results record has no messages.
   const std::string bare = R"({"validationResults":{}})";
   auto minimal =

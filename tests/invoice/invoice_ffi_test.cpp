@@ -319,8 +319,20 @@ TEST(InvoiceFfi, CreditNoteViews) {
                                .uuid = "u",
                                .issue_datetime = model::InvoiceTimestamp::parse("2024-01-15T10:30:00Z").value(),
                                .currency = model::CurrencyCode::parse("SAR").value(),
+                               .previous_invoice_hash = {},
+                               .invoice_counter = 0,
                                .seller = model::Party<model::SellerRole>::create("S", address, "3", std::nullopt).value(),
+                               .buyer = {},
+                               .line_items = {},
+                               .payment_means_code = {},
+                               .vat_category = model::VatCategory::Standard,
                                .invoice_type = r.u.value->builder->invoice_type,
+                               .flags = {},
+                               .note = {},
+                               .allowance_reason = {},
+                               .invoice_level_charge = {},
+                               .invoice_level_discount = {},
+                               .adjustment_vat_rate = {},
                            }};
   zerqana_InvoiceBuilder_destroy(r.u.value);
   EXPECT_EQ(zerqana_InvoiceData_invoice_type_kind(&data), 2);

@@ -258,7 +258,9 @@ TEST(QrEncode, SigningPartsAndTheirBytes) {
     EXPECT_EQ(text(field(f, tag::kInvoiceHash)), hash44);  // the text itself, 44 bytes
     EXPECT_EQ(text(field(f, tag::kSignature)), "MEUCIQ==");
     EXPECT_EQ(field(f, tag::kPublicKey), bytes(std::string_view("\x30\x56\x30\x10", 4)));
-    if (c.tag9) EXPECT_EQ(field(f, tag::kCertificateSignature), *c.tag9);
+    if (c.tag9) {
+      EXPECT_EQ(field(f, tag::kCertificateSignature), *c.tag9);
+    }
   }
   // An empty certificate signature is the two bytes 09 00 at the end.
   auto r = five().with_signing_parts(hash44, "MEUCIQ==", pk, std::vector<std::uint8_t>{}).encode();

@@ -81,8 +81,8 @@ class Numbers : public ::testing::TestWithParam<NumericLocale> {
 
 INSTANTIATE_TEST_SUITE_P(Locales, Numbers,
                          ::testing::Values(NumericLocale::C, NumericLocale::DecimalComma),
-                         [](const auto& info) {
-                           return info.param == NumericLocale::C ? std::string("C")
+                         [](const auto& param_info) {
+                           return param_info.param == NumericLocale::C ? std::string("C")
                                                                  : std::string("DecimalComma");
                          });
 

@@ -84,7 +84,9 @@ TEST(SchemaTable, EveryEntryIsServedAndSane) {
     EXPECT_NE(stored.find("http://www.w3.org/2001/XMLSchema"), std::string_view::npos) << path;
     auto loaded = loader.load(path);
     ASSERT_TRUE(loaded.ok()) << path;
-    if (kSchemaNames[i] != kCctsModuleName) EXPECT_EQ(*loaded, stored) << path;
+    if (kSchemaNames[i] != kCctsModuleName) {
+      EXPECT_EQ(*loaded, stored) << path;
+    }
   }
 }
 

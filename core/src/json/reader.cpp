@@ -47,8 +47,8 @@ std::string Value::number_text() const {
     case Type::BigInteger: return string;
     case Type::Float: {
       char buf[64];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, float_value);
-      std::string text(buf, ec == std::errc() ? end : buf);
+      auto [written_end, ec] = std::to_chars(buf, buf + sizeof buf, float_value);
+      std::string text(buf, ec == std::errc() ? written_end : buf);
       // A float that prints like an integer keeps a fraction so that it reads as a float.
       if (std::isfinite(float_value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
       return text;

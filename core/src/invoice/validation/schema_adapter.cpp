@@ -527,17 +527,10 @@ ValidationOutcome Adapter::validate(std::string_view xml, const std::vector<XsiN
 }
 
 Result<Adapter*, std::string> thread_adapter() {
-  thread_local std::optional<std::variant<std::unique_ptr<Adapter>, std::string>> slot;
-  if (!slot) {
-    Result<std::unique_ptr<Adapter>, std::string> compiled = Adapter::compile();
-    if (compiled) {
-      slot.emplace(std::in_place_index<0>, std::move(*compiled));
-    } else {
-      slot.emplace(std::in_place_index<1>, std::move(compiled.error()));
-    }
-  }
-  if (slot->index() == 1) return Err(std::get<1>(*slot));
-  return std::get<0>(*slot).get();
+  // The first call of a thread compiles; its outcome, set or failure, stays for the thread.
+  thread_local const Result<std::unique_ptr<Adapter>, std::string> compiled = Adapter::compile();
+  if (!compiled) return Err(compiled.error());
+  return compiled->get();
 }
 
 std::uint64_t compile_count() { return g_compiles.load(std::memory_order_relaxed); }
