@@ -9,8 +9,10 @@
 // the loader's gate was made lazy; they pin every diagnostic (message, file, line, column,
 // severity) and every failure kind so that any change of observable result shows here.
 //
-// To write the file anew (only when a change of result is intended and reviewed), run the
-// test with ZQ_SCHEMA_RESULTS_WRITE=<path>.
+// Each result is a document's own: the stage must give the same whatever the thread
+// validated before, so the results are written with every case on a thread of its own
+// and checked with all cases on one thread. To write the file anew (only when a change
+// of result is intended and reviewed), run the test with ZQ_SCHEMA_RESULTS_WRITE=<path>.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -448,7 +451,9 @@ TEST(SchemaStageCorpus, ResultsMatchTheStoredOnes) {
   if (const char* path = std::getenv("ZQ_SCHEMA_RESULTS_WRITE")) {
     std::ofstream out(path, std::ios::binary);
     for (const auto& [name, text] : c.cases) {
-      std::string line = result_line(text);
+      std::string line;
+      std::thread fresh([&, &text = text] { line = result_line(text); });
+      fresh.join();
       ASSERT_EQ(line.find('\n'), std::string::npos) << name;
       out << name << '\t' << line << '\n';
     }
