@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <sstream>
@@ -482,6 +483,73 @@ TEST(SchemaStageCorpus, TextsTheLoaderRefusesGiveItsMessage) {
     EXPECT_EQ(result.error(), XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()})) << name;
   }
   EXPECT_GT(refused, 100u);
+}
+
+// Threads validating at once share the compiled set: each still gets every document's
+// own result, whatever the others are doing.
+TEST(SchemaStageCorpus, ThreadsAtOnceGetTheStoredResults) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (auto& entry : corpus().cases) {
+    if (!entry.first.starts_with("limit/")) cases.push_back(std::move(entry));  // the large texts add only time
+  }
+  const std::map<std::string, std::string> expected = read_expected();
+  constexpr std::size_t kThreads = 8;
+  std::vector<std::vector<std::string>> mismatches(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread walks the cases from another starting point.
+      for (std::size_t k = 0; k < cases.size(); ++k) {
+        const auto& [name, text] = cases[(k + t * cases.size() / kThreads) % cases.size()];
+        if (result_line(text) != expected.at(name)) mismatches[t].push_back(name);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], std::vector<std::string>{}) << "thread " << t;
+}
+
+// Random damage to the samples: whatever the text, streaming it first and loading it
+// only when the run asks for that gives what loading it first gives.
+TEST(SchemaStageCorpus, StreamingFirstAgreesWithLoadingFirstOnDamagedSamples) {
+  const std::vector<std::string> bases = {sample("Standard/Invoice/Standard_Invoice.xml"),
+                                          sample("Simplified/Credit/Simplified_Credit_Note.xml"),
+                                          with_xsi(sample("Standard/Debit/Standard_Debit_Note.xml"))};
+  const std::vector<std::string> bytes = {"<", ">", "&", "\"", "'", ":", "/", "?", "!", "=", "-", "]", ";", " ",
+                                          "x", std::string("\0", 1), "\x80", "\xC3", "\xFF", "\xED\xA0\x80",
+                                          "\xEF\xBF\xBE", "\xC3\xA9", "\xF0\x9F\x98\x80", "\r", "\t"};
+  const std::vector<std::string> snippets = {
+      "<!--x-->", "<!-- a -- b -->", "<?p x?>", "<?xml version=\"1.0\"?>", "<![CDATA[a]]>", "]]>", "&amp;",
+      "&#1;", "&#x20;", "&#xFFFE;", "&foo;", "<x:a xmlns:x='urn:x'/>", "<x:a xmlns:x='urn:x'><x:a/></x:a>",
+      "<a/>", "</a>", "<cbc:Note>n</cbc:Note>", " xmlns:p=''", " xmlns:xml='urn:y'", " a:b='1'", " b='1' b='2'",
+      " xmlns:q='urn:q' xmlns:r='urn:q' q:k='1' r:k='2'", " xsi:nil='true'", " xsi:nil=' 1'",
+      " xsi:type='cbc:PayableAmountType'", " xsi:type='cbc:NoteType'", "<!DOCTYPE a>", "\xEF\xBB\xBF",
+      "<\xD9\x81/>", "<x:\xE2\x81\xB0 xmlns:x='urn:x'/>", "1e3", "abc"};
+  std::mt19937 random(20240611);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  std::size_t differing_kinds = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = bases[pick(bases.size())];
+    for (int edits = 1 + static_cast<int>(pick(3)); edits > 0; --edits) {
+      const std::size_t at = pick(text.size());
+      switch (pick(4)) {
+        case 0: text.replace(at, 1, bytes[pick(bytes.size())]); break;
+        case 1: text.insert(at, snippets[pick(snippets.size())]); break;
+        case 2: text.erase(at, 1 + pick(8)); break;
+        default: {
+          // Near a tag, where damage tells most.
+          const std::size_t lt = text.find('<', at);
+          if (lt != std::string::npos) text.insert(lt + 1 + pick(4), snippets[pick(snippets.size())]);
+        }
+      }
+    }
+    const std::string fast = result_line(text);
+    Result<void, XmlValidationError> loaded_first = validate_xml_invoice_loaded_first(text);
+    const std::string reference = loaded_first ? std::string("ok") : loaded_first.error().debug_string();
+    ASSERT_EQ(fast, reference) << "round " << round << ":\n" << text;
+    if (!loaded_first) ++differing_kinds;
+  }
+  EXPECT_GT(differing_kinds, 1000u);  // the damage mostly shows
 }
 
 }  // namespace
