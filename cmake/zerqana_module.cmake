@@ -4,10 +4,12 @@
 #     A static library `zq_<NAME>` from sources relative to the calling fragment.
 #     Every module sees core/src on its include path, so includes read "invoice/xml/nav.h".
 #   zq_test(NAME decimal_test SOURCES decimal_test.cpp DEPS zq_decimal)
-#     A GoogleTest executable from sources relative to tests/, registered with CTest.
+#     A GoogleTest executable, registered with CTest. Tests live in tests/<module>/; a
+#     source is found beside the calling fragment first, then under tests/, so shared
+#     helpers read "support/tls_test_server.cpp" from any folder.
 #   zq_c_test(NAME frame_c_test SOURCES frame_c_test.c)
 #     A C program linked against the shared library through the public header only;
-#     registered with CTest, passes when it exits 0.
+#     registered with CTest, passes when it exits 0. Sources are found as for zq_test.
 #   zq_bench(NAME decimal_bench SOURCES decimal_bench.cpp DEPS zq_decimal)
 #   zq_fuzz(NAME tlv_fuzz SOURCES tlv_fuzz.cpp DEPS zq_qr)
 #     A libFuzzer program (clang only, with AddressSanitizer) from sources relative to fuzz/.
@@ -16,6 +18,21 @@
 #     named like each fuzz/<name>.cmake file.
 
 set(ZQ_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
+
+# Sources of a test fragment: absolute, beside the fragment, or relative to tests/.
+function(_zq_test_sources out)
+  set(srcs)
+  foreach(s ${ARGN})
+    if(IS_ABSOLUTE ${s})
+      list(APPEND srcs ${s})
+    elseif(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${s})
+      list(APPEND srcs ${CMAKE_CURRENT_LIST_DIR}/${s})
+    else()
+      list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/${s})
+    endif()
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
 
 function(zq_module)
   cmake_parse_arguments(M "" "NAME" "SOURCES;DEPS" ${ARGN})
@@ -31,10 +48,7 @@ endfunction()
 
 function(zq_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
-  set(srcs)
-  foreach(s ${T_SOURCES})
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/${s})
-  endforeach()
+  _zq_test_sources(srcs ${T_SOURCES})
   add_executable(${T_NAME} ${srcs})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/core/src)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -45,10 +59,7 @@ endfunction()
 
 function(zq_c_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
-  set(srcs)
-  foreach(s ${T_SOURCES})
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/${s})
-  endforeach()
+  _zq_test_sources(srcs ${T_SOURCES})
   add_executable(${T_NAME} ${srcs})
   target_link_libraries(${T_NAME} PRIVATE zerqana ${T_DEPS})
   target_compile_definitions(${T_NAME} PRIVATE ZQ_FIXTURES_DIR="${ZQ_FIXTURES_DIR}")

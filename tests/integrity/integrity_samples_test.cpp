@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice/validation/integrity.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::validation::integrity {
 namespace {

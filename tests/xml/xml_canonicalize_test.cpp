@@ -14,7 +14,7 @@
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/edit.h"
 #include "invoice/xml/lexical.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::xml {
 namespace {

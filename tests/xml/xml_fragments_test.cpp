@@ -12,7 +12,7 @@
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/signed_properties.h"
 #include "invoice/xml/templates.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::xml {
 namespace {

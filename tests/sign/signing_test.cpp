@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
@@ -24,7 +24,7 @@
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/lexical.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::sign {
 namespace {

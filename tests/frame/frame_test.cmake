@@ -1,12 +1,12 @@
 # The frame's internal helpers are hidden in the shared library, so this test compiles
 # them in directly.
-zq_test(NAME frame_test SOURCES frame_test.cpp ../ffi/src/common.cpp DEPS zq_error)
+zq_test(NAME frame_test SOURCES frame_test.cpp ${CMAKE_SOURCE_DIR}/ffi/src/common.cpp DEPS zq_error)
 target_include_directories(frame_test PRIVATE ${CMAKE_SOURCE_DIR}/ffi/src ${CMAKE_SOURCE_DIR}/include)
 
 # The public headers compile as strict C99 and as C++, and the shared library exports
 # nothing but zerqana_* functions.
 add_test(NAME frame_public_header
-  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_public_header.sh
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_public_header.sh
           ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR}/include)
 add_test(NAME frame_exported_symbols
-  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_exported_symbols.sh $<TARGET_FILE:zerqana>)
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exported_symbols.sh $<TARGET_FILE:zerqana>)

@@ -14,7 +14,7 @@
 #include "invoice/xml/parse/field_readers.h"
 #include "invoice/xml/parse/finalized_reader.h"
 #include "invoice/xml/parse/invoice_fields.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::xml::parse {
 namespace {

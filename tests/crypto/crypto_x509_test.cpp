@@ -14,7 +14,7 @@
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
 #include "crypto/x509.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 
 namespace zerqana::crypto {
 namespace {

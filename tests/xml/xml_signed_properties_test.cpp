@@ -11,7 +11,7 @@
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/signed_properties.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::xml {
 namespace {

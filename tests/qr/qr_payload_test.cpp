@@ -17,7 +17,7 @@
 #include "invoice/sign/signature_values.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::qr {
 namespace {

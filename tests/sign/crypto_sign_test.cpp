@@ -13,7 +13,7 @@
 #include "crypto/pem.h"
 #include "crypto/pkcs8.h"
 #include "crypto/secp256k1.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/sign/signature_values.h"
 

@@ -7,7 +7,7 @@
 #include "crypto/ecdsa_signature.h"
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 
 namespace zerqana::crypto {
 namespace {

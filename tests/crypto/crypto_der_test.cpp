@@ -3,7 +3,7 @@
 
 #include "crypto/der.h"
 #include "crypto/sha256.h"
-#include "crypto_test_util.h"
+#include "support/crypto_test_util.h"
 
 namespace zerqana::crypto::der {
 namespace {

@@ -10,7 +10,7 @@
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::sign {
 namespace {

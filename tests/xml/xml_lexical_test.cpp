@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "invoice/xml/lexical.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::xml {
 namespace {

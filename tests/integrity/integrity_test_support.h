@@ -18,7 +18,7 @@
 #include "crypto/x509.h"
 #include "invoice/validation/integrity.h"
 #include "invoice/validation/integrity_xml.h"
-#include "xml_samples.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::validation::integrity {
 // Failure output shows the debug form.
