@@ -31,23 +31,17 @@
 
 #include "invoice/validation/schema_stage.h"
 #include "invoice/xml/lexical.h"
+#include "support/xml_samples.h"
 
 namespace zerqana::validation {
 namespace {
 
 namespace fs = std::filesystem;
+using xml::testing::read_file;
 
-const fs::path kFixtures = fs::path(ZQ_FIXTURES_DIR);
-const fs::path kExpected = kFixtures / "schema_stage" / "expected_results.txt";
+const fs::path kExpected = fs::path(ZQ_FIXTURES_DIR) / "schema_stage" / "expected_results.txt";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string sample(const char* relative) { return read_file(kFixtures / "samples" / relative); }
+std::string sample(const char* relative) { return read_file(xml::testing::samples_dir() / relative); }
 
 // Replaces the first occurrence of `from` (which must be present).
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
@@ -110,13 +104,8 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 void add_samples(Corpus& c) {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(kFixtures / "samples")) {
-    if (entry.is_regular_file() && entry.path().extension() == ".xml") paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const fs::path& p : paths) {
-    c.add("sample/" + fs::relative(p, kFixtures / "samples").generic_string(), read_file(p));
+  for (const fs::path& p : xml::testing::sample_files()) {
+    c.add("sample/" + fs::relative(p, xml::testing::samples_dir()).generic_string(), read_file(p));
   }
 }
 
