@@ -322,7 +322,7 @@ TEST(SchemaStage, AnotherValidatingThreadCompilesNothing) {
   for (const std::string& doc : docs) ASSERT_TRUE(validate_xml_invoice_from_str(doc).ok());
   const std::uint64_t compiles = compile_count();
   const std::uint64_t validators = validator_count();
-  const std::size_t before = resident_bytes();
+  [[maybe_unused]] const std::size_t before = resident_bytes();
   std::size_t during = 0;
   std::thread other([&] {
     for (const std::string& doc : docs) EXPECT_TRUE(validate_xml_invoice_from_str(doc).ok());
