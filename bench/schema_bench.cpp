@@ -1,61 +1,274 @@
-// Schema stage costs: one warm validation of an authority sample, and the per-thread
-// compile of the built-in set.
+// Schema stage costs over the authority samples, against plain Xerces-C validating the
+// same documents with a cached grammar; and what one more validating thread costs.
+//
+// BM_StageAgainstPlainXerces is the figure to watch: each round times plain Xerces-C and
+// then the schema stage over all samples (in alternating order, on the thread's CPU clock so
+// that a busy machine's preemption does not count), and the counter `ratio` is the median of
+// the rounds' stage/plain ratios (target: at most 1.15). The floor is a SAX2 reader with a
+// locked grammar pool compiled from the same fifteen schema texts as published (decimal
+// amounts), namespaces, schema validation and no handlers of its own.
 #include <benchmark/benchmark.h>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
+#include "invoice/validation/schemas.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+namespace xc = XERCES_CPP_NAMESPACE;
 using namespace zerqana::validation;
 
-std::string sample(const char* relative) {
-  std::ifstream in(std::string(ZQ_FIXTURES_DIR) + "/samples/" + relative, std::ios::binary);
-  if (!in) throw std::runtime_error(std::string("missing fixture ") + relative);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+const std::vector<std::string>& samples() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(ZQ_FIXTURES_DIR) / "samples")) {
+      if (e.is_regular_file() && e.path().extension() == ".xml") paths.push_back(e.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> out;
+    for (const fs::path& p : paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      out.push_back(s.str());
+    }
+    if (out.empty()) throw std::runtime_error("no authority samples");
+    return out;
+  }();
+  return texts;
 }
 
-// Warm: the thread's set is compiled before timing starts.
-void BM_SchemaValidateSample(benchmark::State& state, const char* relative) {
-  const std::string xml = sample(relative);
-  if (!validate_xml_invoice_from_str(xml).ok()) {
-    state.SkipWithError("sample is not schema-valid");
-    return;
+std::size_t total_bytes() {
+  std::size_t n = 0;
+  for (const std::string& s : samples()) n += s.size();
+  return n;
+}
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Plain Xerces-C: the fifteen texts as published, compiled once into a locked pool.
+class PlainXerces {
+ public:
+  PlainXerces() {
+    xc::XMLPlatformUtils::Initialize();
+    pool_ = std::make_unique<xc::XMLGrammarPoolImpl>(xc::XMLPlatformUtils::fgMemoryManager);
+    reader_ = std::make_unique<xc::SAX2XMLReaderImpl>(xc::XMLPlatformUtils::fgMemoryManager, pool_.get());
+    reader_->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+    reader_->setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
+    reader_->setFeature(xc::XMLUni::fgXercesDynamic, false);
+    reader_->setFeature(xc::XMLUni::fgXercesSchema, true);
+    reader_->setFeature(xc::XMLUni::fgXercesHandleMultipleImports, true);
+    reader_->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+    reader_->setFeature(xc::XMLUni::fgXercesUseCachedGrammarInParse, true);
+    reader_->setFeature(xc::XMLUni::fgXercesCacheGrammarFromParse, false);
+    reader_->setXMLEntityResolver(&resolver_);
+    reader_->setContentHandler(&handler_);
+    reader_->setErrorHandler(&handler_);
+    std::string_view root = schemas::stored_text(0);
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(root.data()), root.size(),
+                                 u"/zerqana-ubl/maindoc/UBL-Invoice-2.1.xsd", false);
+    if (reader_->loadGrammar(source, xc::Grammar::SchemaGrammarType, true) == nullptr) {
+      throw std::runtime_error("plain Xerces: schema set did not compile");
+    }
+    pool_->lockPool();
   }
+  ~PlainXerces() {
+    reader_.reset();
+    pool_.reset();
+  }
+
+  // Errors reported for one document (0 for every authority sample).
+  std::size_t parse(const std::string& xml) {
+    handler_.errors = 0;
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), u"", false);
+    reader_->parse(source);
+    return handler_.errors;
+  }
+
+ private:
+  struct Handler : xc::DefaultHandler {
+    std::size_t errors = 0;
+    void error(const xc::SAXParseException&) override { ++errors; }
+    void fatalError(const xc::SAXParseException&) override { ++errors; }
+  };
+  // Serves the published texts by their virtual paths (no file is opened).
+  struct Resolver : xc::XMLEntityResolver {
+    std::vector<std::unique_ptr<std::u16string>> ids;
+    xc::InputSource* resolveEntity(xc::XMLResourceIdentifier* id) override {
+      char* system = xc::XMLString::transcode(id->getSystemId());
+      std::string location = system;
+      xc::XMLString::release(&system);
+      std::string name = location.substr(location.rfind('/') + 1);
+      std::string dir = name == "UBL-Invoice-2.1.xsd" ? "maindoc/" : "common/";
+      auto entry = schemas::resource_at(std::string(schemas::kVirtualRoot) + dir + name);
+      if (!entry) return nullptr;
+      ids.push_back(std::make_unique<std::u16string>(id->getSystemId()));
+      return new xc::MemBufInputSource(reinterpret_cast<const XMLByte*>(entry->text.data()), entry->text.size(),
+                                       ids.back()->c_str(), false);
+    }
+  };
+  std::unique_ptr<xc::XMLGrammarPool> pool_;
+  Resolver resolver_;
+  Handler handler_;
+  std::unique_ptr<xc::SAX2XMLReaderImpl> reader_;
+};
+
+PlainXerces& plain() {
+  static PlainXerces p;
+  return p;
+}
+
+void stage_all(benchmark::State& state) {
+  for (const std::string& xml : samples()) {
+    if (!validate_xml_invoice_from_str(xml).ok()) state.SkipWithError("sample is not schema-valid");
+  }
+}
+
+void plain_all(benchmark::State& state) {
+  for (const std::string& xml : samples()) {
+    if (plain().parse(xml) != 0) state.SkipWithError("plain Xerces reports errors on a sample");
+  }
+}
+
+// Warm: both validators are compiled before timing starts. One iteration covers all samples.
+void BM_SchemaStageSamples(benchmark::State& state) {
+  stage_all(state);
+  for (auto _ : state) stage_all(state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+  state.counters["docs"] = static_cast<double>(samples().size());
+}
+BENCHMARK(BM_SchemaStageSamples)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainXercesSamples(benchmark::State& state) {
+  plain_all(state);
+  for (auto _ : state) plain_all(state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes()));
+  state.counters["docs"] = static_cast<double>(samples().size());
+}
+BENCHMARK(BM_PlainXercesSamples)->Unit(benchmark::kMicrosecond);
+
+void BM_StageAgainstPlainXerces(benchmark::State& state) {
+  stage_all(state);
+  plain_all(state);
+  std::vector<double> stage_s, plain_s, ratios;
+  bool stage_first = false;
   for (auto _ : state) {
-    auto result = validate_xml_invoice_from_str(xml);
-    benchmark::DoNotOptimize(result);
+    double s = 0, p = 0;
+    auto time_stage = [&] {
+      double t0 = thread_cpu_seconds();
+      stage_all(state);
+      s = thread_cpu_seconds() - t0;
+    };
+    auto time_plain = [&] {
+      double t0 = thread_cpu_seconds();
+      plain_all(state);
+      p = thread_cpu_seconds() - t0;
+    };
+    if (stage_first) {
+      time_stage();
+      time_plain();
+    } else {
+      time_plain();
+      time_stage();
+    }
+    stage_first = !stage_first;
+    stage_s.push_back(s);
+    plain_s.push_back(p);
+    ratios.push_back(s / p);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
+  const double docs = static_cast<double>(samples().size());
+  state.counters["stage_us_per_doc"] = median(stage_s) * 1e6 / docs;
+  state.counters["plain_us_per_doc"] = median(plain_s) * 1e6 / docs;
+  state.counters["ratio"] = median(ratios);
 }
-BENCHMARK_CAPTURE(BM_SchemaValidateSample, standard_invoice, "Standard/Invoice/Standard_Invoice.xml")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SchemaValidateSample, simplified_invoice, "Simplified/Invoice/Simplified_Invoice.xml")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageAgainstPlainXerces)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The validator alone, without the bounded loader's gate.
-void BM_SchemaAdapterOnly(benchmark::State& state) {
-  const std::string xml = sample("Standard/Invoice/Standard_Invoice.xml");
-  auto adapter = thread_adapter();
-  if (!adapter) {
-    state.SkipWithError("schema set did not compile");
-    return;
-  }
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Threads that each validate every sample once and then wait; the resident set is read
+// while they are all alive. Reports the growth and the compiles per extra thread.
+void BM_ExtraValidatingThread(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  stage_all(state);  // this thread's validator is ready; the extra threads are measured
   for (auto _ : state) {
-    ValidationOutcome outcome = (*adapter)->validate(xml);
-    benchmark::DoNotOptimize(outcome);
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool release = false;
+    const std::size_t rss_before = resident_bytes();
+    const std::uint64_t compiles_before = compile_count();
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) {
+      pool.emplace_back([&] {
+        for (const std::string& xml : samples()) benchmark::DoNotOptimize(validate_xml_invoice_from_str(xml));
+        std::unique_lock lock(m);
+        ++ready;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+      });
+    }
+    {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return ready == threads; });
+    }
+    const std::size_t rss_during = resident_bytes();
+    const std::uint64_t compiles = compile_count() - compiles_before;
+    {
+      std::lock_guard lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    for (std::thread& t : pool) t.join();
+    const double grown = rss_during > rss_before ? static_cast<double>(rss_during - rss_before) : 0.0;
+    state.counters["rss_kib_per_thread"] = grown / 1024.0 / threads;
+    state.counters["compiles_per_thread"] = static_cast<double>(compiles) / threads;
   }
 }
-BENCHMARK(BM_SchemaAdapterOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtraValidatingThread)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// What the first validation on a new thread pays once.
+// What the first validation in the process pays once.
 void BM_SchemaCompile(benchmark::State& state) {
   for (auto _ : state) {
     auto adapter = Adapter::compile();

@@ -1,5 +1,5 @@
 // UTF-8 helpers: strict validation (RFC 3629: no overlong forms, no surrogates, nothing
-// above U+10FFFF, no truncated sequences) and encoding one code point.
+// above U+10FFFF, no truncated sequences), encoding one code point, and UTF-16 to UTF-8.
 //
 // Thread safety: a pure function.
 #pragma once
@@ -93,6 +93,25 @@ inline void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Appends UTF-16 text (as XML parsers report it) in UTF-8. A surrogate without its pair
+// becomes U+FFFD; a parser reading valid UTF-8 never reports one.
+inline void append_utf16_as_utf8(std::string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
 
@@ -224,7 +226,7 @@ TEST(SchemaStage, UnreadableTextIsAnXmlParseError) {
 
 TEST(SchemaStage, SchemaLocationHintsAreNeverFetched) {
   ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());  // compile first
-  std::size_t before = resolver_requests().size();
+  const std::size_t before = resolver_requests().size();
   std::string doc = invoice();
   std::string hints =
       R"( xsi:schemaLocation="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2 /etc/passwd urn:x http://127.0.0.1:9/x.xsd")"
@@ -232,18 +234,21 @@ TEST(SchemaStage, SchemaLocationHintsAreNeverFetched) {
   doc.insert(doc.find("xmlns:xsi"), hints + " ");
   auto result = validate_xml_invoice_from_str(doc);
   EXPECT_TRUE(result.ok()) << result.error().debug_string();
-  EXPECT_EQ(resolver_requests().size(), before);
-  for (const std::string& location : resolver_requests()) {
+  std::vector<std::string> requests = resolver_requests();
+  EXPECT_EQ(requests.size(), before);
+  for (const std::string& location : requests) {
     EXPECT_TRUE(location.starts_with("/zerqana-ubl/")) << location;
   }
 }
 
-TEST(SchemaStage, OneCompilePerThread) {
+TEST(SchemaStage, OneCompilePerProcess) {
   ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
-  std::uint64_t before = compile_count();
+  const std::uint64_t compiles = compile_count();
+  const std::uint64_t validators = validator_count();
   ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
-  EXPECT_EQ(compile_count(), before);
-  // Two threads at once, each with its own set; the guard still works on both.
+  EXPECT_EQ(validator_count(), validators);
+  // Two threads at once, each with a validator of its own over the one set; the guard
+  // still works on both.
   auto work = [] {
     EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
     EXPECT_FALSE(validate_xml_invoice_from_str(invoice(payable("1e3"))).ok());
@@ -252,15 +257,16 @@ TEST(SchemaStage, OneCompilePerThread) {
   std::thread second(work);
   first.join();
   second.join();
-  EXPECT_EQ(compile_count(), before + 2);
+  EXPECT_EQ(compile_count(), compiles);
+  EXPECT_EQ(validator_count(), validators + 2);
   std::thread idle([] {});
   idle.join();
-  EXPECT_EQ(compile_count(), before + 2);
+  EXPECT_EQ(validator_count(), validators + 2);
 }
 
 TEST(SchemaStage, CompileResolvesOnlyTableEntries) {
   std::thread fresh([] {
-    auto adapter = thread_adapter();
+    auto adapter = shared_adapter();
     ASSERT_TRUE(adapter.ok()) << adapter.error();
     const auto& keys = (*adapter)->decimal_type_keys();
     const char* names[] = {"AmountType", "MeasureType", "NumericType", "QuantityType"};
@@ -268,8 +274,9 @@ TEST(SchemaStage, CompileResolvesOnlyTableEntries) {
       EXPECT_EQ(keys[i].namespace_uri, kCctsNamespace);
       EXPECT_EQ(keys[i].local_name, names[i]);
     }
-    ASSERT_FALSE(resolver_requests().empty());
-    for (const std::string& location : resolver_requests()) {
+    std::vector<std::string> requests = resolver_requests();
+    ASSERT_FALSE(requests.empty());
+    for (const std::string& location : requests) {
       EXPECT_TRUE(location.starts_with("/zerqana-ubl/")) << location;
     }
   });
@@ -280,6 +287,54 @@ TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
   auto result = validate_xml_invoice_from_str(
       invoice(payable("1.00"), "", R"(<x:foo xmlns:x="urn:x"><x:bar/></x:foo>)"));
   EXPECT_TRUE(result.ok()) << result.error().debug_string();
+}
+
+// The validator keeps a stand-in for every undeclared element it meets and, meeting the
+// element again, marks it invalid without an error; a document must not inherit that
+// from the ones validated before it.
+TEST(SchemaStage, ResultDoesNotDependOnEarlierDocuments) {
+  const std::string lax = invoice(payable("1.00"), "", R"(<x:once xmlns:x="urn:x"><x:inner/></x:once>)");
+  const std::string typed =
+      invoice(payable("1.00"), "", R"(<x:amt xmlns:x="urn:x" xsi:type="cbc:NoteType">abc</x:amt>)");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(validate_xml_invoice_from_str(lax).ok()) << round;
+    EXPECT_TRUE(validate_xml_invoice_from_str(typed).ok()) << round;
+  }
+  // Within one document the stand-in is met again, as it always was.
+  auto twice = validate_xml_invoice_from_str(
+      invoice(payable("1.00"), "", R"(<x:r xmlns:x="urn:x"><x:r><x:e/></x:r></x:r>)"));
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(messages(twice.error()), std::vector<std::string>{"document has no valid UBL root"});
+}
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Another thread that validates reads the process's compiled set through a parser of its
+// own: no compile, and a small part of the compiled set's memory.
+TEST(SchemaStage, AnotherValidatingThreadCompilesNothing) {
+  std::vector<std::string> docs;
+  for (const fs::path& path : authority_samples()) docs.push_back(read_file(path));
+  for (const std::string& doc : docs) ASSERT_TRUE(validate_xml_invoice_from_str(doc).ok());
+  const std::uint64_t compiles = compile_count();
+  const std::uint64_t validators = validator_count();
+  [[maybe_unused]] const std::size_t before = resident_bytes();
+  std::size_t during = 0;
+  std::thread other([&] {
+    for (const std::string& doc : docs) EXPECT_TRUE(validate_xml_invoice_from_str(doc).ok());
+    during = resident_bytes();
+  });
+  other.join();
+  EXPECT_EQ(compile_count(), compiles);
+  EXPECT_EQ(validator_count(), validators + 1);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A compiled set takes over 20 MB; a thread's parser a few hundred kilobytes.
+  EXPECT_LT(during - std::min(during, before), std::size_t{2} << 20);
+#endif
 }
 
 TEST(SchemaStage, NoDiagnosticButNoValidRoot) {

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "utf8.h"
+
 namespace zerqana::validation {
 namespace {
 
@@ -18,7 +20,7 @@ std::string_view strip_xml_space(std::string_view s) {
 
 }  // namespace
 
-bool xsi_nil_is_true(std::string_view value) { return value == "true" || value == "1"; }
+bool xsi_nil_is_true(std::u16string_view value) { return value == u"true" || value == u"1"; }
 
 bool is_decimal_lexical(std::string_view text) {
   std::size_t i = 0;
@@ -34,12 +36,15 @@ bool is_decimal_lexical(std::string_view text) {
 }
 
 void DecimalGuard::after_element(const ElementStart& start) {
-  Frame frame;
-  frame.name.reserve(start.namespace_uri.size() + start.local_name.size() + 2);
-  frame.name.append("{").append(start.namespace_uri).append("}").append(start.local_name);
+  Frame& frame = frames_.emplace_back();
   bool nil = start.xsi_nil.has_value() && xsi_nil_is_true(*start.xsi_nil);
   frame.guarded = start.decimal_typed && !nil;
-  frames_.push_back(std::move(frame));
+  if (frame.guarded) {
+    frame.name += '{';
+    append_utf16_as_utf8(frame.name, start.namespace_uri);
+    frame.name += '}';
+    append_utf16_as_utf8(frame.name, start.local_name);
+  }
   if (start.decimal_typed && start.xsi_type_found && start.declared_type_admits_decimal &&
       !*start.declared_type_admits_decimal) {
     diagnostics_.emplace_back(kXsiTypeNotDerived);

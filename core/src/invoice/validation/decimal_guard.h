@@ -6,7 +6,9 @@
 // element events of one validation run and checks, for every element whose type is or
 // derives from one of those four (and is not nil), that its content is an xs:decimal
 // lexical form. The validator side (schema_adapter.cpp) works out the type facts and
-// hands them over in `ElementStart`; the guard owns the rule and the messages.
+// hands them over in `ElementStart`; the guard owns the rule and the messages. Names come
+// in the validator's own UTF-16 and are turned into UTF-8 only for the elements whose
+// content is checked, the only ones a message can name.
 //
 // Thread safety: one guard per validation run, used by one thread.
 #pragma once
@@ -20,13 +22,13 @@ namespace zerqana::validation {
 
 // What the validator knows of an element once it has taken in the element's start.
 struct ElementStart {
-  std::string_view namespace_uri;
-  std::string_view local_name;
+  std::u16string_view namespace_uri;
+  std::u16string_view local_name;
   // The element's type (after any xsi:type) is one of the four CCTS numeric types or
   // derives from one of them.
   bool decimal_typed = false;
   // The raw xsi:nil attribute value, if the element carries one.
-  std::optional<std::string_view> xsi_nil;
+  std::optional<std::u16string_view> xsi_nil;
   // An xsi:type attribute named a type that the schema set holds.
   bool xsi_type_found = false;
   // When the element has a declaration that names a type: whether that declared type is
@@ -49,7 +51,7 @@ class DecimalGuard {
 
  private:
   struct Frame {
-    std::string name;  // "{namespace}local"
+    std::string name;  // "{namespace}local", kept for guarded frames only
     std::string text;  // collected only while guarded
     bool guarded = false;
   };
@@ -58,7 +60,7 @@ class DecimalGuard {
 };
 
 // xsi:nil counts as true only for the exact texts "true" and "1" (no whitespace).
-bool xsi_nil_is_true(std::string_view value);
+bool xsi_nil_is_true(std::u16string_view value);
 
 // Optional sign, then digits with an optional point and more digits, or a point and at
 // least one digit. No exponent, grouping, inner whitespace or non-ASCII digits.

@@ -1,10 +1,23 @@
-// The Xerces-C side of the schema stage: compiling the built-in set and streaming a
-// document through it with the decimal guard attached.
+// The Xerces-C side of the schema stage: compiling the built-in set once for the process
+// and streaming a document through it with the decimal guard attached.
 //
 // Why things are set up the way they are:
-// - One parser per Adapter, built before the grammar is loaded and reused for every
-//   document. Xerces gives a parser that was not the one to load a pooled grammar an
-//   empty PSVI model (every type null), which would make the guard pass everything.
+// - The set is compiled once into a grammar pool that is then locked, and every thread
+//   reads it through a parser of its own. Xerces fills some parts of a grammar in lazily
+//   on first use (content models and their display forms); the compile fills them all in
+//   before the pool is shared, so that validating threads only ever read it.
+// - The guard needs, for each element, whether its type is one of the four CCTS numeric
+//   types or derives from one. That depends only on the element's declaration (or on an
+//   xsi:type naming a type of the set), so it is worked out once per declaration when
+//   the set is compiled; validation looks the declaration up and reads no type
+//   information from the validator while it runs.
+// - Each thread's parser reports to an advanced document handler, which sees Xerces'
+//   own names, declarations and attribute lists without the SAX2 layer building strings
+//   for them; names are turned into UTF-8 only for the elements whose content is checked.
+// - The validity of the document element, which Xerces keeps to itself, is only asked
+//   for (through Xerces' post-schema-validation interface) when a run met content without
+//   declaration: only such content can leave the document element invalid without an
+//   error being reported. Every other run knows it from the errors it saw.
 // - The entity resolver serves the built-in table only; default resolution, schema
 //   location hints and external DTDs are switched off, so no document can make the
 //   validator open a file or a URL.
@@ -13,6 +26,8 @@
 #include "invoice/validation/schema_adapter.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/psvi/PSVIElement.hpp>
 #include <xercesc/framework/psvi/PSVIHandler.hpp>
@@ -20,9 +35,8 @@
 #include <xercesc/framework/psvi/XSModel.hpp>
 #include <xercesc/framework/psvi/XSTypeDefinition.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -32,26 +46,33 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "invoice/validation/decimal_guard.h"
 #include "invoice/validation/schemas.h"
+#include "utf8.h"
 
 namespace zerqana::validation {
 namespace {
 
 namespace xc = XERCES_CPP_NAMESPACE;
 
-constexpr std::string_view kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
-constexpr std::string_view kXsiNamespace = kXsiNamespaceUri;
+constexpr std::u16string_view kXsdNamespace = u"http://www.w3.org/2001/XMLSchema";
+constexpr char16_t kXsiNamespace16[] = u"http://www.w3.org/2001/XMLSchema-instance";
+constexpr std::u16string_view kXmlNamespace16 = u"http://www.w3.org/XML/1998/namespace";
+constexpr std::u16string_view kXmlnsNamespace16 = u"http://www.w3.org/2000/xmlns/";
+constexpr std::u16string_view kXmlns = u"xmlns";
+static_assert(std::u16string_view(kXsiNamespace16).size() == kXsiNamespaceUri.size());
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
 // The short code of every error the validator reports.
@@ -59,61 +80,39 @@ constexpr std::string_view kIssueCode = "xsd";
 constexpr char16_t kDocumentId[] = u"";
 
 std::atomic<std::uint64_t> g_compiles{0};
-thread_local std::vector<std::string> t_resolver_requests;
+std::atomic<std::uint64_t> g_validators{0};
+std::atomic<std::uint64_t> g_adapter_ids{0};
+
+std::mutex g_requests_mutex;
+std::vector<std::string>& requests() {
+  static auto* list = new std::vector<std::string>();  // kept for the process
+  return *list;
+}
 
 void ensure_platform() {
   // Initialised once for the process and never terminated: other threads may still
-  // hold compiled sets when any one caller is done.
+  // hold validators when any one caller is done.
   static std::once_flag once;
   std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
 }
 
-// UTF-16 from Xerces to UTF-8. Done by hand: Xerces' transcoder objects are costly to
-// make, and this runs for every element and text run. An unpaired surrogate becomes
-// U+FFFD (the parser never produces one from UTF-8 input).
-void append_utf8(std::string& out, const XMLCh* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+std::u16string_view view(const XMLCh* s) {
+  return s == nullptr ? std::u16string_view() : std::u16string_view(s);
 }
 
-std::string utf8(const XMLCh* s, XMLSize_t n) {
+std::string utf8(std::u16string_view s) {
   std::string out;
-  if (s == nullptr) return out;
-  out.reserve(n);
-  append_utf8(out, s, n);
+  out.reserve(s.size());
+  append_utf16_as_utf8(out, s);
   return out;
 }
 
-std::string utf8(const XMLCh* s) {
-  return s == nullptr ? std::string() : utf8(s, xc::XMLString::stringLen(s));
-}
+std::string utf8(const XMLCh* s) { return utf8(view(s)); }
 
 std::u16string utf16(std::string_view s) {
   if (s.empty()) return {};
   xc::TranscodeFromStr t(reinterpret_cast<const XMLByte*>(s.data()), s.size(), "UTF-8");
-  return std::u16string(reinterpret_cast<const char16_t*>(t.str()), t.length());
+  return std::u16string(t.str(), t.length());
 }
 
 // Compares a Xerces string with an ASCII text without converting it.
@@ -124,6 +123,20 @@ bool equals(const XMLCh* a, std::string_view b) {
     if (a[i] != static_cast<XMLCh>(static_cast<unsigned char>(b[i]))) return false;
   }
   return a[i] == 0;
+}
+
+bool is_xml_space(XMLCh c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// A name the bounded loader reads the same way as the validator: ASCII only, so that the
+// two parsers' tables of name characters cannot differ on it, and no colon (the validator
+// has already split prefix from local part, so a colon here means a name that is not a
+// plain qualified name).
+bool plain_name_part(const XMLCh* s) {
+  if (s == nullptr) return true;
+  for (; *s != 0; ++s) {
+    if (*s >= 0x80 || *s == u':') return false;
+  }
+  return true;
 }
 
 // RFC 3986 reference resolution, as far as schema locations need it: an absolute
@@ -178,7 +191,10 @@ class BundledResolver final : public xc::XMLEntityResolver {
  public:
   xc::InputSource* resolveEntity(xc::XMLResourceIdentifier* id) override {
     std::string location = resolve_location(utf8(id->getSystemId()), utf8(id->getBaseURI()));
-    t_resolver_requests.push_back(location);
+    {
+      std::lock_guard lock(g_requests_mutex);
+      requests().push_back(location);
+    }
     Result<std::string, std::string> text = schemas::BundledLoader().load(location);
     if (!text) {
       refused_.push_back(location);
@@ -188,15 +204,10 @@ class BundledResolver final : public xc::XMLEntityResolver {
     held_.push_back(std::move(*text));
     ids_.push_back(utf16(location));
     const std::string& held = held_.back();
-    return new xc::MemBufInputSource(reinterpret_cast<const XMLByte*>(held.data()),
-                                     held.size(), reinterpret_cast<const XMLCh*>(ids_.back().c_str()),
-                                     false);
+    return new xc::MemBufInputSource(reinterpret_cast<const XMLByte*>(held.data()), held.size(),
+                                     ids_.back().c_str(), false);
   }
   const std::vector<std::string>& refused() const { return refused_; }
-  void release_texts() {
-    held_.clear();
-    ids_.clear();
-  }
 
  private:
   std::deque<std::string> held_;
@@ -204,246 +215,18 @@ class BundledResolver final : public xc::XMLEntityResolver {
   std::vector<std::string> refused_;
 };
 
-// The parser's content, error and PSVI handler; forwards one run's events to its guard.
-class RunHandler final : public xc::DefaultHandler, public xc::PSVIHandler {
+// Collects the errors of a compile.
+class CompileErrors final : public xc::ErrorHandler {
  public:
-  explicit RunHandler(const std::array<TypeKey, 4>& keys) : keys_(keys) {}
-
-  void set_model(xc::XSModel* model) { model_ = model; }
-
-  void begin_compile() { compiling_ = true; errors_.clear(); }
-  void end_compile() { compiling_ = false; }
-  const std::vector<SchemaIssue>& errors() const { return errors_; }
-
-  void begin_run(ValidationOutcome* outcome, const std::vector<XsiNil>* nils) {
-    outcome_ = outcome;
-    nils_ = nils;
-    next_nil_ = 0;
-    ordinal_ = 0;
-    guard_ = DecimalGuard();
-    open_.clear();
-    bindings_.clear();
-    pending_bindings_ = 0;
-    errors_.clear();
-  }
-  void end_run() {
-    outcome_->validator_errors = std::move(errors_);
-    outcome_->guard_diagnostics = guard_.take_diagnostics();
-    errors_.clear();
-    outcome_ = nullptr;
-  }
-
-  // ErrorHandler.
   void warning(const xc::SAXParseException&) override {}
-  void error(const xc::SAXParseException& e) override { errors_.push_back(issue_from(e)); }
-  void fatalError(const xc::SAXParseException& e) override {
-    if (compiling_ || outcome_ == nullptr) {
-      errors_.push_back(issue_from(e));
-      return;
-    }
-    if (!outcome_->reader_error) {
-      SchemaIssue issue = issue_from(e);
-      outcome_->reader_error = "Syntax(\"" + issue.message + "\" at " +
-                               std::to_string(issue.line) + ":" +
-                               std::to_string(issue.column) + ")";
-    }
-  }
+  void error(const xc::SAXParseException& e) override { errors.push_back(issue_from(e)); }
+  void fatalError(const xc::SAXParseException& e) override { errors.push_back(issue_from(e)); }
   void resetErrors() override {}
-
-  // ContentHandler.
-  void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override {
-    if (outcome_ == nullptr) return;
-    bindings_.emplace_back(utf8(prefix), utf8(uri));
-    ++pending_bindings_;
-  }
-  void startElement(const XMLCh* uri, const XMLCh* local, const XMLCh*,
-                    const xc::Attributes& attrs) override {
-    if (outcome_ == nullptr) return;
-    Open open;
-    open.bindings = pending_bindings_;
-    pending_bindings_ = 0;
-    open.namespace_uri = utf8(uri);
-    open.local_name = utf8(local);
-    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
-      if (!equals(attrs.getURI(i), kXsiNamespace)) continue;
-      std::string name = utf8(attrs.getLocalName(i));
-      if (name == "nil") open.xsi_nil = utf8(attrs.getValue(i));
-      if (name == "type") open.xsi_type = lookup_qname(utf8(attrs.getValue(i)));
-    }
-    if (nils_ != nullptr && next_nil_ < nils_->size() && (*nils_)[next_nil_].element_ordinal == ordinal_) {
-      open.xsi_nil = (*nils_)[next_nil_].value;
-      ++next_nil_;
-    }
-    ++ordinal_;
-    open_.push_back(std::move(open));
-  }
-  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
-    if (outcome_ == nullptr || open_.empty()) return;
-    // The guard's frame ends here rather than in the PSVI callback, so that frames stay
-    // balanced even for an element the validator gave no PSVI for.
-    if (open_.back().guard_started) guard_.after_end_element();
-    bindings_.resize(bindings_.size() - open_.back().bindings);
-    open_.pop_back();
-  }
-  void characters(const XMLCh* chars, const XMLSize_t length) override {
-    if (outcome_ == nullptr || !guard_.collecting()) return;
-    guard_.characters(utf8(chars, length));
-  }
-
-  // PSVIHandler. Xerces calls the partial handler after a start tag with content and
-  // only the full handler for an empty-element tag; both come before endElement.
-  void handlePartialElementPSVI(const XMLCh*, const XMLCh*, xc::PSVIElement* info) override {
-    if (outcome_ == nullptr || open_.empty()) return;
-    start_guard(info);
-  }
-  void handleElementPSVI(const XMLCh*, const XMLCh*, xc::PSVIElement* info) override {
-    if (outcome_ == nullptr || open_.empty()) return;
-    if (!open_.back().guard_started) start_guard(info);
-    if (open_.size() == 1) {
-      outcome_->root_valid = info != nullptr && info->getValidity() == xc::PSVIItem::VALIDITY_VALID;
-    }
-  }
-  void handleAttributesPSVI(const XMLCh*, const XMLCh*, xc::PSVIAttributeList*) override {}
-
- private:
-  struct Open {
-    std::string namespace_uri;
-    std::string local_name;
-    std::optional<std::string> xsi_nil;
-    // Present when the element carries xsi:type; null inside when the name is unknown.
-    std::optional<xc::XSTypeDefinition*> xsi_type;
-    std::size_t bindings = 0;
-    bool guard_started = false;
-  };
-
-  xc::XSTypeDefinition* lookup_qname(std::string value) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!value.empty() && is_space(value.front())) value.erase(value.begin());
-    while (!value.empty() && is_space(value.back())) value.pop_back();
-    std::string prefix;
-    std::string local = value;
-    if (std::size_t colon = value.find(':'); colon != std::string::npos) {
-      prefix = value.substr(0, colon);
-      local = value.substr(colon + 1);
-    }
-    std::optional<std::string> ns;
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-      if (it->first == prefix) {
-        ns = it->second;
-        break;
-      }
-    }
-    if (!ns && !prefix.empty()) return nullptr;
-    if (model_ == nullptr) return nullptr;
-    std::u16string l16 = utf16(local);
-    std::u16string n16 = utf16(ns.value_or(std::string()));
-    return model_->getTypeDefinition(reinterpret_cast<const XMLCh*>(l16.c_str()),
-                                     n16.empty() ? nullptr : reinterpret_cast<const XMLCh*>(n16.c_str()));
-  }
-
-  bool is_key(xc::XSTypeDefinition* t) {
-    std::string ns = utf8(t->getNamespace());
-    std::string name = utf8(t->getName());
-    for (const TypeKey& key : keys_) {
-      if (key.namespace_uri == ns && key.local_name == name) return true;
-    }
-    return false;
-  }
-
-  // Whether a type is one of the four CCTS numeric types or derives from one of them.
-  bool decimal_typed(xc::XSTypeDefinition* type) {
-    if (type == nullptr) return false;
-    if (auto hit = decimal_cache_.find(type); hit != decimal_cache_.end()) return hit->second;
-    bool found = false;
-    xc::XSTypeDefinition* t = type;
-    for (int step = 0; t != nullptr && step < kMaxDerivationSteps; ++step) {
-      if (is_key(t)) {
-        found = true;
-        break;
-      }
-      xc::XSTypeDefinition* base = t->getBaseType();
-      if (base == t) break;  // anyType is its own base
-      t = base;
-    }
-    decimal_cache_.emplace(type, found);
-    return found;
-  }
-
-  static bool is_any_type(xc::XSTypeDefinition* t) {
-    return equals(t->getNamespace(), kXsdNamespace) &&
-           (equals(t->getName(), "anyType") || equals(t->getName(), "anySimpleType"));
-  }
-
-  void start_guard(xc::PSVIElement* info) {
-    Open& open = open_.back();
-    open.guard_started = true;
-    xc::XSElementDeclaration* decl = info ? info->getElementDeclaration() : nullptr;
-    xc::XSTypeDefinition* type = nullptr;
-    bool xsi_type_found = open.xsi_type.has_value() && *open.xsi_type != nullptr;
-    if (xsi_type_found) {
-      type = *open.xsi_type;
-    } else if (info != nullptr && info->getTypeDefinition() != nullptr) {
-      type = info->getTypeDefinition();
-    } else if (decl != nullptr) {
-      type = decl->getTypeDefinition();
-    }
-    ElementStart start;
-    start.namespace_uri = open.namespace_uri;
-    start.local_name = open.local_name;
-    start.decimal_typed = decimal_typed(type);
-    if (open.xsi_nil) start.xsi_nil = *open.xsi_nil;
-    start.xsi_type_found = xsi_type_found;
-    if (decl != nullptr && decl->getTypeDefinition() != nullptr) {
-      xc::XSTypeDefinition* declared = decl->getTypeDefinition();
-      start.declared_type_admits_decimal = decimal_typed(declared) || is_any_type(declared);
-    }
-    guard_.after_element(start);
-  }
-
-  const std::array<TypeKey, 4>& keys_;
-  xc::XSModel* model_ = nullptr;
-  bool compiling_ = false;
-  ValidationOutcome* outcome_ = nullptr;
-  const std::vector<XsiNil>* nils_ = nullptr;
-  std::size_t next_nil_ = 0;
-  std::uint32_t ordinal_ = 0;
-  DecimalGuard guard_;
-  std::vector<Open> open_;
-  std::vector<std::pair<std::string, std::string>> bindings_;
-  std::size_t pending_bindings_ = 0;
-  std::vector<SchemaIssue> errors_;
-  std::unordered_map<xc::XSTypeDefinition*, bool> decimal_cache_;
+  std::vector<SchemaIssue> errors;
 };
 
-}  // namespace
-
-struct Adapter::Impl {
-  Impl() : handler(keys) {}
-  ~Impl() {
-    // The parser refers to the pool; release it first.
-    parser.reset();
-    pool.reset();
-  }
-  std::array<TypeKey, 4> keys;
-  std::unique_ptr<xc::XMLGrammarPool> pool;
-  BundledResolver resolver;
-  RunHandler handler;
-  std::unique_ptr<xc::SAX2XMLReaderImpl> parser;
-};
-
-Adapter::Adapter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Adapter::~Adapter() = default;
-
-const std::array<TypeKey, 4>& Adapter::decimal_type_keys() const { return impl_->keys; }
-
-Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
-  ensure_platform();
-  g_compiles.fetch_add(1, std::memory_order_relaxed);
-  auto impl = std::make_unique<Impl>();
-  xc::MemoryManager* mm = xc::XMLPlatformUtils::fgMemoryManager;
-  impl->pool = std::make_unique<xc::XMLGrammarPoolImpl>(mm);
-  impl->parser = std::make_unique<xc::SAX2XMLReaderImpl>(mm, impl->pool.get());
-  xc::SAX2XMLReaderImpl& p = *impl->parser;
+// Sets the features every parser over the built-in set uses.
+void configure(xc::SAX2XMLReaderImpl& p, xc::XMLEntityResolver* resolver) {
   p.setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
   p.setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
   p.setFeature(xc::XMLUni::fgXercesDynamic, false);
@@ -454,87 +237,560 @@ Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
   p.setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
   p.setFeature(xc::XMLUni::fgXercesUseCachedGrammarInParse, true);
   p.setFeature(xc::XMLUni::fgXercesCacheGrammarFromParse, false);
-  p.setXMLEntityResolver(&impl->resolver);
-  p.setContentHandler(&impl->handler);
-  p.setErrorHandler(&impl->handler);
-  // Before loadGrammar: the PSVI model is bound to the parser that loads the grammar.
-  p.setPSVIHandler(&impl->handler);
+  p.setXMLEntityResolver(resolver);
+}
 
-  Result<std::string, std::string> root = schemas::BundledLoader().load(schemas::kRootSchemaPath);
-  if (!root) return Err(root.error());
-  std::u16string root_id = utf16(schemas::kRootSchemaPath);
-  t_resolver_requests.emplace_back(schemas::kRootSchemaPath);
-  xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(root->data()), root->size(),
-                               reinterpret_cast<const XMLCh*>(root_id.c_str()), false);
-  impl->handler.begin_compile();
-  xc::Grammar* grammar = nullptr;
-  try {
-    grammar = p.loadGrammar(source, xc::Grammar::SchemaGrammarType, true);
-  } catch (const xc::XMLException& e) {
-    impl->handler.end_compile();
-    return Err(utf8(e.getMessage()));
-  } catch (const xc::OutOfMemoryException&) {
-    throw std::bad_alloc();
+// What the guard needs of one element declaration of the set.
+struct DeclFacts {
+  // The declaration's type is, or derives from, one of the four CCTS numeric types.
+  bool decimal_typed = false;
+  // Whether the declared type admits a decimal-typed xsi:type (decimal-typed, anyType or
+  // anySimpleType); absent when the declaration names no type.
+  std::optional<bool> admits_decimal;
+};
+
+// Element declarations by address, in one flat table: looked up once per element.
+class DeclTable {
+ public:
+  void build(const std::vector<std::pair<const void*, DeclFacts>>& entries) {
+    std::size_t size = 16;
+    while (size < entries.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const auto& [key, facts] : entries) {
+      std::size_t i = hash(key);
+      while (slots_[i].key != nullptr) i = (i + 1) & mask_;
+      slots_[i] = Slot{key, facts};
+    }
   }
-  impl->handler.end_compile();
-  impl->resolver.release_texts();
-  if (!impl->resolver.refused().empty()) {
-    return Err(std::string(schemas::kNotBundled) + ": " + impl->resolver.refused().front());
+  const DeclFacts* find(const void* key) const {
+    for (std::size_t i = hash(key);; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return &slots_[i].facts;
+      if (slots_[i].key == nullptr) return nullptr;
+    }
   }
-  if (!impl->handler.errors().empty()) return Err(display(impl->handler.errors().front()));
-  if (grammar == nullptr) return Err(std::string("schema set did not compile"));
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    DeclFacts facts;
+  };
+  std::size_t hash(const void* key) const {
+    auto v = reinterpret_cast<std::uintptr_t>(key);
+    return static_cast<std::size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace
+
+struct Adapter::Impl {
+  ~Impl() { pool.reset(); }
+  std::uint64_t id = 0;
+  std::array<TypeKey, 4> keys;
+  std::unique_ptr<xc::XMLGrammarPool> pool;
+  xc::XSModel* model = nullptr;  // owned by the pool
+  DeclTable decls;
+
+  // Whether a type is one of the four CCTS numeric types or derives from one of them.
+  bool decimal_typed(const xc::XSTypeDefinition* type) const {
+    const xc::XSTypeDefinition* t = type;
+    for (int step = 0; t != nullptr && step < kMaxDerivationSteps; ++step) {
+      for (const TypeKey& key : keys) {
+        if (equals(t->getNamespace(), key.namespace_uri) && equals(t->getName(), key.local_name)) return true;
+      }
+      const xc::XSTypeDefinition* base = const_cast<xc::XSTypeDefinition*>(t)->getBaseType();
+      if (base == t) break;  // anyType is its own base
+      t = base;
+    }
+    return false;
+  }
+
+  static bool is_any_type(const xc::XSTypeDefinition* t) {
+    auto* type = const_cast<xc::XSTypeDefinition*>(t);
+    return view(type->getNamespace()) == kXsdNamespace &&
+           (equals(type->getName(), "anyType") || equals(type->getName(), "anySimpleType"));
+  }
+
+  // The type definition an xsi:type value names in the compiled set, or null.
+  const xc::XSTypeDefinition* type_named(std::u16string_view ns, std::u16string_view local) const {
+    std::u16string l(local);
+    std::u16string n(ns);
+    return model->getTypeDefinition(l.c_str(), n.empty() ? nullptr : n.c_str());
+  }
+
+  // The guard's facts of a declaration of the set, as the validator's post-schema-
+  // validation view shows them: the declaration's own type (the validator's type for the
+  // element when no xsi:type applies), and the declared type for the xsi:type check.
+  DeclFacts facts_of(xc::SchemaElementDecl& decl) const {
+    auto* xs_decl = static_cast<xc::XSElementDeclaration*>(model->getXSObject(&decl));
+    xc::XSTypeDefinition* type = nullptr;
+    if (decl.getComplexTypeInfo() != nullptr) {
+      type = static_cast<xc::XSTypeDefinition*>(model->getXSObject(decl.getComplexTypeInfo()));
+    } else if (decl.getDatatypeValidator() != nullptr) {
+      type = static_cast<xc::XSTypeDefinition*>(model->getXSObject(decl.getDatatypeValidator()));
+    }
+    if (type == nullptr && xs_decl != nullptr) type = xs_decl->getTypeDefinition();
+    DeclFacts facts;
+    facts.decimal_typed = decimal_typed(type);
+    if (xs_decl != nullptr && xs_decl->getTypeDefinition() != nullptr) {
+      const xc::XSTypeDefinition* declared = xs_decl->getTypeDefinition();
+      facts.admits_decimal = decimal_typed(declared) || is_any_type(declared);
+    }
+    return facts;
+  }
+};
+
+namespace {
+
+// Fills in what Xerces would otherwise build on first use inside a shared grammar, and
+// records the guard's facts of every declaration.
+Result<void, std::string> prepare(Adapter::Impl& impl) {
+  std::vector<std::pair<const void*, DeclFacts>> entries;
+  xc::RefHashTableOfEnumerator<xc::Grammar> grammars = impl.pool->getGrammarEnumerator();
+  while (grammars.hasMoreElements()) {
+    xc::Grammar& grammar = grammars.nextElement();
+    if (grammar.getGrammarType() != xc::Grammar::SchemaGrammarType) continue;
+    auto& schema = static_cast<xc::SchemaGrammar&>(grammar);
+    if (xc::RefHashTableOf<xc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
+      xc::RefHashTableOfEnumerator<xc::ComplexTypeInfo> each(types, false);
+      while (each.hasMoreElements()) {
+        xc::ComplexTypeInfo& type = each.nextElement();
+        type.getContentModel(false);
+        type.getFormattedContentModel();
+      }
+    }
+    xc::RefHash3KeysIdPoolEnumerator<xc::SchemaElementDecl> decls = schema.getElemEnumerator();
+    while (decls.hasMoreElements()) {
+      xc::SchemaElementDecl& decl = decls.nextElement();
+      decl.getFormattedContentModel();
+      if (decl.isDeclared()) entries.emplace_back(&decl, impl.facts_of(decl));
+    }
+  }
+  if (xc::ComplexTypeInfo* any = xc::ComplexTypeInfo::getAnyType(0)) {
+    any->getContentModel(false);
+    any->getFormattedContentModel();
+  }
+  if (entries.empty()) return Err(std::string("schema set did not compile"));
+  impl.decls.build(entries);
+  return {};
+}
+
+// Per element: what the run keeps until the element ends.
+struct Open {
+  std::size_t bindings = 0;  // namespace bindings the element declared
+};
+
+// One run's handler: errors, the document events with declarations, and (when asked) the
+// document element's validity.
+class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler, public xc::PSVIHandler {
+ public:
+  explicit RunHandler(const Adapter::Impl& set, const xc::SAX2XMLReaderImpl& parser)
+      : set_(set), parser_(parser) {}
+
+  // Thrown from a handler to stop a run at a bound; never leaves validate().
+  struct StopAtBound {};
+
+  void begin_run(ValidationOutcome* outcome, const RunOptions& options) {
+    outcome_ = outcome;
+    options_ = &options;
+    next_nil_ = 0;
+    ordinal_ = 0;
+    elements_ = 0;
+    comments_ = 0;
+    guard_ = DecimalGuard();
+    open_.clear();
+    bindings_.clear();
+    errors_.clear();
+    root_declared_ = false;
+    met_undeclared_ = false;
+    last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
+    xsi_uri_id_ = kNoUri;
+    other_uri_id_ = kNoUri;
+  }
+  void end_run() {
+    ValidationOutcome& out = *outcome_;
+    out.validator_errors = std::move(errors_);
+    out.guard_diagnostics = guard_.take_diagnostics();
+    if (options_->report_root_validity) {
+      out.root_valid = last_validity_ == xc::PSVIItem::VALIDITY_VALID;
+    } else {
+      // Every way the validator marks an element invalid reports an error, except for
+      // content without declaration, which is noted instead.
+      out.root_valid = root_declared_ && out.validator_errors.empty();
+    }
+    if (3 * elements_ + 2 * comments_ > options_->bounds.max_nodes) out.notes.loader_may_refuse = true;
+    errors_.clear();
+    outcome_ = nullptr;
+  }
+
+  // ErrorHandler. Anything the validator reports may also be a fault the loader refuses.
+  void warning(const xc::SAXParseException&) override {
+    if (outcome_ == nullptr) return;
+    outcome_->notes.loader_may_refuse = true;
+    outcome_->notes.root_validity_unknown = !options_->report_root_validity;
+  }
+  void error(const xc::SAXParseException& e) override {
+    if (outcome_ == nullptr) return;
+    errors_.push_back(issue_from(e));
+    outcome_->notes.loader_may_refuse = true;
+  }
+  void fatalError(const xc::SAXParseException& e) override {
+    if (outcome_ == nullptr) return;
+    outcome_->notes.loader_may_refuse = true;
+    if (!outcome_->reader_error) {
+      SchemaIssue issue = issue_from(e);
+      outcome_->reader_error = "Syntax(\"" + issue.message + "\" at " + std::to_string(issue.line) + ":" +
+                               std::to_string(issue.column) + ")";
+    }
+  }
+  void resetErrors() override {}
+
+  // Whether the run met an element without declaration. Xerces keeps a stand-in
+  // declaration for each such element in the parser for good, and treats the element
+  // differently when it meets it again in a later document.
+  bool met_undeclared() const { return met_undeclared_; }
+
+  // XMLDocumentHandler.
+  void startElement(const xc::XMLElementDecl& decl, const unsigned int uri_id, const XMLCh* const prefix,
+                    const xc::RefVectorOf<xc::XMLAttr>& attributes, const XMLSize_t count, const bool empty,
+                    const bool root) override {
+    if (outcome_ == nullptr) return;
+    RunNotes& notes = outcome_->notes;
+    if (++elements_ > options_->bounds.max_elements || open_.size() + 1 > options_->bounds.max_depth) {
+      notes.stopped_at_bound = true;
+      notes.loader_may_refuse = true;
+      throw StopAtBound{};
+    }
+    if (!plain_name_part(prefix) || !plain_name_part(decl.getBaseName())) notes.loader_may_refuse = true;
+
+    Open& open = open_.emplace_back();
+    const XMLCh* nil = nullptr;
+    const XMLCh* type = nullptr;
+    for (XMLSize_t i = 0; i < count; ++i) {
+      const xc::XMLAttr* a = attributes.elementAt(i);
+      const XMLCh* a_prefix = a->getPrefix();
+      const XMLCh* a_name = a->getName();
+      if (!plain_name_part(a_prefix) || !plain_name_part(a_name)) notes.loader_may_refuse = true;
+      if (view(a_prefix) == kXmlns) {
+        declare(a_name, a->getValue());
+        ++open.bindings;
+      } else if ((a_prefix == nullptr || *a_prefix == 0) && view(a_name) == kXmlns) {
+        declare(nullptr, a->getValue());
+        ++open.bindings;
+      } else if (is_xsi(a->getURIId())) {
+        if (view(a_name) == u"nil") nil = a->getValue();
+        if (view(a_name) == u"type") type = a->getValue();
+      }
+    }
+
+    const bool declared = decl.isDeclared();
+    if (root) root_declared_ = declared;
+    if (!declared) {
+      met_undeclared_ = true;
+      notes.root_validity_unknown = !options_->report_root_validity;
+    }
+    const DeclFacts* facts = declared ? set_.decls.find(&decl) : nullptr;
+
+    ElementStart start;
+    start.namespace_uri = view(parser_.getURIText(uri_id));
+    start.local_name = view(decl.getBaseName());
+    const xc::XSTypeDefinition* xsi_type = type != nullptr ? resolve_type(type) : nullptr;
+    start.xsi_type_found = xsi_type != nullptr;
+    start.decimal_typed = start.xsi_type_found ? set_.decimal_typed(xsi_type) : facts != nullptr && facts->decimal_typed;
+    if (facts != nullptr) start.declared_type_admits_decimal = facts->admits_decimal;
+
+    start.xsi_nil = nil_value(nil, start.decimal_typed);
+    ++ordinal_;
+    guard_.after_element(start);
+    if (empty) end();
+  }
+  void endElement(const xc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
+    if (outcome_ == nullptr) return;
+    end();
+  }
+  void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool) override {
+    if (outcome_ == nullptr || !guard_.collecting()) return;
+    text_.clear();
+    append_utf16_as_utf8(text_, std::u16string_view(chars, length));
+    guard_.characters(text_);
+  }
+  void docComment(const XMLCh* const) override { ++comments_; }
+  void docPI(const XMLCh* const, const XMLCh* const) override {
+    if (outcome_ != nullptr) outcome_->notes.loader_may_refuse = true;
+  }
+  void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+  void startDocument() override {}
+  void endDocument() override {}
+  void resetDocument() override {}
+  void startEntityReference(const xc::XMLEntityDecl&) override {}
+  void endEntityReference(const xc::XMLEntityDecl&) override {}
+  void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+
+  // PSVIHandler, installed only for runs that report the document element's validity.
+  // The document element ends last, so the last element seen is the one to keep.
+  void handleElementPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIElement* info) override {
+    last_validity_ = info != nullptr ? info->getValidity() : xc::PSVIItem::VALIDITY_NOTKNOWN;
+  }
+  void handlePartialElementPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIElement*) override {}
+  void handleAttributesPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIAttributeList*) override {}
+
+ private:
+  static constexpr unsigned int kNoUri = ~0u;
+
+  struct Binding {
+    std::u16string prefix;
+    std::u16string uri;
+  };
+
+  // Whether an attribute's namespace is the xsi namespace; the last two answers are
+  // remembered, since a document uses few attribute namespaces.
+  bool is_xsi(unsigned int uri_id) {
+    if (uri_id == xsi_uri_id_) return true;
+    if (uri_id == other_uri_id_) return false;
+    if (view(parser_.getURIText(uri_id)) == kXsiNamespace16) {
+      xsi_uri_id_ = uri_id;
+      return true;
+    }
+    other_uri_id_ = uri_id;
+    return false;
+  }
+
+  // A namespace declaration (prefix null for the default namespace). The loader refuses
+  // declarations the validator may let pass: reserved prefixes and names, a prefix
+  // bound to nothing.
+  void declare(const XMLCh* prefix, const XMLCh* uri) {
+    std::u16string_view p = view(prefix);
+    std::u16string_view u = view(uri);
+    if (p == u"xml" || p == kXmlns || u == kXmlNamespace16 || u == kXmlnsNamespace16 ||
+        (prefix != nullptr && (p.empty() || u.empty()))) {
+      outcome_->notes.loader_may_refuse = true;
+    }
+    bindings_.push_back(Binding{std::u16string(p), std::u16string(u)});
+  }
+
+  void end() {
+    if (open_.empty()) return;
+    guard_.after_end_element();
+    bindings_.resize(bindings_.size() - open_.back().bindings);
+    open_.pop_back();
+  }
+
+  // The xsi:nil value to judge the element by. The validator reports it after collapsing
+  // whitespace; that loses nothing unless it reads "true" or "1" on a decimal-typed
+  // element, where " true" and "true" differ for the guard: then the raw value is needed.
+  std::optional<std::u16string_view> nil_value(const XMLCh* reported, bool decimal_typed) {
+    std::optional<std::u16string_view> value;
+    if (reported != nullptr) value = view(reported);
+    if (const std::vector<XsiNil>* nils = options_->raw_nils) {
+      if (next_nil_ < nils->size() && (*nils)[next_nil_].element_ordinal == ordinal_) {
+        raw_nil_ = utf16((*nils)[next_nil_++].value);
+        value = raw_nil_;
+      }
+    } else if (value && decimal_typed && xsi_nil_is_true(*value)) {
+      outcome_->notes.raw_nil_needed = true;
+    }
+    return value;
+  }
+
+  // Resolves an xsi:type value against the bindings in scope and the compiled set.
+  const xc::XSTypeDefinition* resolve_type(const XMLCh* value) {
+    std::u16string_view v = view(value);
+    while (!v.empty() && is_xml_space(v.front())) v.remove_prefix(1);
+    while (!v.empty() && is_xml_space(v.back())) v.remove_suffix(1);
+    std::u16string_view prefix;
+    std::u16string_view local = v;
+    if (std::size_t colon = v.find(u':'); colon != std::u16string_view::npos) {
+      prefix = v.substr(0, colon);
+      local = v.substr(colon + 1);
+    }
+    const Binding* binding = nullptr;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+      if (it->prefix == prefix) {
+        binding = &*it;
+        break;
+      }
+    }
+    if (binding == nullptr && !prefix.empty()) return nullptr;
+    return set_.type_named(binding != nullptr ? std::u16string_view(binding->uri) : std::u16string_view(), local);
+  }
+
+  const Adapter::Impl& set_;
+  const xc::SAX2XMLReaderImpl& parser_;
+  ValidationOutcome* outcome_ = nullptr;
+  const RunOptions* options_ = nullptr;
+  std::size_t next_nil_ = 0;
+  std::uint32_t ordinal_ = 0;
+  std::uint64_t elements_ = 0;
+  std::uint64_t comments_ = 0;
+  DecimalGuard guard_;
+  std::vector<Open> open_;
+  std::vector<Binding> bindings_;
+  std::vector<SchemaIssue> errors_;
+  std::string text_;
+  std::u16string raw_nil_;
+  bool root_declared_ = false;
+  bool met_undeclared_ = false;
+  xc::PSVIItem::VALIDITY_STATE last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
+  unsigned int xsi_uri_id_ = kNoUri;
+  unsigned int other_uri_id_ = kNoUri;
+};
+
+// One thread's parser over a shared compiled set.
+class ThreadValidator {
+ public:
+  explicit ThreadValidator(std::shared_ptr<const Adapter::Impl> set)
+      : set_(std::move(set)),
+        parser_(xc::XMLPlatformUtils::fgMemoryManager, set_->pool.get()),
+        handler_(*set_, parser_) {
+    configure(parser_, &resolver_);
+    parser_.setErrorHandler(&handler_);
+    parser_.installAdvDocHandler(&handler_);
+    g_validators.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  std::uint64_t set_id() const { return set_->id; }
+
+  // False when the parser may be left in a state it cannot be reused from.
+  // Whether the parser can take the next document as a fresh one would: not after a run
+  // that met an element without declaration, or that ended early (a stand-in may have
+  // been made for the element it stopped at).
+  bool validate(std::string_view xml, const RunOptions& options, ValidationOutcome& outcome) {
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), kDocumentId, false);
+    parser_.setPSVIHandler(options.report_root_validity ? &handler_ : nullptr);
+    handler_.begin_run(&outcome, options);
+    try {
+      parser_.parse(source);
+    } catch (const RunHandler::StopAtBound&) {
+    } catch (const xc::XMLException& e) {
+      outcome.notes.loader_may_refuse = true;
+      if (!outcome.reader_error) outcome.reader_error = "Reader(\"" + utf8(e.getMessage()) + "\")";
+    } catch (const xc::SAXException& e) {
+      outcome.notes.loader_may_refuse = true;
+      if (!outcome.reader_error) outcome.reader_error = "Reader(\"" + utf8(e.getMessage()) + "\")";
+    } catch (const xc::OutOfMemoryException&) {
+      handler_.end_run();
+      throw std::bad_alloc();
+    } catch (...) {
+      handler_.end_run();
+      throw;
+    }
+    handler_.end_run();
+    return !handler_.met_undeclared() && !outcome.reader_error && !outcome.notes.stopped_at_bound;
+  }
+
+ private:
+  std::shared_ptr<const Adapter::Impl> set_;
+  BundledResolver resolver_;
+  xc::SAX2XMLReaderImpl parser_;
+  RunHandler handler_;
+};
+
+}  // namespace
+
+Adapter::Adapter(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+Adapter::~Adapter() = default;
+
+const std::array<TypeKey, 4>& Adapter::decimal_type_keys() const { return impl_->keys; }
+
+Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
+  ensure_platform();
+  g_compiles.fetch_add(1, std::memory_order_relaxed);
+  auto impl = std::make_shared<Impl>();
+  impl->id = g_adapter_ids.fetch_add(1, std::memory_order_relaxed) + 1;
+  xc::MemoryManager* mm = xc::XMLPlatformUtils::fgMemoryManager;
+  impl->pool = std::make_unique<xc::XMLGrammarPoolImpl>(mm);
+  {
+    BundledResolver resolver;
+    CompileErrors errors;
+    xc::SAX2XMLReaderImpl loader(mm, impl->pool.get());
+    configure(loader, &resolver);
+    loader.setErrorHandler(&errors);
+
+    Result<std::string, std::string> root = schemas::BundledLoader().load(schemas::kRootSchemaPath);
+    if (!root) return Err(root.error());
+    std::u16string root_id = utf16(schemas::kRootSchemaPath);
+    {
+      std::lock_guard lock(g_requests_mutex);
+      requests().emplace_back(schemas::kRootSchemaPath);
+    }
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(root->data()), root->size(), root_id.c_str(),
+                                 false);
+    xc::Grammar* grammar = nullptr;
+    try {
+      grammar = loader.loadGrammar(source, xc::Grammar::SchemaGrammarType, true);
+    } catch (const xc::XMLException& e) {
+      return Err(utf8(e.getMessage()));
+    } catch (const xc::OutOfMemoryException&) {
+      throw std::bad_alloc();
+    }
+    if (!resolver.refused().empty()) {
+      return Err(std::string(schemas::kNotBundled) + ": " + resolver.refused().front());
+    }
+    if (!errors.errors.empty()) return Err(display(errors.errors.front()));
+    if (grammar == nullptr) return Err(std::string("schema set did not compile"));
+  }
+  // Documents declare the xsi namespace; registered before the pool is locked, it is
+  // found in the pool's own strings rather than in the part every thread adds to.
+  impl->pool->getURIStringPool()->addOrFind(kXsiNamespace16);
   impl->pool->lockPool();
 
   bool changed = false;
-  xc::XSModel* model = impl->pool->getXSModel(changed);
-  if (model == nullptr) return Err(std::string("schema set did not compile"));
+  impl->model = impl->pool->getXSModel(changed);
+  if (impl->model == nullptr) return Err(std::string("schema set did not compile"));
   std::u16string ccts = utf16(kCctsNamespace);
-  if (model->getNamespaceItem(reinterpret_cast<const XMLCh*>(ccts.c_str())) == nullptr) {
-    return Err(std::string("missing CCTS namespace"));
-  }
+  if (impl->model->getNamespaceItem(ccts.c_str()) == nullptr) return Err(std::string("missing CCTS namespace"));
   for (std::size_t i = 0; i < kCctsDecimalTypes.size(); ++i) {
     std::u16string name = utf16(kCctsDecimalTypes[i]);
-    if (model->getTypeDefinition(reinterpret_cast<const XMLCh*>(name.c_str()),
-                                 reinterpret_cast<const XMLCh*>(ccts.c_str())) == nullptr) {
+    if (impl->model->getTypeDefinition(name.c_str(), ccts.c_str()) == nullptr) {
       return Err(std::string("missing CCTS type"));
     }
     impl->keys[i] = TypeKey{std::string(kCctsNamespace), std::string(kCctsDecimalTypes[i])};
   }
-  impl->handler.set_model(model);
+  if (Result<void, std::string> prepared = prepare(*impl); !prepared) return Err(prepared.error());
   return std::unique_ptr<Adapter>(new Adapter(std::move(impl)));
 }
 
-ValidationOutcome Adapter::validate(std::string_view xml, const std::vector<XsiNil>& xsi_nils) {
+ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& options) const {
+  thread_local std::unique_ptr<ThreadValidator> validator;
+  if (validator == nullptr || validator->set_id() != impl_->id) {
+    validator.reset();
+    validator = std::make_unique<ThreadValidator>(impl_);
+  }
   ValidationOutcome outcome;
-  xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                               reinterpret_cast<const XMLCh*>(kDocumentId), false);
-  impl_->handler.begin_run(&outcome, &xsi_nils);
+  bool reusable = false;
   try {
-    impl_->parser->parse(source);
-  } catch (const xc::XMLException& e) {
-    if (!outcome.reader_error) outcome.reader_error = "Reader(\"" + utf8(e.getMessage()) + "\")";
-  } catch (const xc::SAXException& e) {
-    if (!outcome.reader_error) outcome.reader_error = "Reader(\"" + utf8(e.getMessage()) + "\")";
-  } catch (const xc::OutOfMemoryException&) {
-    impl_->handler.end_run();
-    throw std::bad_alloc();
+    reusable = validator->validate(xml, options, outcome);
   } catch (...) {
-    impl_->handler.end_run();
+    // A parser left by an exception is not trusted with the next document.
+    validator.reset();
     throw;
   }
-  impl_->handler.end_run();
+  // Each document is validated as by a parser that has seen no other.
+  if (!reusable) validator.reset();
   return outcome;
 }
 
-Result<Adapter*, std::string> thread_adapter() {
-  // The first call of a thread compiles; its outcome, set or failure, stays for the thread.
-  thread_local const Result<std::unique_ptr<Adapter>, std::string> compiled = Adapter::compile();
-  if (!compiled) return Err(compiled.error());
-  return compiled->get();
+Result<const Adapter*, std::string> shared_adapter() {
+  using Slot = std::variant<std::unique_ptr<Adapter>, std::string>;
+  // Kept for the process: threads that still validate when others are done may use it.
+  static Slot* slot = [] {
+    Result<std::unique_ptr<Adapter>, std::string> compiled = Adapter::compile();
+    if (compiled) return new Slot(std::in_place_index<0>, std::move(*compiled));
+    return new Slot(std::in_place_index<1>, std::move(compiled.error()));
+  }();
+  if (slot->index() == 1) return Err(std::get<1>(*slot));
+  return std::get<0>(*slot).get();
 }
 
 std::uint64_t compile_count() { return g_compiles.load(std::memory_order_relaxed); }
 
-const std::vector<std::string>& resolver_requests() { return t_resolver_requests; }
+std::uint64_t validator_count() { return g_validators.load(std::memory_order_relaxed); }
+
+std::vector<std::string> resolver_requests() {
+  std::lock_guard lock(g_requests_mutex);
+  return requests();
+}
 
 }  // namespace zerqana::validation

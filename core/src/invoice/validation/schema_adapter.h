@@ -1,17 +1,22 @@
-// Adapter: the built-in UBL 2.1 schema set compiled by the XML Schema validator, and the
-// per-thread cache that holds it.
+// Adapter: the built-in UBL 2.1 schema set compiled by the XML Schema validator, shared by
+// every thread of the process, and the per-thread validators that read it.
 //
 // This is the only part of the library that talks to Xerces-C; its headers stay inside
 // schema_adapter.cpp. `Adapter::compile` loads the fifteen built-in texts through
 // `BundledLoader` only (no schemaLocation hints, external entities or DTDs are ever
-// fetched), looks up the four CCTS numeric types, and keeps one parser bound to the
-// compiled set. `Adapter::validate` streams a document through that parser with the
-// decimal guard attached and returns what the validator and the guard found; the schema
-// stage (schema_stage.h) turns that into its result.
+// fetched), locks the compiled set, looks up the four CCTS numeric types and works out
+// once, for every element declaration of the set, what the decimal guard needs to know
+// of it. `Adapter::validate` streams a document through the calling thread's validator
+// with the decimal guard attached and returns what the validator and the guard found,
+// together with notes on what the run could not settle by itself; the schema stage
+// (schema_stage.h) turns that into its result.
 //
-// Thread safety: an Adapter belongs to one thread. `thread_adapter` gives the calling
-// thread's own instance, compiling it on first use; a failed compile is remembered for
-// the thread and reported again without compiling anew.
+// Thread safety: an Adapter is immutable once compiled and is shared by all threads.
+// `Adapter::validate` may run on any number of threads at once: each thread has its own
+// validator (a parser over the shared set, made on the thread's first validation, a few
+// hundred kilobytes, no compile). `shared_adapter` compiles the set once per process, on
+// first use; a failed compile is remembered for the process and reported again without
+// compiling anew.
 #pragma once
 
 #include <array>
@@ -56,6 +61,34 @@ struct XsiNil {
   std::string value;
 };
 
+// The bounds a run enforces as it goes: a run that crosses one stops at once, since the
+// bounded loader refuses such a text whatever else it holds.
+struct RunBounds {
+  std::uint64_t max_elements = 0;
+  std::uint64_t max_depth = 0;
+  std::uint64_t max_nodes = 0;
+};
+
+// What a run could not settle by itself.
+struct RunNotes {
+  // The text may be one the bounded loader refuses: the validator reported something
+  // (any error, warning or fatal error), or the text holds a construct the loader treats
+  // more strictly than the validator (a processing instruction, a name outside ASCII or
+  // not a plain qualified name, a reserved or emptied namespace binding), or it may hold
+  // more tree nodes than the bound.
+  bool loader_may_refuse = false;
+  // The run stopped at an element past the element or depth bound; the outcome is
+  // incomplete.
+  bool stopped_at_bound = false;
+  // A decimal-typed element carries an xsi:nil that the validator reports as "true" or
+  // "1" after whitespace normalisation; whether it was written so needs the raw value.
+  bool raw_nil_needed = false;
+  // The run met an element without declaration, after which the validator may assess the
+  // document element invalid without reporting an error; `root_valid` is then only known
+  // from a run with `report_root_validity`.
+  bool root_validity_unknown = false;
+};
+
 // What one validation run found.
 struct ValidationOutcome {
   // Set when the document could not be read; the other members are then incomplete.
@@ -63,6 +96,18 @@ struct ValidationOutcome {
   std::vector<SchemaIssue> validator_errors;
   std::vector<std::string> guard_diagnostics;
   bool root_valid = false;
+  RunNotes notes;
+};
+
+// How to run one validation.
+struct RunOptions {
+  // xsi:nil values as written, by ascending element ordinal; when given, they replace
+  // the validator's normalised values and `raw_nil_needed` is never noted.
+  const std::vector<XsiNil>* raw_nils = nullptr;
+  // Have the validator report the document element's validity (slower); `root_valid` is
+  // then exact and `root_validity_unknown` is never noted.
+  bool report_root_validity = false;
+  RunBounds bounds;
 };
 
 class Adapter {
@@ -78,27 +123,30 @@ class Adapter {
   // QuantityType.
   const std::array<TypeKey, 4>& decimal_type_keys() const;
 
-  // Validates one document held in memory. `xsi_nils` (ascending ordinals) gives the
-  // xsi:nil values as written, before the validator normalises them; an element that is
-  // not listed falls back to the validator's value. Not reentrant: one run at a time.
-  ValidationOutcome validate(std::string_view xml, const std::vector<XsiNil>& xsi_nils = {});
+  // Validates one document held in memory with the calling thread's validator for this
+  // set (made on the thread's first call).
+  ValidationOutcome validate(std::string_view xml, const RunOptions& options) const;
+
+  struct Impl;
 
  private:
-  struct Impl;
-  explicit Adapter(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit Adapter(std::shared_ptr<const Impl> impl);
+  std::shared_ptr<const Impl> impl_;
 };
 
-// The calling thread's compiled set, compiled on first use; later calls give the same
-// instance, or the same failure text, without compiling again.
-Result<Adapter*, std::string> thread_adapter();
+// The process's compiled set, compiled on the first call in the process; later calls, on
+// any thread, give the same instance, or the same failure text, without compiling again.
+Result<const Adapter*, std::string> shared_adapter();
 
 // How many compiles this process has started, on all threads (for tests and benchmarks).
 std::uint64_t compile_count();
 
-// Every location the calling thread's schema resolver has been asked for, in order
+// How many per-thread validators this process has made (for tests and benchmarks).
+std::uint64_t validator_count();
+
+// Every location the schema resolver has been asked for in this process, in order
 // (bundled or not). Lets tests show that no document makes the validator reach outside
 // the built-in table.
-const std::vector<std::string>& resolver_requests();
+std::vector<std::string> resolver_requests();
 
 }  // namespace zerqana::validation

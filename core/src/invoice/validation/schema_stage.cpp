@@ -1,7 +1,14 @@
 // The schema stage's two entry points and the mapping of what the validator and the
 // decimal guard found into diagnostics and findings.
+//
+// The bounded loader's gate is applied lazily: a plain text goes to the validator first,
+// and the loader reads it only when the run noted something the loader may refuse. The
+// result is the one the defined order (load, then validate) gives; it costs one parse
+// instead of two for the documents the library meets every day.
 #include "invoice/validation/schema_stage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +19,103 @@
 
 namespace zerqana::validation {
 namespace {
+
+constexpr xml::XmlLimits kLimits = xml::XmlLimits::standard();
+constexpr RunBounds kBounds{kLimits.max_elements, std::min<std::uint64_t>(kLimits.max_depth, xml::kMaxDepth),
+                            kLimits.max_dom_nodes};
+
+Result<xml::Document, xml::XmlError> load(std::string_view text) {
+  return xml::lexical::document_with_limits(text, kLimits);
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Reads `Eq` and a quoted value from `at`; the value when it is well formed.
+std::optional<std::string_view> pseudo_value(std::string_view text, std::size_t& at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  if (at >= text.size() || text[at] != '=') return std::nullopt;
+  ++at;
+  while (at < text.size() && is_space(text[at])) ++at;
+  if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return std::nullopt;
+  const char quote = text[at++];
+  const std::size_t end = text.find(quote, at);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view value = text.substr(at, end - at);
+  at = end + 1;
+  return value;
+}
+
+// Reads one pseudo-attribute ` name="value"` at `at` if it is there.
+std::optional<std::string_view> pseudo_attribute(std::string_view text, std::size_t& at, std::string_view name) {
+  std::size_t i = at;
+  if (i >= text.size() || !is_space(text[i])) return std::nullopt;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (text.substr(i, name.size()) != name) return std::nullopt;
+  i += name.size();
+  std::optional<std::string_view> value = pseudo_value(text, i);
+  if (value) at = i;
+  return value;
+}
+
+bool is_utf8_name(std::string_view value) {
+  if (value.size() != 5) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    char c = value[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != "UTF-8"[i]) return false;
+  }
+  return true;
+}
+
+// An XML declaration of the plainest kind (version 1.0, UTF-8 if an encoding is named,
+// standalone yes or no), which the bounded loader accepts; `at` moves past it.
+bool plain_declaration(std::string_view text, std::size_t& at) {
+  std::size_t i = at + 5;  // "<?xml"
+  std::optional<std::string_view> version = pseudo_attribute(text, i, "version");
+  if (version != "1.0") return false;
+  if (std::optional<std::string_view> encoding = pseudo_attribute(text, i, "encoding")) {
+    if (!is_utf8_name(*encoding)) return false;
+  }
+  if (std::optional<std::string_view> standalone = pseudo_attribute(text, i, "standalone")) {
+    if (*standalone != "yes" && *standalone != "no") return false;
+  }
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (text.substr(i, 2) != "?>") return false;
+  at = i + 2;
+  return true;
+}
+
+// Whether the validator may read the text before the bounded loader does. That is so for
+// a text within the byte bound whose prolog holds nothing but an optional UTF-8 byte order
+// mark, a plain XML declaration, white space and comments, and which ends in ">" or white
+// space: a document type declaration or a processing instruction before the document
+// element, another encoding, or a truncated character at the end are left to the loader
+// to judge first, so that the validator never reads a DTD or guesses an encoding.
+// Whatever else the loader refuses, the validator reports too or the run notes it
+// (RunNotes::loader_may_refuse), and the loader is asked then.
+bool plain_text(std::string_view text) {
+  if (text.empty() || text.size() > kLimits.max_bytes) return false;
+  if (!is_space(text.back()) && text.back() != '>') return false;
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (text.substr(at, 5) == "<?xml" && !plain_declaration(text, at)) return false;
+  for (;;) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    if (text.substr(at, 4) != "<!--") break;
+    std::size_t end = text.find("-->", at + 4);
+    if (end == std::string_view::npos) return false;
+    at = end + 3;
+  }
+  if (at + 1 >= text.size() || text[at] != '<') return false;
+  const char first = text[at + 1];
+  return is_letter(first) || first == '_' || static_cast<unsigned char>(first) >= 0x80;
+}
+
+// A run that saw no error and adds no diagnostic: the verdict then rests on the document
+// element's validity.
+bool quiet(const ValidationOutcome& run) {
+  return !run.reader_error && run.validator_errors.empty() && run.guard_diagnostics.empty();
+}
 
 // Raw xsi:nil values by element ordinal (document order), read from the loaded tree:
 // the validator normalises attribute whitespace, and the guard's rule counts " true"
@@ -51,16 +155,30 @@ Diagnostic message_only(std::string message) {
 }  // namespace
 
 Result<void, XmlValidationError> validate_xml_invoice_from_str(std::string_view text) {
-  Result<xml::Document, xml::XmlError> loaded =
-      xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+  Result<const Adapter*, std::string> adapter = shared_adapter();
+  if (!adapter || !plain_text(text)) return validate_xml_invoice_loaded_first(text);
+  ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
+  const RunNotes notes = run.notes;
+  if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {
+    return validate_xml_invoice_loaded_first(text);
+  }
+  if (notes.loader_may_refuse) {
+    Result<xml::Document, xml::XmlError> loaded = load(text);
+    if (!loaded) return Err(XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()}));
+  }
+  return verdict_of(std::move(run));
+}
+
+Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_view text) {
+  Result<xml::Document, xml::XmlError> loaded = load(text);
   if (!loaded) return Err(XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()}));
   std::vector<XsiNil> nils = xsi_nil_values(*loaded);
 
-  Result<Adapter*, std::string> adapter = thread_adapter();
+  Result<const Adapter*, std::string> adapter = shared_adapter();
   if (!adapter) {
     return Err(XmlValidationError(XmlValidationError::SchemaParse{{message_only(adapter.error())}}));
   }
-  return verdict_of((*adapter)->validate(text, nils));
+  return verdict_of((*adapter)->validate(text, RunOptions{&nils, true, kBounds}));
 }
 
 Result<void, XmlValidationError> verdict_of(ValidationOutcome outcome) {

@@ -1,14 +1,18 @@
 // The schema stage: one invoice document checked against the built-in UBL 2.1 set.
 //
-// The text is first loaded by the bounded XML loader under the standard limits (so the
-// validator never spends time on a text the library would refuse), then streamed through
-// the calling thread's compiled schema set with the decimal guard attached
-// (schema_adapter.h, decimal_guard.h). Two entry points: the plain check for the C method
-// Xml::validate, and the report form for the staged pipeline, in which schema violations
-// are findings of the xsd layer rather than an error.
+// The result is that of loading the text with the bounded XML loader under the standard
+// limits (a text the loader refuses gives its message) and then streaming it through the
+// compiled schema set with the decimal guard attached (schema_adapter.h,
+// decimal_guard.h). A plain text (see schema_stage.cpp) is streamed first and loaded only
+// when the run noted something the loader may refuse, so an everyday document is parsed
+// once; a text with a document type declaration, a foreign encoding or the like is loaded
+// first, so the validator never reads it. Two entry points: the plain check for the C
+// method Xml::validate, and the report form for the staged pipeline, in which schema
+// violations are findings of the xsd layer rather than an error.
 //
-// Thread safety: callable from any thread at once; each thread uses its own compiled set
-// and each call its own validator state. No lock is taken.
+// Thread safety: callable from any thread at once; all threads share the process's
+// compiled set, each thread validates with its own validator, each call with its own
+// state. No lock is taken once the set is compiled.
 #pragma once
 
 #include <string_view>
@@ -30,9 +34,14 @@ struct XmlValidationReport {
   std::vector<ValidationFinding> findings;
 };
 
-// Success, or XmlParse (unreadable text), SchemaParse (this thread's schema set did not
+// Success, or XmlParse (unreadable text), SchemaParse (the process's schema set did not
 // compile) or SchemaValidation (schema violations and decimal-guard findings).
 Result<void, XmlValidationError> validate_xml_invoice_from_str(std::string_view xml);
+
+// The same check done in the defined order every time: load, then validate with the raw
+// xsi:nil values and the validator's own view of the document element's validity. Slower;
+// validate_xml_invoice_from_str falls back to it and tests hold the two together.
+Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_view xml);
 
 // What a validation run found, as the stage's result: the validator's errors, then the
 // guard's diagnostics; with none of either, success only when the document element was

@@ -1,0 +1,1 @@
+zq_test(NAME schema_stage_corpus_test SOURCES schema_stage_corpus_test.cpp DEPS zq_validation)
