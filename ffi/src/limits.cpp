@@ -1,7 +1,7 @@
 // The limits the public header names are the core's own: a change on either side that is
 // not made on the other stops the build.
 #include "csr/csr_properties.h"
-#include "invoice/qr_error.h"
+#include "invoice/qr/qr_error.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/parse/document_file.h"
 #include "zerqana/common.h"

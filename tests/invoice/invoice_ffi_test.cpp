@@ -330,6 +330,7 @@ TEST(InvoiceFfi, CreditNoteViews) {
                                .flags = {},
                                .note = {},
                                .allowance_reason = {},
+                               .charge_reason = {},
                                .invoice_level_charge = {},
                                .invoice_level_discount = {},
                                .adjustment_vat_rate = {},

@@ -316,16 +316,16 @@ TEST(StructuralRules, DocumentsOfTheLibrarysWriterGiveNoStructuralFinding) {
 }
 
 TEST(StructuralPredicates, TransactionCodesAndDigits) {
-  struct Case {
+  struct CodeCase {
     std::string_view value;
     bool tax_invoice;  // "01" and five decimal digits
   };
-  const Case cases[] = {
+  const CodeCase cases[] = {
       {"0100000", true}, {"x0112345y", true}, {"010000", false}, {"0101000", true},
       {"01\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5", true},  // Arabic-Indic digits
       {"0200000", false}, {"01 0000", false}, {"", false},    {"001000x", false},
   };
-  for (const Case& c : cases) {
+  for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(structural::holds_transaction_code(c.value, "01", "ddddd"), c.tax_invoice);
   }

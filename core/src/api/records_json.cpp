@@ -244,18 +244,18 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
         auto id = deserialize_request_id(field);
         if (!id) return Err(std::move(id).error());
         if (*id) {
-          if (auto st = no_nul(field, **id); !st) return st;
+          if (auto checked = no_nul(field, **id); !checked) return checked;
         }
         b.request_id = std::move(*id);
         return {};
       }
       case 1: {
-        if (auto st = required_text(field, b.binary_security_token); !st) return st;
+        if (auto checked = required_text(field, b.binary_security_token); !checked) return checked;
         return no_nul(field, b.binary_security_token);
       }
       case 2: {
         if (field.type != Type::String) return Err(invalid_type(field, "a string"));
-        if (auto st = no_nul(field, field.string); !st) return st;
+        if (auto checked = no_nul(field, field.string); !checked) return checked;
         b.secret = SecretText(field.string);
         return {};
       }

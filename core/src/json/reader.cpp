@@ -65,7 +65,7 @@ nlohmann::json Value::to_json() const {
     case Type::Signed: return signed_value;
     case Type::BigInteger: {
       double d = 0;
-      const auto [end, ec] = std::from_chars(string.data(), string.data() + string.size(), d);
+      const auto [last, ec] = std::from_chars(string.data(), string.data() + string.size(), d);
       if (ec != std::errc()) return nullptr;  // beyond the range of a double
       return d;
     }
