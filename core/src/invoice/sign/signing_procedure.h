@@ -33,6 +33,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,9 +80,11 @@ struct SigningHooks {
   std::function<void(std::string&)> after_splice;
 };
 
-// The record and the signed text.
+// The record and the signed text. `invoice_hash`, when given, is the invoice hash of `xml`
+// already known (the writer makes it beside the text it writes) and is not computed again.
 Result<SignedBundle, invoice::SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                            const SigningHooks& hooks = {});
+                                                            const SigningHooks& hooks = {},
+                                                            std::optional<std::string> invoice_hash = std::nullopt);
 
 // The signed text alone; failures as sign_xml_bundle.
 Result<std::string, invoice::SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml);
