@@ -177,7 +177,7 @@ TEST(PipelineTest, ReportCarriesTheRunSettings) {
   ASSERT_TRUE(run.ok());
   EXPECT_EQ(run->evaluated_at, riyadh);
   EXPECT_EQ(run->profile, "zatca-sdk-238-R3.4.8");
-  const nlohmann::json json = nlohmann::json::parse(to_json_text(*run));
+  const nlohmann::json json = nlohmann::json::parse(to_json_text(*run).value());
   EXPECT_EQ(json.at("evaluated_at"), "2025-01-01T03:00:00+03:00");
   EXPECT_EQ(json.at("stages").at(1).at("provenance").at("sha256"),
             "378a7a4d697aa96e05edb4649ab4536b33546b8e288453324a5668c3e15735b0");
@@ -186,7 +186,7 @@ TEST(PipelineTest, ReportCarriesTheRunSettings) {
 
   auto clock = validate_zatca_invoice_from_str(sample("Standard/Invoice/Standard_Invoice.xml"), {});
   ASSERT_TRUE(clock.ok());
-  const std::string text = nlohmann::json::parse(to_json_text(*clock)).at("evaluated_at");
+  const std::string text = nlohmann::json::parse(to_json_text(*clock).value()).at("evaluated_at");
   EXPECT_EQ(text.back(), 'Z');
 }
 
