@@ -3,6 +3,9 @@
 // the document once before anything is timed.
 //
 // BM_SixStages: one call per iteration on the benchmark's thread (target: under 0.5 ms).
+// BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
+// parse of the text as the run does it (rules: element view and both rule stages;
+// integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
 // BM_EightThreadsAgainstOne: a pool of eight threads that live for the whole program; each
 // round lets one of them, then all eight, validate the document kCallsPerRound times each and
 // takes the wall time. Counters: `one_us_per_doc` and `eight_us_per_doc` (wall time per
@@ -23,7 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "invoice/integrity/integrity.h"
+#include "invoice/validation/business_rules/evaluation_limits.h"
+#include "invoice/validation/business_rules/rule_run.h"
+#include "invoice/validation/business_rules/rule_table.h"
 #include "invoice/validation/pipeline.h"
+#include "invoice/validation/schema_stage.h"
 #include "samples.h"
 
 namespace {
@@ -58,6 +66,43 @@ void BM_SixStages(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
 }
 BENCHMARK(BM_SixStages)->Unit(benchmark::kMicrosecond);
+
+void BM_SchemaStage(benchmark::State& state) {
+  const std::string& text = zerqana::bench::largest_sample();
+  for (auto _ : state) {
+    auto report = validate_xml_invoice_report_from_str(text);
+    if (!report) state.SkipWithError("schema stage failed");
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_SchemaStage)->Unit(benchmark::kMicrosecond);
+
+void BM_RuleStages(benchmark::State& state) {
+  const std::string& text = zerqana::bench::largest_sample();
+  const zerqana::rules::EvaluationLimits limits = zerqana::rules::EvaluationLimits::standard();
+  // 2025-01-01T00:00:00Z.
+  const zerqana::rules::EvaluationInstant instant{1'735'689'600, 0, 0};
+  for (auto _ : state) {
+    auto report = zerqana::rules::run_rules(zerqana::rules::RULES, text, instant, limits);
+    if (!report) state.SkipWithError("rule stages failed");
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_RuleStages)->Unit(benchmark::kMicrosecond);
+
+void BM_IntegrityStages(benchmark::State& state) {
+  namespace integrity = zerqana::integrity;
+  const std::string& text = zerqana::bench::largest_sample();
+  for (auto _ : state) {
+    auto doc = integrity::Xml::parse(text);
+    if (!doc) state.SkipWithError("load failed");
+    auto verified = integrity::signature(*doc);
+    if (!verified) state.SkipWithError("signature does not verify");
+    auto qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
+    benchmark::DoNotOptimize(qr);
+  }
+}
+BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
 
 // Threads that stay alive between rounds, so that a round times validation and not the
 // compilation of a new thread's schema set.
