@@ -13,6 +13,7 @@
 #include "floor.h"
 #include "invoice/builder.h"
 #include "invoice/sign/invoice_hash.h"
+#include "invoice/sign/signature_values.h"
 #include "invoice/xml/invoice_xml.h"
 #include "zerqana/finalized_invoice.h"
 
@@ -85,6 +86,20 @@ void BM_InvoiceHash(benchmark::State& state) {
   ratio.report(state);
 }
 BENCHMARK(BM_InvoiceHash)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same hash taken the way the text of an invoice written elsewhere is hashed: write,
+// load, canonicalise, SHA-256. What the writer-made digest input saves.
+void BM_InvoiceHashThroughLoad(benchmark::State& state) {
+  const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  bench::FloorRatio ratio(write_and_sha_floor(invoice));
+  for (auto _ : state) {
+    auto hash = sign::invoice_hash_base64_from_xml(*to_xml(invoice));
+    if (!hash) state.SkipWithError("hashing failed");
+    benchmark::DoNotOptimize(hash);
+  }
+  ratio.report(state);
+}
+BENCHMARK(BM_InvoiceHashThroughLoad)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // zerqana_FinalizedInvoice_hash_base64 on a handle read back from the invoice's text.
 void BM_InvoiceHashC(benchmark::State& state) {
