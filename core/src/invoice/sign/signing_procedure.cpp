@@ -147,7 +147,7 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
 }  // namespace
 
 Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                   const SigningHooks& hooks, std::optional<std::string> known_hash) {
+                                                   const SigningHooks& hooks) {
   // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
   // the splice: each of those would load this same text under the same limits again.
   auto loaded = xml::lexical::document_with_limits(xml, xml::XmlLimits::standard());
@@ -176,8 +176,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (!time) return Err(std::move(time).error());
 
   // 5 to 13. The signature values.
-  auto invoice_hash = known_hash ? Result<std::string, SigningError>(std::move(*known_hash))
-                                 : invoice_hash_base64_from_document(doc);
+  auto invoice_hash = invoice_hash_base64_from_document(doc);
   if (!invoice_hash) return Err(std::move(invoice_hash).error());
   auto signature = sign_hash(signer.private_key(), *invoice_hash);
   if (!signature) return Err(std::move(signature).error());

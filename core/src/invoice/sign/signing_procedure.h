@@ -33,7 +33,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,11 +79,9 @@ struct SigningHooks {
   std::function<void(std::string&)> after_splice;
 };
 
-// The record and the signed text. `invoice_hash`, when given, is the invoice hash of `xml`
-// already known (the writer makes it beside the text it writes) and is not computed again.
+// The record and the signed text.
 Result<SignedBundle, invoice::SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                            const SigningHooks& hooks = {},
-                                                            std::optional<std::string> invoice_hash = std::nullopt);
+                                                            const SigningHooks& hooks = {});
 
 // The signed text alone; failures as sign_xml_bundle.
 Result<std::string, invoice::SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml);
