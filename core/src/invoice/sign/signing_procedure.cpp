@@ -10,6 +10,7 @@
 #include "crypto/ec_public_key.h"
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
+#include "invoice/sign/signature_template.h"
 #include "invoice/sign/signature_values.h"
 #include "text/unicode_text.h"
 #include "invoice/integrity/integrity.h"
@@ -217,10 +218,15 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
 
   // 15 to 17. Render the templates and splice them in.
   const std::string certificate_base64 = crypto::base64_encode(*certificate_der);
-  auto rendered = fragments::render(properties_xml, p.invoice_hash, p.signature, p.signed_props_hash,
-                                    certificate_base64, bundle.qr_code);
-  if (!rendered) return Err(xml_error(rendered.error()));
-  auto signed_text = fragments::apply_signature_fragments(doc, *rendered);
+  fragments::SigningFragments rendered;
+  fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
+                                .invoice_digest = p.invoice_hash,
+                                .signature_value = p.signature,
+                                .properties_digest = p.signed_props_hash,
+                                .certificate = certificate_base64,
+                                .qr_payload = bundle.qr_code},
+                 rendered);
+  auto signed_text = fragments::apply_signature_fragments(doc, rendered);
   if (!signed_text) return Err(invalid_input(signed_text.error()));
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 

@@ -25,7 +25,6 @@
 //   invoice hash               Xml           the digest-input text
 //   signature values           Signing / InvalidInput (see signature_values.h)
 //   QR code                    Qr            the QrCodeError
-//   rendering                  Xml           the renderer's text
 //   splicing                   InvalidInput  the splicer's text
 //   post-condition             Xml           "signing postcondition: ..." or the loader's text
 //
