@@ -10,13 +10,13 @@
 #include "crypto/ec_public_key.h"
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
+#include "invoice/sign/scratch_document.h"
 #include "invoice/sign/signature_template.h"
 #include "invoice/sign/signature_values.h"
 #include "text/unicode_text.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
-#include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
 
@@ -151,9 +151,10 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
                                                    const SigningHooks& hooks) {
   // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
   // the splice: each of those would load this same text under the same limits again.
-  auto loaded = xml::lexical::document_with_limits(xml, xml::XmlLimits::standard());
+  ScratchDocument input(ScratchDocument::Slot::Input);
+  auto loaded = input.load(xml);
   if (!loaded) return Err(xml_error(loaded.error().to_string()));
-  const xml::Document& doc = *loaded;
+  const xml::Document& doc = input.tree();
 
   // 2. The certificate must carry the signer's own public key.
   auto certificate_der = signer.certificate_der();
@@ -230,10 +231,12 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (!signed_text) return Err(invalid_input(signed_text.error()));
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 
-  // 18. Re-verify what goes out.
+  // 18. Re-verify what goes out, over the one load of the signed text.
+  ScratchDocument output(ScratchDocument::Slot::Output);
+  auto reloaded = output.load(*signed_text);
+  if (!reloaded) return Err(xml_error(reloaded.error().to_string()));
   const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
-  auto verified = integrity::signing_postcondition(*signed_text, intended, *certificate_der,
-                                                               bundle.qr_code);
+  auto verified = integrity::signing_postcondition(output.tree(), intended, *certificate_der, bundle.qr_code);
   if (!verified) return Err(xml_error(verified.error()));
 
   bundle.xml = std::move(*signed_text);
