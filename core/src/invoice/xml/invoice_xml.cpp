@@ -139,17 +139,38 @@ void InvoiceXml::write(XmlWriter& out) const {
   out.end(nav::kInvoiceRootName);
 }
 
-Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
-                                                        std::optional<XmlFormat> format) {
+namespace {
+
+Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice& invoice,
+                                                std::optional<XmlFormat> format, XmlForms forms) {
   auto document = InvoiceXml::from_invoice(invoice);
   if (!document) return Err(std::move(document).error());
-  XmlWriter out(format);
+  XmlWriter out(format, forms);
   document->write(out);
-  return std::move(out).finish();
+  return std::move(out).finish_forms();
+}
+
+}  // namespace
+
+Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
+                                                        std::optional<XmlFormat> format) {
+  auto written = write_forms(invoice, format, XmlForms::Text);
+  if (!written) return Err(std::move(written).error());
+  return std::move(written->text);
 }
 
 Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice) {
   return to_xml_with_format(invoice, XmlFormat{});
+}
+
+Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice) {
+  auto written = write_forms(invoice, XmlFormat{}, XmlForms::Canonical);
+  if (!written) return Err(std::move(written).error());
+  return std::move(written->canonical);
+}
+
+Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice) {
+  return write_forms(invoice, XmlFormat{}, XmlForms::Both);
 }
 
 }  // namespace zerqana::xml
