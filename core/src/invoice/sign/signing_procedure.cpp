@@ -148,7 +148,7 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
 }  // namespace
 
 Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                   const SigningHooks& hooks) {
+                                                   const SigningHooks& hooks, std::optional<std::string> invoice_hash) {
   // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
   // the splice: each of those would load this same text under the same limits again.
   ScratchDocument input(ScratchDocument::Slot::Input);
@@ -178,8 +178,11 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (!time) return Err(std::move(time).error());
 
   // 5 to 13. The signature values.
-  auto invoice_hash = invoice_hash_base64_from_document(doc);
-  if (!invoice_hash) return Err(std::move(invoice_hash).error());
+  if (!invoice_hash) {
+    auto computed = invoice_hash_base64_from_document(doc);
+    if (!computed) return Err(std::move(computed).error());
+    invoice_hash = std::move(*computed);
+  }
   auto signature = sign_hash(signer.private_key(), *invoice_hash);
   if (!signature) return Err(std::move(signature).error());
   auto cert_hash = certificate_hash_base64(signer.certificate());
