@@ -8,7 +8,8 @@
 // at the same bytes, so the three values agree. Nothing is cached: every call writes and
 // hashes again.
 //
-// Thread safety: a pure function of the invoice.
+// Thread safety: a pure function of the invoice. Each thread keeps the buffer it writes
+// digest inputs into (up to 1 MiB of capacity), emptied between calls.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 #include "invoice/xml/limits.h"
@@ -92,6 +93,17 @@ XmlWriter::XmlWriter(std::optional<XmlFormat> format, XmlForms forms)
   put_text_form("\n");
 }
 
+void XmlWriter::reserve(std::size_t bytes) {
+  if (writes_text_) text_.reserve(bytes);
+  if (writes_canonical_) canonical_.reserve(bytes);
+}
+
+void XmlWriter::use_canonical_storage(std::string storage) {
+  if (!writes_canonical_ || !canonical_.empty()) return fail(kMisusedWriter);
+  storage.clear();
+  if (storage.capacity() > canonical_.capacity()) canonical_.swap(storage);
+}
+
 void XmlWriter::put(std::string_view bytes) {
   if (writes_text_) text_ += bytes;
   if (writes_canonical_) canonical_ += bytes;
@@ -113,21 +125,24 @@ void XmlWriter::put_canonical_form(std::string_view bytes) {
   if (writes_canonical_) canonical_ += bytes;
 }
 
+// An insertion sort by swapping neighbours in place: a start tag has a handful of
+// attributes at most, and nothing is allocated.
 void XmlWriter::order_attributes() {
   if (!writes_canonical_ || attribute_starts_.size() < 2) return;
-  std::vector<WrittenAttribute> attributes;
-  attributes.reserve(attribute_starts_.size());
-  for (std::size_t i = 0; i < attribute_starts_.size(); ++i) {
-    const std::size_t end = i + 1 < attribute_starts_.size() ? attribute_starts_[i + 1] : canonical_.size();
-    attributes.push_back(WrittenAttribute::of(
-        std::string_view(canonical_).substr(attribute_starts_[i], end - attribute_starts_[i])));
+  std::vector<std::size_t>& starts = attribute_starts_;
+  starts.push_back(canonical_.size());  // the end of the last attribute
+  const auto attribute = [&](std::size_t i) {
+    return WrittenAttribute::of(std::string_view(canonical_).substr(starts[i], starts[i + 1] - starts[i]));
+  };
+  for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
+    for (std::size_t j = i; j > 0 && attribute(j) < attribute(j - 1); --j) {
+      const auto base = canonical_.begin();
+      std::rotate(base + static_cast<std::ptrdiff_t>(starts[j - 1]), base + static_cast<std::ptrdiff_t>(starts[j]),
+                  base + static_cast<std::ptrdiff_t>(starts[j + 1]));
+      starts[j] = starts[j - 1] + (starts[j + 1] - starts[j]);
+    }
   }
-  if (std::is_sorted(attributes.begin(), attributes.end())) return;
-  std::stable_sort(attributes.begin(), attributes.end());
-  std::string ordered;
-  ordered.reserve(canonical_.size() - attribute_starts_.front());
-  for (const WrittenAttribute& a : attributes) ordered += a.bytes;
-  canonical_.replace(attribute_starts_.front(), ordered.size(), ordered);
+  starts.pop_back();
 }
 
 void XmlWriter::close_start_tag() {

@@ -86,6 +86,13 @@ class XmlWriter {
   // no indentation.
   explicit XmlWriter(std::optional<XmlFormat> format, XmlForms forms = XmlForms::Text);
 
+  // Room for `bytes` of each form being written, so that a document of about that size is
+  // written without its buffers growing by copying.
+  void reserve(std::size_t bytes);
+  // Writes the canonical form into `storage` (emptied; its capacity is what is reused).
+  // Only before anything is written.
+  void use_canonical_storage(std::string storage);
+
   // Opens an element; attributes may follow until the first text or child.
   void start(std::string_view name);
   // Adds an attribute to the element just opened; after its content has begun the
