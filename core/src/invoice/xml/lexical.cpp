@@ -134,8 +134,13 @@ bool is_tree_fault(XML_Error code) {
 
 class TreeBuilder {
  public:
-  TreeBuilder(std::string_view text, const XmlLimits& limits)
-      : text_(text), limits_(limits), depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)) {}
+  TreeBuilder(std::string_view text, const XmlLimits& limits, Document reuse = {})
+      : text_(text),
+        limits_(limits),
+        depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)),
+        doc_(std::move(reuse)) {
+    doc_.clear();
+  }
 
   Result<Document, XmlError> run() {
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
@@ -539,11 +544,15 @@ class TreeBuilder {
 namespace lexical {
 
 Result<Document, XmlError> document_with_limits(std::string_view text, const XmlLimits& limits) {
+  return document_reusing(text, limits, Document());
+}
+
+Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimits& limits, Document reuse) {
   if (text.size() > limits.max_bytes) return Err(XmlError::limit(kLimitInputBytes));
   // The tree keeps 32-bit offsets and its arena holds at most about one copy of the
   // text, so larger bounds than this are not honoured whatever the caller passes.
   if (text.size() > kHardMaxBytes) return Err(XmlError::limit(kLimitInputBytes));
-  TreeBuilder builder(text, limits);
+  TreeBuilder builder(text, limits, std::move(reuse));
   return builder.run();
 }
 
