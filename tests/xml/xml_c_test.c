@@ -1,4 +1,5 @@
-/* The C class Xml: the options checks, the null object pointer and the error details. */
+/* The C class Xml: the invoice hash and the schema check of a sample, the options checks of
+ * the six-stage run, the null object pointer and the error details. */
 #include "support/c_check.h"
 
 static zerqana_OptionalText given(const char *ptr, size_t len) {
@@ -24,6 +25,75 @@ static char *report_of(const zerqana_Xml *xml, const char *doc, size_t len, zerq
   }
   zerqana_write_buffer_destroy(out);
   return text;
+}
+
+/* The text of a successful call that wrote into `out`, as a new C string (free() it); the
+ * buffer is emptied for the next call. */
+static char *written(zerqana_Result r, zerqana_WriteBuffer *out) {
+  if (!zq_ok(r)) return NULL;
+  const size_t n = zerqana_write_buffer_len(out);
+  char *text = (char *)malloc(n + 1);
+  memcpy(text, zerqana_write_buffer_bytes(out), n);
+  text[n] = '\0';
+  out->len = 0;
+  return text;
+}
+
+/* The hash is the authority's own digest of the invoice (the invoiceSignedData reference of
+ * its signed sample); what the digest leaves out (extensions, signature, QR reference) may
+ * change without changing it. Text errors come before any reading. */
+static void invoice_hash(const char *doc, size_t len) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
+  char *hash = written(zerqana_Xml_hash(doc, len, out), out);
+  CHECK(hash != NULL && strcmp(hash, "V4U5qlZ3yXQ/Si1AC/R8SLc3F+iNy27wdVe8IWRqFAQ=") == 0);
+  free(hash);
+
+  /* Without its extensions block the document hashes the same. */
+  const char *open = strstr(doc, "<ext:UBLExtensions>");
+  const char *close = strstr(doc, "</ext:UBLExtensions>");
+  CHECK(open != NULL && close != NULL);
+  if (open != NULL && close != NULL) {
+    const size_t tail = (size_t)(close - doc) + strlen("</ext:UBLExtensions>");
+    char *bare = (char *)malloc(len);
+    const size_t head = (size_t)(open - doc);
+    memcpy(bare, doc, head);
+    memcpy(bare + head, doc + tail, len - tail);
+    hash = written(zerqana_Xml_hash(bare, head + len - tail, out), out);
+    CHECK(hash != NULL && strcmp(hash, "V4U5qlZ3yXQ/Si1AC/R8SLc3F+iNy27wdVe8IWRqFAQ=") == 0);
+    free(hash);
+    free(bare);
+  }
+
+  EXPECT_FAIL(zerqana_Xml_hash("<a>\xff</a>", 8, out), 1, "text must be valid UTF-8");
+  EXPECT_FAIL(zerqana_Xml_hash("<a>\0</a>", 8, out), 1, "text must not contain NUL");
+  zerqana_Result broken = zerqana_Xml_hash(TEXT("<Invoice"), out);
+  CHECK(!broken.is_ok && zerqana_BindingError_code(broken.u.error) == 4);
+  if (!broken.is_ok) zerqana_BindingError_destroy(broken.u.error);
+  CHECK(zerqana_write_buffer_len(out) == 0); /* a failed call appends nothing */
+  zerqana_write_buffer_destroy(out);
+}
+
+/* A sample passes the schema; a renamed element is a schema violation (code 2, never false);
+ * text that is not XML is code 4. */
+static void schema_check(const char *doc, size_t len) {
+  zerqana_BoolResult valid = zerqana_Xml_validate(doc, len);
+  CHECK(valid.is_ok && valid.u.value);
+  if (!valid.is_ok) zerqana_BindingError_destroy(valid.u.error);
+
+  char *renamed = (char *)malloc(len + 1);
+  memcpy(renamed, doc, len + 1);
+  char *open = strstr(renamed, "<cbc:ProfileID>");
+  char *close = strstr(renamed, "</cbc:ProfileID>");
+  CHECK(open != NULL && close != NULL);
+  if (open != NULL && close != NULL) {
+    memcpy(open + 5, "Profile_D", 9);
+    memcpy(close + 6, "Profile_D", 9);
+    EXPECT_FAIL(zerqana_Xml_validate(renamed, len), 2, "schema validation error");
+  }
+  free(renamed);
+
+  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), 4, "XML parse error: ");
+  EXPECT_FAIL(zerqana_Xml_validate("\xc3", 1), 1, "text must be valid UTF-8");
 }
 
 static void options_checks(const char *doc, size_t len) {
@@ -121,6 +191,8 @@ static void error_details(const char *doc, size_t len) {
 int main(void) {
   size_t len = 0;
   char *doc = zq_read_fixture("samples/Standard/Invoice/Standard_Invoice.xml", &len);
+  invoice_hash(doc, len);
+  schema_check(doc, len);
   options_checks(doc, len);
   evaluation_time(doc, len);
   null_object_pointer(doc, len);
