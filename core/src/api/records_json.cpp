@@ -157,9 +157,8 @@ Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Va
   std::vector<ValidationMessage> out;
   out.reserve(v.items.size());
   for (const Value& item : v.items) {
-    auto m = message_from(item);
-    if (!m) return Err(std::move(m).error());
-    out.push_back(std::move(*m));
+    ZQ_ASSIGN_OR_RETURN(auto m, message_from(item));
+    out.push_back(std::move(m));
   }
   return out;
 }
@@ -187,16 +186,14 @@ Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudge
   auto st = walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto list = message_list_from(field, budget);
-        if (!list) return Err(std::move(list).error());
-        r.info_messages = std::move(*list);
+        ZQ_ASSIGN_OR_RETURN(auto list, message_list_from(field, budget));
+        r.info_messages = std::move(list);
         return {};
       }
       case 1:
       case 2: {
-        auto list = message_vector_from(field, budget);
-        if (!list) return Err(std::move(list).error());
-        (i == 1 ? r.warning_messages : r.error_messages) = std::move(*list);
+        ZQ_ASSIGN_OR_RETURN(auto list, message_vector_from(field, budget));
+        (i == 1 ? r.warning_messages : r.error_messages) = std::move(list);
         return {};
       }
       default: return optional_text(field, r.status);
@@ -220,9 +217,8 @@ Result<ValidationResponse, json::Error> response_from(const Value& v) {
                                                       &r.qr_seller_status, &r.qr_buyer_status};
   auto st = walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
     if (i == 1) {
-      auto results = results_from(field, budget);
-      if (!results) return Err(std::move(results).error());
-      r.validation_results = std::move(*results);
+      ZQ_ASSIGN_OR_RETURN(auto results, results_from(field, budget));
+      r.validation_results = std::move(results);
       return {};
     }
     return optional_text(field, *texts[i]);
@@ -241,12 +237,11 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
   auto st = walk_record(v, kCsidShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto id = deserialize_request_id(field);
-        if (!id) return Err(std::move(id).error());
-        if (*id) {
-          if (auto checked = no_nul(field, **id); !checked) return checked;
+        ZQ_ASSIGN_OR_RETURN(auto id, deserialize_request_id(field));
+        if (id) {
+          if (auto checked = no_nul(field, *id); !checked) return checked;
         }
-        b.request_id = std::move(*id);
+        b.request_id = std::move(id);
         return {};
       }
       case 1: {
@@ -276,9 +271,8 @@ Result<CsidResponseBody, json::Error> wrapped_from(const Value& v) {
   if (v.type != Type::Object) return Err(invalid_type(v, expected_struct(kWrappedShape)));
   CsidResponseBody b;
   auto st = walk_record(v, kWrappedShape, [&](std::size_t, const Value& field) -> Status {
-    auto inner = csid_from(field);
-    if (!inner) return Err(std::move(inner).error());
-    b = std::move(*inner);
+    ZQ_ASSIGN_OR_RETURN(auto inner, csid_from(field));
+    b = std::move(inner);
     return {};
   });
   if (!st) return Err(std::move(st).error());
@@ -296,9 +290,8 @@ constexpr RecordShape kServerShape{"ServerErrorResponse", kServerKeys, kServerRe
 // Reads the text and decodes the whole value with `from`.
 template <class F>
 auto decode_text(std::string_view text, F&& from) -> decltype(from(std::declval<const Value&>())) {
-  auto value = json::parse(text, kAnswerLimits);
-  if (!value) return Err(std::move(value).error());
-  return from(*value);
+  ZQ_ASSIGN_OR_RETURN(auto value, json::parse(text, kAnswerLimits));
+  return from(value);
 }
 
 nlohmann::json optional_json(const std::optional<std::string>& text) {

@@ -66,9 +66,8 @@ Result<InvoiceXml, InvoiceXmlError> InvoiceXml::from_invoice(const invoice::Fina
   lines.reserve(data.line_items.size());
   for (std::size_t i = 0; i < data.line_items.size(); ++i) {
     const auto& line = data.line_items[i];
-    auto tax_total = InvoiceLineTaxTotalSer::from_line(line, currency);
-    if (!tax_total) return Err(std::move(tax_total).error());
-    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(*tax_total)});
+    ZQ_ASSIGN_OR_RETURN(auto tax_total, InvoiceLineTaxTotalSer::from_line(line, currency));
+    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(tax_total)});
   }
   return InvoiceXml(invoice, std::move(lines));
 }
@@ -141,10 +140,9 @@ void InvoiceXml::write(XmlWriter& out) const {
 
 Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
                                                         std::optional<XmlFormat> format) {
-  auto document = InvoiceXml::from_invoice(invoice);
-  if (!document) return Err(std::move(document).error());
+  ZQ_ASSIGN_OR_RETURN(auto document, InvoiceXml::from_invoice(invoice));
   XmlWriter out(format);
-  document->write(out);
+  document.write(out);
   return std::move(out).finish();
 }
 
