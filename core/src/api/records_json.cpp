@@ -146,8 +146,8 @@ constexpr RecordShape kMessageShape{"ValidationMessage", kMessageKeys, kMessageR
 Result<ValidationMessage, json::Error> message_from(const Value& v) {
   ValidationMessage m;
   std::array<std::optional<std::string>*, 5> fields = {&m.type, &m.code, &m.category, &m.message, &m.status};
-  auto st = walk_record(v, kMessageShape, [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); });
-  if (!st) return Err(std::move(st).error());
+  ZQ_TRY(walk_record(v, kMessageShape,
+                     [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); }));
   return m;
 }
 
@@ -183,7 +183,7 @@ constexpr RecordShape kResultsShape{"ValidationResults", kResultsKeys, kResultsR
 
 Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudget& budget) {
   ValidationResults r;
-  auto st = walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
         ZQ_ASSIGN_OR_RETURN(auto list, message_list_from(field, budget));
@@ -198,8 +198,7 @@ Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudge
       }
       default: return optional_text(field, r.status);
     }
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return r;
 }
 
@@ -215,15 +214,14 @@ Result<ValidationResponse, json::Error> response_from(const Value& v) {
   std::array<std::optional<std::string>*, 6> texts = {&r.cleared_invoice,  nullptr,
                                                       &r.reporting_status, &r.clearance_status,
                                                       &r.qr_seller_status, &r.qr_buyer_status};
-  auto st = walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
     if (i == 1) {
       ZQ_ASSIGN_OR_RETURN(auto results, results_from(field, budget));
       r.validation_results = std::move(results);
       return {};
     }
     return optional_text(field, *texts[i]);
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return r;
 }
 
@@ -234,7 +232,7 @@ constexpr RecordShape kCsidShape{"CsidResponseBody", kCsidKeys, kCsidRequired, f
 
 Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
   CsidResponseBody b;
-  auto st = walk_record(v, kCsidShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kCsidShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
         ZQ_ASSIGN_OR_RETURN(auto id, deserialize_request_id(field));
@@ -257,8 +255,7 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
       case 3: return optional_text(field, b.token_type);
       default: return optional_text(field, b.disposition_message);
     }
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return b;
 }
 
@@ -270,12 +267,11 @@ Result<CsidResponseBody, json::Error> wrapped_from(const Value& v) {
   // The wrapper has no array form.
   if (v.type != Type::Object) return Err(invalid_type(v, expected_struct(kWrappedShape)));
   CsidResponseBody b;
-  auto st = walk_record(v, kWrappedShape, [&](std::size_t, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kWrappedShape, [&](std::size_t, const Value& field) -> Status {
     ZQ_ASSIGN_OR_RETURN(auto inner, csid_from(field));
     b = std::move(inner);
     return {};
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return b;
 }
 
@@ -351,15 +347,14 @@ Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_vie
 Result<UnauthorizedResponse, json::Error> decode_unauthorized_response(std::string_view text) {
   return decode_text(text, [](const Value& v) -> Result<UnauthorizedResponse, json::Error> {
     UnauthorizedResponse r;
-    auto st = walk_record(v, kUnauthorizedShape, [&](std::size_t i, const Value& field) -> Status {
+    ZQ_TRY(walk_record(v, kUnauthorizedShape, [&](std::size_t i, const Value& field) -> Status {
       switch (i) {
         case 0: return optional_integer(field, r.timestamp, "i64");
         case 1: return optional_integer(field, r.status, "u16");
         case 2: return optional_text(field, r.error);
         default: return optional_text(field, r.message);
       }
-    });
-    if (!st) return Err(std::move(st).error());
+    }));
     return r;
   });
 }
@@ -368,8 +363,8 @@ Result<ServerErrorResponse, json::Error> decode_server_error_response(std::strin
   return decode_text(text, [](const Value& v) -> Result<ServerErrorResponse, json::Error> {
     ServerErrorResponse r;
     std::array<std::optional<std::string>*, 3> fields = {&r.category, &r.code, &r.message};
-    auto st = walk_record(v, kServerShape, [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); });
-    if (!st) return Err(std::move(st).error());
+    ZQ_TRY(walk_record(v, kServerShape,
+                       [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); }));
     return r;
   });
 }

@@ -57,8 +57,7 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
   if (!loaded) return Err(ParseError(ParseError::Xml{loaded.error().debug_string()}));
   const xml::Document& doc = *loaded;
 
-  auto invoice = parse::parse_finalized_invoice_doc(doc);
-  if (!invoice) return Err(std::move(invoice).error());
+  ZQ_ASSIGN_OR_RETURN(auto invoice, parse::parse_finalized_invoice_doc(doc));
 
   const nav::Element root = nav::Element::invoice(doc);
 
@@ -121,7 +120,7 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
       .signing_time = invoice::format_datetime(*signing_time, kSigningTimeFormat),
       .zatca_key_signature = key_signature ? std::optional(crypto::base64_encode(*key_signature)) : std::nullopt,
   };
-  auto record = sign_with_bundle(std::move(*invoice), std::move(properties),
+  auto record = sign_with_bundle(std::move(invoice), std::move(properties),
                                  std::vector<std::uint8_t>(public_key->begin(), public_key->end()),
                                  std::move(key_signature), std::string(text));
   if (!record) return Err(ParseError(std::move(record).error()));
