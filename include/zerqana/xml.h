@@ -48,11 +48,10 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const 
                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /*
- * Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error.
- * Errors: code 1 for text that is not UTF-8 or holds NUL; code 4 "XML parse error: ..." for
- * text that is not well-formed; code 2 "schema validation error" (details: the violations)
- * for a document that violates the schema; code 3 "schema parser error" when the schema set
- * cannot be compiled.
+ * Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. Errors:
+ * code 1 for text that is not UTF-8 or holds NUL; code 2 "schema validation error" for a
+ * document that violates the schema (its diagnostics in the details); code 4 for text that
+ * is not well-formed XML; code 3 when the schema set cannot be loaded.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 

@@ -27,75 +27,6 @@ static char *report_of(const zerqana_Xml *xml, const char *doc, size_t len, zerq
   return text;
 }
 
-/* The text of a successful call that wrote into `out`, as a new C string (free() it); the
- * buffer is emptied for the next call. */
-static char *written(zerqana_Result r, zerqana_WriteBuffer *out) {
-  if (!zq_ok(r)) return NULL;
-  const size_t n = zerqana_write_buffer_len(out);
-  char *text = (char *)malloc(n + 1);
-  memcpy(text, zerqana_write_buffer_bytes(out), n);
-  text[n] = '\0';
-  out->len = 0;
-  return text;
-}
-
-/* The hash is the authority's own digest of the invoice (the invoiceSignedData reference of
- * its signed sample); what the digest leaves out (extensions, signature, QR reference) may
- * change without changing it. Text errors come before any reading. */
-static void invoice_hash(const char *doc, size_t len) {
-  zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
-  char *hash = written(zerqana_Xml_hash(doc, len, out), out);
-  CHECK(hash != NULL && strcmp(hash, "V4U5qlZ3yXQ/Si1AC/R8SLc3F+iNy27wdVe8IWRqFAQ=") == 0);
-  free(hash);
-
-  /* Without its extensions block the document hashes the same. */
-  const char *open = strstr(doc, "<ext:UBLExtensions>");
-  const char *close = strstr(doc, "</ext:UBLExtensions>");
-  CHECK(open != NULL && close != NULL);
-  if (open != NULL && close != NULL) {
-    const size_t tail = (size_t)(close - doc) + strlen("</ext:UBLExtensions>");
-    char *bare = (char *)malloc(len);
-    const size_t head = (size_t)(open - doc);
-    memcpy(bare, doc, head);
-    memcpy(bare + head, doc + tail, len - tail);
-    hash = written(zerqana_Xml_hash(bare, head + len - tail, out), out);
-    CHECK(hash != NULL && strcmp(hash, "V4U5qlZ3yXQ/Si1AC/R8SLc3F+iNy27wdVe8IWRqFAQ=") == 0);
-    free(hash);
-    free(bare);
-  }
-
-  EXPECT_FAIL(zerqana_Xml_hash("<a>\xff</a>", 8, out), 1, "text must be valid UTF-8");
-  EXPECT_FAIL(zerqana_Xml_hash("<a>\0</a>", 8, out), 1, "text must not contain NUL");
-  zerqana_Result broken = zerqana_Xml_hash(TEXT("<Invoice"), out);
-  CHECK(!broken.is_ok && zerqana_BindingError_code(broken.u.error) == 4);
-  if (!broken.is_ok) zerqana_BindingError_destroy(broken.u.error);
-  CHECK(zerqana_write_buffer_len(out) == 0); /* a failed call appends nothing */
-  zerqana_write_buffer_destroy(out);
-}
-
-/* A sample passes the schema; a renamed element is a schema violation (code 2, never false);
- * text that is not XML is code 4. */
-static void schema_check(const char *doc, size_t len) {
-  zerqana_BoolResult valid = zerqana_Xml_validate(doc, len);
-  CHECK(valid.is_ok && valid.u.value);
-  if (!valid.is_ok) zerqana_BindingError_destroy(valid.u.error);
-
-  char *renamed = (char *)malloc(len + 1);
-  memcpy(renamed, doc, len + 1);
-  char *open = strstr(renamed, "<cbc:ProfileID>");
-  char *close = strstr(renamed, "</cbc:ProfileID>");
-  CHECK(open != NULL && close != NULL);
-  if (open != NULL && close != NULL) {
-    memcpy(open + 5, "Profile_D", 9);
-    memcpy(close + 6, "Profile_D", 9);
-    EXPECT_FAIL(zerqana_Xml_validate(renamed, len), 2, "schema validation error");
-  }
-  free(renamed);
-
-  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), 4, "XML parse error: ");
-  EXPECT_FAIL(zerqana_Xml_validate("\xc3", 1), 1, "text must be valid UTF-8");
-}
-
 static void options_checks(const char *doc, size_t len) {
   static char options[4098];
   zerqana_BindingError *error;
@@ -188,15 +119,129 @@ static void error_details(const char *doc, size_t len) {
   zerqana_BindingError_destroy(error);
 }
 
+/* Counts flushes through the buffer's context. */
+static void count_flush(zerqana_WriteBuffer *buffer) { ++*(int *)buffer->context; }
+
+/* A growable buffer that counts its flushes in *flushes. */
+static zerqana_WriteBuffer *counting_buffer(int *flushes) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(16);
+  *flushes = 0;
+  out->context = flushes;
+  out->flush = count_flush;
+  return out;
+}
+
+/* The digest the authority's signer put in the invoiceSignedData reference: the invoice hash. */
+static void sample_invoice_digest(const char *doc, char *digest, size_t size) {
+  digest[0] = '\0';
+  const char *at = strstr(doc, "Id=\"invoiceSignedData\"");
+  if (at == NULL || (at = strstr(at, "<ds:DigestValue>")) == NULL) return;
+  at += strlen("<ds:DigestValue>");
+  const char *end = strchr(at, '<');
+  if (end == NULL || (size_t)(end - at) >= size) return;
+  memcpy(digest, at, (size_t)(end - at));
+  digest[end - at] = '\0';
+}
+
+static void hash_checks(const char *doc, size_t len) {
+  char expected[64];
+  sample_invoice_digest(doc, expected, sizeof expected);
+  CHECK(strlen(expected) == 44);
+  int flushes;
+  zerqana_WriteBuffer *out = counting_buffer(&flushes);
+  CHECK(zq_ok(zerqana_Xml_hash(doc, len, out)));
+  CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), expected, 44) == 0);
+  CHECK(flushes == 1);
+
+  /* What the digest leaves out may change without changing it: the document without its
+   * extensions block hashes the same. */
+  const char *open = strstr(doc, "<ext:UBLExtensions>");
+  const char *close = strstr(doc, "</ext:UBLExtensions>");
+  CHECK(open != NULL && close != NULL);
+  if (open != NULL && close != NULL) {
+    const size_t head = (size_t)(open - doc);
+    const size_t tail = (size_t)(close - doc) + strlen("</ext:UBLExtensions>");
+    char *bare = (char *)malloc(len);
+    memcpy(bare, doc, head);
+    memcpy(bare + head, doc + tail, len - tail);
+    out->len = 0;
+    CHECK(zq_ok(zerqana_Xml_hash(bare, head + len - tail, out)));
+    CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), expected, 44) == 0);
+    free(bare);
+  }
+
+  /* Failures flush the buffer too, and write nothing into it. */
+  struct {
+    const char *text;
+    size_t len;
+    uint32_t code;
+    const char *message;
+  } refused[] = {
+      {"<a>\xff</a>", 8, 1, "text must be valid UTF-8"},
+      {"<a>\0</a>", 8, 1, "text must not contain NUL"},
+  };
+  for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+    out->len = 0;
+    flushes = 0;
+    EXPECT_FAIL(zerqana_Xml_hash(refused[i].text, refused[i].len, out), refused[i].code, refused[i].message);
+    CHECK(flushes == 1 && zerqana_write_buffer_len(out) == 0);
+  }
+  /* Text that is no invoice fails in the hash itself (a signing error: XML 4 or input 5). */
+  out->len = 0;
+  flushes = 0;
+  zerqana_Result broken = zerqana_Xml_hash(TEXT("<Invoice"), out);
+  CHECK(!broken.is_ok && flushes == 1 && zerqana_write_buffer_len(out) == 0);
+  if (!broken.is_ok) {
+    const uint32_t code = zerqana_BindingError_code(broken.u.error);
+    CHECK(code == 4 || code == 5);
+    zerqana_BindingError_destroy(broken.u.error);
+  }
+  /* A null pointer is the empty text, which is no invoice either. */
+  zerqana_Result empty = zerqana_Xml_hash(NULL, 5, out);
+  CHECK(!empty.is_ok);
+  if (!empty.is_ok) zerqana_BindingError_destroy(empty.u.error);
+  zerqana_write_buffer_destroy(out);
+}
+
+/* A schema violation is an error of validate, and a finding in the report of validate_zatca. */
+static void schema_checks(const char *doc, size_t len) {
+  zerqana_BoolResult valid = zerqana_Xml_validate(doc, len);
+  CHECK(valid.is_ok && valid.u.value);
+  if (!valid.is_ok) zerqana_BindingError_destroy(valid.u.error);
+
+  const char *at = strstr(doc, "<cbc:ProfileID>");
+  CHECK(at != NULL);
+  if (at == NULL) return;
+  const char *extra = "<cbc:Unexpected>x</cbc:Unexpected>";
+  const size_t head = (size_t)(at - doc), extra_len = strlen(extra);
+  char *bad = (char *)malloc(len + extra_len);
+  memcpy(bad, doc, head);
+  memcpy(bad + head, extra, extra_len);
+  memcpy(bad + head + extra_len, at, len - head);
+  const size_t bad_len = len + extra_len;
+
+  EXPECT_FAIL(zerqana_Xml_validate(bad, bad_len), 2, "schema validation error");
+  zerqana_BindingError *error;
+  char *report = report_of(NULL, bad, bad_len, given(TEXT("[\"2025-01-01T00:00:00Z\"]")), &error);
+  CHECK(report != NULL && strstr(report, "\"has_errors\":true") != NULL);
+  CHECK(report != NULL && strstr(report, "{\"stage\":\"cen\",\"status\":\"not_run\"") != NULL);
+  free(report);
+  if (error) zerqana_BindingError_destroy(error);
+
+  EXPECT_FAIL(zerqana_Xml_validate(TEXT("\xc3(")), 1, "text must be valid UTF-8");
+  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), 4, "XML parse error: ");
+  free(bad);
+}
+
 int main(void) {
   size_t len = 0;
   char *doc = zq_read_fixture("samples/Standard/Invoice/Standard_Invoice.xml", &len);
-  invoice_hash(doc, len);
-  schema_check(doc, len);
   options_checks(doc, len);
   evaluation_time(doc, len);
   null_object_pointer(doc, len);
   error_details(doc, len);
+  hash_checks(doc, len);
+  schema_checks(doc, len);
   free(doc);
   return zq_check_exit();
 }

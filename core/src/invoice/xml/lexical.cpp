@@ -37,6 +37,11 @@ constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
 // Bytes of text per tree node, a little under what indented invoices show: only the node
 // array's first capacity (it still grows past it).
 constexpr std::size_t kTypicalBytesPerNode = 20;
+// Nodes per element (indentation gives most elements a text node beside them) and per
+// attribute, as invoices show them: the first capacities of those arrays, which would
+// otherwise grow by copying several times per load.
+constexpr std::size_t kTypicalNodesPerElement = 2;
+constexpr std::size_t kTypicalNodesPerAttribute = 8;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -436,8 +441,11 @@ class TreeBuilder {
   // only shrink), beside the xml binding. The node array starts at a typical density.
   void reserve_arenas() {
     doc_.chars_.reserve(text_.size() + kXmlNamespace.size() + 3);
-    doc_.nodes_.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull)));
+    const auto nodes = static_cast<std::size_t>(
+        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull));
+    doc_.nodes_.reserve(nodes);
+    doc_.elements_.reserve(nodes / kTypicalNodesPerElement);
+    doc_.attributes_.reserve(nodes / kTypicalNodesPerAttribute);
   }
 
   // Appends a node under the innermost open element; false once the node bound is reached.
