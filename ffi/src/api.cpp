@@ -237,6 +237,16 @@ std::string_view body_view(const std::uint8_t* body, std::size_t len) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The gateway's answer (status, body) to a prepared request, decoded into a new object of
+// the C class Out.
+template <class R, class Out, class Request>
+R request_decode(const Request* request, std::uint16_t status, const std::uint8_t* body, std::size_t len) noexcept {
+  return common::frame<R>([&]() -> Checked<std::unique_ptr<Out>> {
+    ZQ_TRY(common::require(request));
+    return wrap<Out>(zerqana::api::decode(request->value, status, body_view(body, len)));
+  });
+}
+
 template <class Get>
 zerqana_ValidationMessageResult message_at(const zerqana_ValidationResults* results, std::size_t index,
                                            std::string_view out_of_range, Get&& get) noexcept {
@@ -467,30 +477,19 @@ ZQ_REQUEST_CLASS(InvoiceRequest)
 ZERQANA_EXPORT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(const zerqana_ComplianceRequest* request,
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
-  return common::frame<zerqana_CsidComplianceResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidCompliance>> {
-    ZQ_TRY(common::require(request));
-    return wrap<zerqana_CsidCompliance>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
-  });
+  return request_decode<zerqana_CsidComplianceResult, zerqana_CsidCompliance>(request, status, body, body_len);
 }
 
 ZERQANA_EXPORT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(const zerqana_ProductionRequest* request,
                                                                              uint16_t status, const uint8_t* body,
                                                                              size_t body_len) noexcept {
-  return common::frame<zerqana_CsidProductionResult>([&]() -> Checked<std::unique_ptr<zerqana_CsidProduction>> {
-    ZQ_TRY(common::require(request));
-    return wrap<zerqana_CsidProduction>(zerqana::api::decode(request->value, status, body_view(body, body_len)));
-  });
+  return request_decode<zerqana_CsidProductionResult, zerqana_CsidProduction>(request, status, body, body_len);
 }
 
 ZERQANA_EXPORT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(const zerqana_InvoiceRequest* request,
                                                                               uint16_t status, const uint8_t* body,
                                                                               size_t body_len) noexcept {
-  return common::frame<zerqana_ValidationResponseResult>(
-      [&]() -> Checked<std::unique_ptr<zerqana_ValidationResponse>> {
-        ZQ_TRY(common::require(request));
-        return wrap<zerqana_ValidationResponse>(
-            zerqana::api::decode(request->value, status, body_view(body, body_len)));
-      });
+  return request_decode<zerqana_ValidationResponseResult, zerqana_ValidationResponse>(request, status, body, body_len);
 }
 
 // ---- ValidationResponse -------------------------------------------------------------------

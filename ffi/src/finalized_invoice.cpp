@@ -8,18 +8,6 @@
 #include "invoice/xml/invoice_xml.h"
 #include "zerqana/finalized_invoice.h"
 
-namespace zerqana::ffi {
-namespace {
-
-// The held invoice, or code 1 "invoice has been consumed".
-common::Checked<const invoice::FinalizedInvoice*> held(const FinalizedInvoice* invoice) {
-  if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
-  return &*invoice->invoice;
-}
-
-}  // namespace
-}  // namespace zerqana::ffi
-
 using namespace zerqana::ffi;  // NOLINT: the exported functions sit at global scope
 
 extern "C" {

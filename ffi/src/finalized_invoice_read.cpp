@@ -22,12 +22,6 @@ Checked<std::unique_ptr<FinalizedInvoice>> hand_out(
   return std::make_unique<FinalizedInvoice>(FinalizedInvoice{std::move(*read)});
 }
 
-// The held invoice, or code 1 "invoice has been consumed".
-Checked<const invoice::FinalizedInvoice*> held(const FinalizedInvoice* invoice) {
-  if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
-  return &*invoice->invoice;
-}
-
 }  // namespace
 }  // namespace zerqana::ffi
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common.h"
 #include "invoice/builder.h"
 #include "invoice/finalized_invoice.h"
 #include "invoice/invoice_data.h"
@@ -74,5 +75,13 @@ using OriginalInvoiceRef = ::zerqana_OriginalInvoiceRef;
 
 // Answered by every method of a finalized invoice that signing has used up.
 inline constexpr std::string_view kInvoiceConsumed = "invoice has been consumed";
+
+// The invoice a handle holds (a finalized or a signed one), or code 1 "invoice has been
+// consumed" once signing has used it up.
+template <class Handle>
+common::Checked<const typename decltype(Handle::invoice)::value_type*> held(const Handle* handle) {
+  if (!handle->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
+  return &*handle->invoice;
+}
 
 }  // namespace zerqana::ffi

@@ -17,12 +17,6 @@ namespace {
 using common::Checked;
 using common::Status;
 
-// The held record, or code 1 "invoice has been consumed".
-Checked<const sign::SignedInvoice*> held(const SignedInvoice* invoice) {
-  if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
-  return &*invoice->invoice;
-}
-
 template <class R>
 Checked<std::unique_ptr<Signer>> new_signer(R&& result) {
   if (!result) return Err(common::core_error(std::forward<R>(result).error()));

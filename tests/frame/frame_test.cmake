@@ -10,3 +10,5 @@ add_test(NAME frame_public_header
           ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR}/include)
 add_test(NAME frame_exported_symbols
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exported_symbols.sh $<TARGET_FILE:zerqana>)
+add_test(NAME frame_exports_called_by_tests
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exports_called.sh $<TARGET_FILE:zerqana> ${CMAKE_SOURCE_DIR}/tests)

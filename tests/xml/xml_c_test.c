@@ -1,4 +1,5 @@
-/* The C class Xml: the options checks, the null object pointer and the error details. */
+/* The C class Xml: the invoice hash and the schema check of a sample, the options checks of
+ * the six-stage run, the null object pointer and the error details. */
 #include "support/c_check.h"
 
 static zerqana_OptionalText given(const char *ptr, size_t len) {
@@ -152,6 +153,23 @@ static void hash_checks(const char *doc, size_t len) {
   CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), expected, 44) == 0);
   CHECK(flushes == 1);
 
+  /* What the digest leaves out may change without changing it: the document without its
+   * extensions block hashes the same. */
+  const char *open = strstr(doc, "<ext:UBLExtensions>");
+  const char *close = strstr(doc, "</ext:UBLExtensions>");
+  CHECK(open != NULL && close != NULL);
+  if (open != NULL && close != NULL) {
+    const size_t head = (size_t)(open - doc);
+    const size_t tail = (size_t)(close - doc) + strlen("</ext:UBLExtensions>");
+    char *bare = (char *)malloc(len);
+    memcpy(bare, doc, head);
+    memcpy(bare + head, doc + tail, len - tail);
+    out->len = 0;
+    CHECK(zq_ok(zerqana_Xml_hash(bare, head + len - tail, out)));
+    CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), expected, 44) == 0);
+    free(bare);
+  }
+
   /* Failures flush the buffer too, and write nothing into it. */
   struct {
     const char *text;
@@ -211,6 +229,7 @@ static void schema_checks(const char *doc, size_t len) {
   if (error) zerqana_BindingError_destroy(error);
 
   EXPECT_FAIL(zerqana_Xml_validate(TEXT("\xc3(")), 1, "text must be valid UTF-8");
+  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), 4, "XML parse error: ");
   free(bad);
 }
 

@@ -46,33 +46,29 @@ Result<HttpAnswer, ZatcaError> send(const ZatcaClient& client, const HttpRequest
 
 Result<ComplianceCredentials, ZatcaError> post_csr_for_ccsid(const ZatcaClient& client, std::string_view csr_base64,
                                                              std::string_view otp) {
-  auto record = client.prepare_post_csr_for_ccsid(csr_base64, otp);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::CsidIssue);
+  ZQ_ASSIGN_OR_RETURN(auto record, client.prepare_post_csr_for_ccsid(csr_base64, otp));
+  return exchange(client, record, SendMode::CsidIssue);
 }
 
 Result<ProductionCredentials, ZatcaError> post_ccsid_for_pcsid(const ZatcaClient& client,
                                                                const ComplianceCredentials& credentials) {
-  auto record = client.prepare_post_ccsid_for_pcsid(credentials);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::CsidIssue);
+  ZQ_ASSIGN_OR_RETURN(auto record, client.prepare_post_ccsid_for_pcsid(credentials));
+  return exchange(client, record, SendMode::CsidIssue);
 }
 
 Result<ProductionCredentials, ZatcaError> renew_csid(const ZatcaClient& client,
                                                      const ProductionCredentials& credentials,
                                                      std::string_view csr_base64, std::string_view otp,
                                                      std::optional<std::string_view> language) {
-  auto record = client.prepare_renew_csid(credentials, csr_base64, otp, language);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::CsidRenewal);
+  ZQ_ASSIGN_OR_RETURN(auto record, client.prepare_renew_csid(credentials, csr_base64, otp, language));
+  return exchange(client, record, SendMode::CsidRenewal);
 }
 
 Result<ValidationResponse, ZatcaError> check_invoice_compliance(const ZatcaClient& client,
                                                                 const InvoiceSubmission& invoice,
                                                                 const ComplianceCredentials& credentials) {
-  auto record = client.prepare_check_invoice_compliance(invoice, credentials);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::InvoiceSubmission);
+  ZQ_ASSIGN_OR_RETURN(auto record, client.prepare_check_invoice_compliance(invoice, credentials));
+  return exchange(client, record, SendMode::InvoiceSubmission);
 }
 
 Result<ValidationResponse, ZatcaError> report_simplified_invoice(const ZatcaClient& client,
@@ -80,9 +76,9 @@ Result<ValidationResponse, ZatcaError> report_simplified_invoice(const ZatcaClie
                                                                  const ProductionCredentials& credentials,
                                                                  bool clearance_status,
                                                                  std::optional<std::string_view> language) {
-  auto record = client.prepare_report_simplified_invoice(invoice, credentials, clearance_status, language);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::InvoiceSubmission);
+  ZQ_ASSIGN_OR_RETURN(auto record,
+                      client.prepare_report_simplified_invoice(invoice, credentials, clearance_status, language));
+  return exchange(client, record, SendMode::InvoiceSubmission);
 }
 
 Result<ValidationResponse, ZatcaError> clear_standard_invoice(const ZatcaClient& client,
@@ -90,9 +86,9 @@ Result<ValidationResponse, ZatcaError> clear_standard_invoice(const ZatcaClient&
                                                               const ProductionCredentials& credentials,
                                                               bool clearance_status,
                                                               std::optional<std::string_view> language) {
-  auto record = client.prepare_clear_standard_invoice(invoice, credentials, clearance_status, language);
-  if (!record) return Err(std::move(record).error());
-  return exchange(client, *record, SendMode::InvoiceSubmission);
+  ZQ_ASSIGN_OR_RETURN(auto record,
+                      client.prepare_clear_standard_invoice(invoice, credentials, clearance_status, language));
+  return exchange(client, record, SendMode::InvoiceSubmission);
 }
 
 }  // namespace zerqana::api

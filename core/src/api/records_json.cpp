@@ -146,8 +146,8 @@ constexpr RecordShape kMessageShape{"ValidationMessage", kMessageKeys, kMessageR
 Result<ValidationMessage, json::Error> message_from(const Value& v) {
   ValidationMessage m;
   std::array<std::optional<std::string>*, 5> fields = {&m.type, &m.code, &m.category, &m.message, &m.status};
-  auto st = walk_record(v, kMessageShape, [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); });
-  if (!st) return Err(std::move(st).error());
+  ZQ_TRY(walk_record(v, kMessageShape,
+                     [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); }));
   return m;
 }
 
@@ -157,9 +157,8 @@ Result<std::vector<ValidationMessage>, json::Error> message_vector_from(const Va
   std::vector<ValidationMessage> out;
   out.reserve(v.items.size());
   for (const Value& item : v.items) {
-    auto m = message_from(item);
-    if (!m) return Err(std::move(m).error());
-    out.push_back(std::move(*m));
+    ZQ_ASSIGN_OR_RETURN(auto m, message_from(item));
+    out.push_back(std::move(m));
   }
   return out;
 }
@@ -184,25 +183,22 @@ constexpr RecordShape kResultsShape{"ValidationResults", kResultsKeys, kResultsR
 
 Result<ValidationResults, json::Error> results_from(const Value& v, MessageBudget& budget) {
   ValidationResults r;
-  auto st = walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kResultsShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto list = message_list_from(field, budget);
-        if (!list) return Err(std::move(list).error());
-        r.info_messages = std::move(*list);
+        ZQ_ASSIGN_OR_RETURN(auto list, message_list_from(field, budget));
+        r.info_messages = std::move(list);
         return {};
       }
       case 1:
       case 2: {
-        auto list = message_vector_from(field, budget);
-        if (!list) return Err(std::move(list).error());
-        (i == 1 ? r.warning_messages : r.error_messages) = std::move(*list);
+        ZQ_ASSIGN_OR_RETURN(auto list, message_vector_from(field, budget));
+        (i == 1 ? r.warning_messages : r.error_messages) = std::move(list);
         return {};
       }
       default: return optional_text(field, r.status);
     }
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return r;
 }
 
@@ -218,16 +214,14 @@ Result<ValidationResponse, json::Error> response_from(const Value& v) {
   std::array<std::optional<std::string>*, 6> texts = {&r.cleared_invoice,  nullptr,
                                                       &r.reporting_status, &r.clearance_status,
                                                       &r.qr_seller_status, &r.qr_buyer_status};
-  auto st = walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kResponseShape, [&](std::size_t i, const Value& field) -> Status {
     if (i == 1) {
-      auto results = results_from(field, budget);
-      if (!results) return Err(std::move(results).error());
-      r.validation_results = std::move(*results);
+      ZQ_ASSIGN_OR_RETURN(auto results, results_from(field, budget));
+      r.validation_results = std::move(results);
       return {};
     }
     return optional_text(field, *texts[i]);
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return r;
 }
 
@@ -238,15 +232,14 @@ constexpr RecordShape kCsidShape{"CsidResponseBody", kCsidKeys, kCsidRequired, f
 
 Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
   CsidResponseBody b;
-  auto st = walk_record(v, kCsidShape, [&](std::size_t i, const Value& field) -> Status {
+  ZQ_TRY(walk_record(v, kCsidShape, [&](std::size_t i, const Value& field) -> Status {
     switch (i) {
       case 0: {
-        auto id = deserialize_request_id(field);
-        if (!id) return Err(std::move(id).error());
-        if (*id) {
-          if (auto checked = no_nul(field, **id); !checked) return checked;
+        ZQ_ASSIGN_OR_RETURN(auto id, deserialize_request_id(field));
+        if (id) {
+          if (auto checked = no_nul(field, *id); !checked) return checked;
         }
-        b.request_id = std::move(*id);
+        b.request_id = std::move(id);
         return {};
       }
       case 1: {
@@ -262,8 +255,7 @@ Result<CsidResponseBody, json::Error> csid_from(const Value& v) {
       case 3: return optional_text(field, b.token_type);
       default: return optional_text(field, b.disposition_message);
     }
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return b;
 }
 
@@ -275,13 +267,11 @@ Result<CsidResponseBody, json::Error> wrapped_from(const Value& v) {
   // The wrapper has no array form.
   if (v.type != Type::Object) return Err(invalid_type(v, expected_struct(kWrappedShape)));
   CsidResponseBody b;
-  auto st = walk_record(v, kWrappedShape, [&](std::size_t, const Value& field) -> Status {
-    auto inner = csid_from(field);
-    if (!inner) return Err(std::move(inner).error());
-    b = std::move(*inner);
+  ZQ_TRY(walk_record(v, kWrappedShape, [&](std::size_t, const Value& field) -> Status {
+    ZQ_ASSIGN_OR_RETURN(auto inner, csid_from(field));
+    b = std::move(inner);
     return {};
-  });
-  if (!st) return Err(std::move(st).error());
+  }));
   return b;
 }
 
@@ -296,9 +286,8 @@ constexpr RecordShape kServerShape{"ServerErrorResponse", kServerKeys, kServerRe
 // Reads the text and decodes the whole value with `from`.
 template <class F>
 auto decode_text(std::string_view text, F&& from) -> decltype(from(std::declval<const Value&>())) {
-  auto value = json::parse(text, kAnswerLimits);
-  if (!value) return Err(std::move(value).error());
-  return from(*value);
+  ZQ_ASSIGN_OR_RETURN(auto value, json::parse(text, kAnswerLimits));
+  return from(value);
 }
 
 nlohmann::json optional_json(const std::optional<std::string>& text) {
@@ -358,15 +347,14 @@ Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_vie
 Result<UnauthorizedResponse, json::Error> decode_unauthorized_response(std::string_view text) {
   return decode_text(text, [](const Value& v) -> Result<UnauthorizedResponse, json::Error> {
     UnauthorizedResponse r;
-    auto st = walk_record(v, kUnauthorizedShape, [&](std::size_t i, const Value& field) -> Status {
+    ZQ_TRY(walk_record(v, kUnauthorizedShape, [&](std::size_t i, const Value& field) -> Status {
       switch (i) {
         case 0: return optional_integer(field, r.timestamp, "i64");
         case 1: return optional_integer(field, r.status, "u16");
         case 2: return optional_text(field, r.error);
         default: return optional_text(field, r.message);
       }
-    });
-    if (!st) return Err(std::move(st).error());
+    }));
     return r;
   });
 }
@@ -375,8 +363,8 @@ Result<ServerErrorResponse, json::Error> decode_server_error_response(std::strin
   return decode_text(text, [](const Value& v) -> Result<ServerErrorResponse, json::Error> {
     ServerErrorResponse r;
     std::array<std::optional<std::string>*, 3> fields = {&r.category, &r.code, &r.message};
-    auto st = walk_record(v, kServerShape, [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); });
-    if (!st) return Err(std::move(st).error());
+    ZQ_TRY(walk_record(v, kServerShape,
+                       [&](std::size_t i, const Value& field) { return optional_text(field, *fields[i]); }));
     return r;
   });
 }

@@ -171,16 +171,14 @@ Result<CsidResponseBody, ZatcaError> decode_csid(std::uint16_t status, std::stri
 
 Result<ComplianceCredentials, ZatcaError> decode(const ComplianceRequest& request, std::uint16_t status,
                                                  std::string_view body) {
-  auto decoded = prepared::decode_csid(status, body, false);
-  if (!decoded) return Err(std::move(decoded).error());
-  return ComplianceCredentials::from_body(*decoded, request.env);
+  ZQ_ASSIGN_OR_RETURN(auto decoded, prepared::decode_csid(status, body, false));
+  return ComplianceCredentials::from_body(decoded, request.env);
 }
 
 Result<ProductionCredentials, ZatcaError> decode(const ProductionRequest& request, std::uint16_t status,
                                                  std::string_view body) {
-  auto decoded = prepared::decode_csid(status, body, request.renewal);
-  if (!decoded) return Err(std::move(decoded).error());
-  return ProductionCredentials::from_body(*decoded, request.env);
+  ZQ_ASSIGN_OR_RETURN(auto decoded, prepared::decode_csid(status, body, request.renewal));
+  return ProductionCredentials::from_body(decoded, request.env);
 }
 
 Result<ValidationResponse, ZatcaError> decode(const InvoiceRequest& request, std::uint16_t status,

@@ -245,15 +245,13 @@ Result<std::string, CsrError> Csr::to_pem() const {
 }
 
 Result<std::string, CsrError> Csr::to_base64() const {
-  auto der_bytes = to_der();
-  if (!der_bytes) return Err(std::move(der_bytes).error());
-  return crypto::base64_encode(*der_bytes);
+  ZQ_ASSIGN_OR_RETURN(auto der_bytes, to_der());
+  return crypto::base64_encode(der_bytes);
 }
 
 Result<std::string, CsrError> Csr::to_pem_base64() const {
-  auto pem = to_pem();
-  if (!pem) return Err(std::move(pem).error());
-  return crypto::base64_encode(std::string_view(*pem));
+  ZQ_ASSIGN_OR_RETURN(auto pem, to_pem());
+  return crypto::base64_encode(std::string_view(pem));
 }
 
 std::string Csr::subject_string() const { return crypto::rfc4514(subject_, crypto::Rfc4514Names::Known); }

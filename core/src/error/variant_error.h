@@ -16,7 +16,8 @@
 //
 // The records stay reachable as `QrCodeError::Xml`; the error is implicitly made from any
 // one of them, compares by value, and gives its variant number (`index`, the records'
-// order, which the C codes and the details tables are indexed by).
+// order, which the C codes and the details tables are indexed by), and `is<Record>()`
+// tells whether it holds that record.
 //
 // `Overload` builds one visitor from one lambda per record.
 //
@@ -56,6 +57,8 @@ class VariantError : public Records {
   std::size_t index() const noexcept { return value_.index(); }
   template <class V>
   const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(value_); }
 
   friend bool operator==(const VariantError& a, const VariantError& b) { return a.value_ == b.value_; }
 

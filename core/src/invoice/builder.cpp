@@ -184,8 +184,7 @@ Result<FinalizedInvoice, InvoiceError> InvoiceBuilder::build() && {
   }
   if (!issues.empty()) return Err(InvoiceError(ValidationError{std::move(issues)}));
 
-  auto totals = compute_totals(b);
-  if (!totals) return Err(std::move(totals).error());
+  ZQ_ASSIGN_OR_RETURN(auto totals, compute_totals(b));
 
   InvoiceData data{
       .id = std::move(*b.id),
@@ -208,7 +207,7 @@ Result<FinalizedInvoice, InvoiceError> InvoiceBuilder::build() && {
       .invoice_level_discount = b.invoice_level_discount,
       .adjustment_vat_rate = b.adjustment_vat_rate,
   };
-  return FinalizedInvoice(std::move(data), std::move(*totals));
+  return FinalizedInvoice(std::move(data), std::move(totals));
 }
 
 }  // namespace zerqana::invoice

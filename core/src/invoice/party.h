@@ -86,9 +86,8 @@ class Party {
                                             std::optional<OtherId> other_id)
     requires std::is_same_v<Role, SellerRole>
   {
-    auto vat = VatId::parse(std::move(vat_number));
-    if (!vat) return Err(std::move(vat).error());
-    return Party(std::move(name), std::move(address), std::move(*vat), std::move(other_id));
+    ZQ_ASSIGN_OR_RETURN(auto vat, VatId::parse(std::move(vat_number)));
+    return Party(std::move(name), std::move(address), std::move(vat), std::move(other_id));
   }
 
   static Result<Party, InvoiceError> create(std::string name, Address address,
@@ -99,9 +98,8 @@ class Party {
     if (!vat_number && !other_id) return Err(InvoiceError(InvoiceError::MissingBuyerId{}));
     std::optional<VatId> vat;
     if (vat_number) {
-      auto parsed = VatId::parse(std::move(*vat_number));
-      if (!parsed) return Err(std::move(parsed).error());
-      vat = std::move(*parsed);
+      ZQ_ASSIGN_OR_RETURN(auto parsed, VatId::parse(std::move(*vat_number)));
+      vat = std::move(parsed);
     }
     return Party(std::move(name), std::move(address), std::move(vat), std::move(other_id));
   }

@@ -340,9 +340,8 @@ class Reader {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'u': {
-          auto first = hex4();
-          if (!first) return Err(std::move(first).error());
-          std::uint32_t cp = *first;
+          ZQ_ASSIGN_OR_RETURN(auto first, hex4());
+          std::uint32_t cp = first;
           if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (text_.size() - pos_ < 2 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
@@ -350,10 +349,9 @@ class Reader {
             }
             advance();
             advance();
-            auto second = hex4();
-            if (!second) return Err(std::move(second).error());
-            if (*second < 0xDC00 || *second > 0xDFFF) return fail("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+            ZQ_ASSIGN_OR_RETURN(auto second, hex4());
+            if (second < 0xDC00 || second > 0xDFFF) return fail("lone leading surrogate in hex escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
           }
           append_utf8(out, static_cast<char32_t>(cp));
           break;

@@ -41,11 +41,10 @@ Result<InvoiceSigner, SigningError> InvoiceSigner::from_der(std::span<const std:
                                                             std::span<const std::uint8_t> private_key_der) {
   auto cert = crypto::Certificate::from_der(certificate_der);
   if (!cert) return Err(certificate_error(cert.error().debug));
-  auto checked = usable(std::move(*cert));
-  if (!checked) return Err(std::move(checked).error());
+  ZQ_ASSIGN_OR_RETURN(auto checked, usable(std::move(*cert)));
   auto key = crypto::decode_pkcs8(private_key_der);
   if (!key) return Err(key_error(key.error().debug()));
-  return InvoiceSigner(std::move(*checked), std::move(*key));
+  return InvoiceSigner(std::move(checked), std::move(*key));
 }
 
 Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view certificate_pem,
@@ -54,11 +53,10 @@ Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view cer
   if (!der) return Err(certificate_error("Pem(" + debug_quoted(der.error().message) + ")"));
   auto cert = crypto::Certificate::from_der(*der);
   if (!cert) return Err(certificate_error(cert.error().debug));
-  auto checked = usable(std::move(*cert));
-  if (!checked) return Err(std::move(checked).error());
+  ZQ_ASSIGN_OR_RETURN(auto checked, usable(std::move(*cert)));
   auto key = crypto::decode_pkcs8_pem(private_key_pem);
   if (!key) return Err(key_error(key.error().debug()));
-  return InvoiceSigner(std::move(*checked), std::move(*key));
+  return InvoiceSigner(std::move(checked), std::move(*key));
 }
 
 Result<std::vector<std::uint8_t>, SigningError> InvoiceSigner::certificate_der() const {

@@ -20,14 +20,12 @@ Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, Si
                                                     std::vector<std::uint8_t> public_key_der,
                                                     std::optional<std::vector<std::uint8_t>> certificate_signature,
                                                     std::string xml) {
-  auto payload = qr::QrPayload::from_invoice(invoice);
-  if (!payload) return Err(std::move(payload).error());
-  auto qr_code = std::move(*payload)
-                     .with_signing_parts(properties.invoice_hash, properties.signature, std::move(public_key_der),
-                                         std::move(certificate_signature))
-                     .encode();
-  if (!qr_code) return Err(std::move(qr_code).error());
-  return SignedInvoice(std::move(invoice), std::move(properties), std::move(*qr_code), std::move(xml));
+  ZQ_ASSIGN_OR_RETURN(auto payload, qr::QrPayload::from_invoice(invoice));
+  ZQ_ASSIGN_OR_RETURN(auto qr_code, std::move(payload)
+                                        .with_signing_parts(properties.invoice_hash, properties.signature,
+                                                            std::move(public_key_der), std::move(certificate_signature))
+                                        .encode());
+  return SignedInvoice(std::move(invoice), std::move(properties), std::move(qr_code), std::move(xml));
 }
 
 Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
@@ -45,19 +43,17 @@ Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const
   }
   std::string().swap(written->canonical);
 
-  auto bundle = sign_xml_bundle(signer, text, hooks, std::move(invoice_hash));
-  if (!bundle) return Err(std::move(bundle).error());
+  ZQ_ASSIGN_OR_RETURN(auto bundle, sign_xml_bundle(signer, text, hooks, std::move(invoice_hash)));
   std::string().swap(text);  // the unsigned text is no longer needed
 
-  std::string embedded_qr = std::move(bundle->qr_code);
+  std::string embedded_qr = std::move(bundle.qr_code);
   // Tags 8 and 9 as bytes, from the certificate the signature was made with (signing refused
   // a certificate signature that is not whole bytes).
   const crypto::der::Bytes spki = signer.certificate().subject_public_key_info();
   const crypto::der::Bytes certificate_signature = signer.certificate().signature_value().bytes;
-  auto record = sign_with_bundle(std::move(invoice), std::move(bundle->properties),
-                                 std::vector<std::uint8_t>(spki.begin(), spki.end()),
-                                 std::vector<std::uint8_t>(certificate_signature.begin(), certificate_signature.end()),
-                                 std::move(bundle->xml));
+  auto record = sign_with_bundle(
+      std::move(invoice), std::move(bundle.properties), std::vector<std::uint8_t>(spki.begin(), spki.end()),
+      std::vector<std::uint8_t>(certificate_signature.begin(), certificate_signature.end()), std::move(bundle.xml));
   if (!record) return Err(SigningError(std::move(record).error()));
   if (record->qr_code() != embedded_qr) return Err(SigningError(SigningError::Signing{std::string(kQrMismatch)}));
   return std::move(*record);

@@ -26,7 +26,7 @@ namespace parse = xml::parse;
 
 // Field labels of the reader's errors.
 namespace label {
-inline constexpr std::string_view kQr = "QR";
+inline constexpr std::string_view kQr = xml::profile::kQrId;
 inline constexpr std::string_view kInvoiceHashTag = "QR tag 6 (invoice hash)";
 inline constexpr std::string_view kSignatureTag = "QR tag 7 (signature)";
 inline constexpr std::string_view kPublicKeyTag = "QR tag 8 (public key)";
@@ -57,8 +57,7 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
   if (!loaded) return Err(ParseError(ParseError::Xml{loaded.error().debug_string()}));
   const xml::Document& doc = *loaded;
 
-  auto invoice = parse::parse_finalized_invoice_doc(doc);
-  if (!invoice) return Err(std::move(invoice).error());
+  ZQ_ASSIGN_OR_RETURN(auto invoice, parse::parse_finalized_invoice_doc(doc));
 
   const nav::Element root = nav::Element::invoice(doc);
 
@@ -96,33 +95,32 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
   const nav::Element signature_properties =
       nav::signed_properties(root).child(ns::kXades, "SignedSignatureProperties");
   const nav::Element cert = signature_properties.child(ns::kXades, "SigningCertificate").child(ns::kXades, "Cert");
-  auto cert_hash = parse::text_required(
-      nav::content(cert.child(ns::kXades, "CertDigest").child(ns::kDs, "DigestValue")), label::kCertDigest);
-  if (!cert_hash) return Err(std::move(cert_hash).error());
+  ZQ_ASSIGN_OR_RETURN(
+      auto cert_hash,
+      parse::text_required(nav::content(cert.child(ns::kXades, "CertDigest").child(ns::kDs, "DigestValue")),
+                           label::kCertDigest));
   const nav::Element issuer_serial = cert.child(ns::kXades, "IssuerSerial");
-  auto issuer = parse::text_required(nav::content(issuer_serial.child(ns::kDs, "X509IssuerName")), label::kIssuerName);
-  if (!issuer) return Err(std::move(issuer).error());
-  auto serial =
-      parse::text_required(nav::content(issuer_serial.child(ns::kDs, "X509SerialNumber")), label::kSerialNumber);
-  if (!serial) return Err(std::move(serial).error());
+  ZQ_ASSIGN_OR_RETURN(auto issuer, parse::text_required(nav::content(issuer_serial.child(ns::kDs, "X509IssuerName")),
+                                                        label::kIssuerName));
+  ZQ_ASSIGN_OR_RETURN(auto serial, parse::text_required(nav::content(issuer_serial.child(ns::kDs, "X509SerialNumber")),
+                                                        label::kSerialNumber));
   const nav::Element reference =
       parse::signed_properties_reference(signature_element.child(ns::kDs, "SignedInfo").children(ns::kDs, "Reference"));
-  auto properties_hash =
-      parse::text_required(nav::content(reference.child(ns::kDs, "DigestValue")), label::kSignedPropertiesDigest);
-  if (!properties_hash) return Err(std::move(properties_hash).error());
+  ZQ_ASSIGN_OR_RETURN(auto properties_hash, parse::text_required(nav::content(reference.child(ns::kDs, "DigestValue")),
+                                                                 label::kSignedPropertiesDigest));
 
   SignedProperties properties{
       .invoice_hash = std::move(*invoice_hash),
       .signature = std::move(*signature),
       .public_key = crypto::base64_encode(*public_key),
-      .issuer = std::move(*issuer),
-      .serial = std::move(*serial),
-      .cert_hash = std::move(*cert_hash),
-      .signed_props_hash = std::move(*properties_hash),
+      .issuer = std::move(issuer),
+      .serial = std::move(serial),
+      .cert_hash = std::move(cert_hash),
+      .signed_props_hash = std::move(properties_hash),
       .signing_time = invoice::format_datetime(*signing_time, kSigningTimeFormat),
       .zatca_key_signature = key_signature ? std::optional(crypto::base64_encode(*key_signature)) : std::nullopt,
   };
-  auto record = sign_with_bundle(std::move(*invoice), std::move(properties),
+  auto record = sign_with_bundle(std::move(invoice), std::move(properties),
                                  std::vector<std::uint8_t>(public_key->begin(), public_key->end()),
                                  std::move(key_signature), std::string(text));
   if (!record) return Err(ParseError(std::move(record).error()));
@@ -130,9 +128,8 @@ Result<SignedInvoice, ParseError> parse_signed_invoice_xml(std::string_view text
 }
 
 Result<SignedInvoice, ParseError> parse_signed_invoice_file(std::string_view path) {
-  auto text = parse::read_document_file(path);
-  if (!text) return Err(std::move(text).error());
-  return parse_signed_invoice_xml(*text);
+  ZQ_ASSIGN_OR_RETURN(auto text, parse::read_document_file(path));
+  return parse_signed_invoice_xml(text);
 }
 
 }  // namespace zerqana::sign

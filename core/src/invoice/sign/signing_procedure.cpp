@@ -139,10 +139,9 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
       kept = invoice::format_datetime(*parsed, kSigningTimeFormat);
     }
   }
-  auto issued = issue_timestamp(root);
-  if (!issued) return Err(std::move(issued).error());
+  ZQ_ASSIGN_OR_RETURN(auto issued, issue_timestamp(root));
   if (kept) return std::move(*kept);
-  return invoice::format_datetime(*issued, kSigningTimeFormat);
+  return invoice::format_datetime(issued, kSigningTimeFormat);
 }
 
 }  // namespace
@@ -157,8 +156,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   const xml::Document& doc = input.tree();
 
   // 2. The certificate must carry the signer's own public key.
-  auto certificate_der = signer.certificate_der();
-  if (!certificate_der) return Err(std::move(certificate_der).error());
+  ZQ_ASSIGN_OR_RETURN(auto certificate_der, signer.certificate_der());
   const auto spki = signer.certificate().subject_public_key_info();
   auto point = crypto::decode_secp256k1_spki(spki);
   if (!point) return Err(invalid_input(point.error().to_string()));
@@ -169,42 +167,36 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (!owned) return Err(invalid_input(owned.error()));
   const nav::Element root(doc, doc.document_element());
   if (owned->extension) {
-    auto checked = check_existing_signature(root, *certificate_der);
-    if (!checked) return Err(std::move(checked).error());
+    ZQ_TRY(check_existing_signature(root, certificate_der));
   }
 
   // 4. Signing time.
-  auto time = signing_time(root);
-  if (!time) return Err(std::move(time).error());
+  ZQ_ASSIGN_OR_RETURN(auto time, signing_time(root));
 
   // 5 to 13. The signature values.
   if (!invoice_hash) {
-    auto computed = invoice_hash_base64_from_document(doc);
-    if (!computed) return Err(std::move(computed).error());
-    invoice_hash = std::move(*computed);
+    ZQ_ASSIGN_OR_RETURN(auto computed, invoice_hash_base64_from_document(doc));
+    invoice_hash = std::move(computed);
   }
-  auto signature = sign_hash(signer.private_key(), *invoice_hash);
-  if (!signature) return Err(std::move(signature).error());
-  auto cert_hash = certificate_hash_base64(signer.certificate());
-  if (!cert_hash) return Err(std::move(cert_hash).error());
+  ZQ_ASSIGN_OR_RETURN(auto signature, sign_hash(signer.private_key(), *invoice_hash));
+  ZQ_ASSIGN_OR_RETURN(auto cert_hash, certificate_hash_base64(signer.certificate()));
   auto [issuer, serial] = issuer_and_serial(signer.certificate());
-  const std::string properties_xml = signed_properties_xml(*time, *cert_hash, issuer, serial);
+  const std::string properties_xml = signed_properties_xml(time, cert_hash, issuer, serial);
   std::string public_key = crypto::base64_encode(spki);
   std::string properties_hash = signed_properties_hash_base64(properties_xml);
-  auto certificate_signature = certificate_signature_base64(signer.certificate());
-  if (!certificate_signature) return Err(std::move(certificate_signature).error());
+  ZQ_ASSIGN_OR_RETURN(auto certificate_signature, certificate_signature_base64(signer.certificate()));
 
   SignedBundle bundle;
   bundle.properties = SignedProperties{
       .invoice_hash = std::move(*invoice_hash),
-      .signature = std::move(*signature),
+      .signature = std::move(signature),
       .public_key = std::move(public_key),
       .issuer = std::move(issuer),
       .serial = std::move(serial),
-      .cert_hash = std::move(*cert_hash),
+      .cert_hash = std::move(cert_hash),
       .signed_props_hash = std::move(properties_hash),
-      .signing_time = std::move(*time),
-      .zatca_key_signature = std::move(*certificate_signature),
+      .signing_time = std::move(time),
+      .zatca_key_signature = std::move(certificate_signature),
   };
   const SignedProperties& p = bundle.properties;
 
@@ -221,7 +213,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   bundle.qr_code = std::move(*qr_code);
 
   // 15 to 17. Render the templates and splice them in.
-  const std::string certificate_base64 = crypto::base64_encode(*certificate_der);
+  const std::string certificate_base64 = crypto::base64_encode(certificate_der);
   fragments::SigningFragments rendered;
   fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
                                 .invoice_digest = p.invoice_hash,
@@ -239,7 +231,7 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   auto reloaded = output.load(*signed_text);
   if (!reloaded) return Err(xml_error(reloaded.error().to_string()));
   const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
-  auto verified = integrity::signing_postcondition(output.tree(), intended, *certificate_der, bundle.qr_code);
+  auto verified = integrity::signing_postcondition(output.tree(), intended, certificate_der, bundle.qr_code);
   if (!verified) return Err(xml_error(verified.error()));
 
   bundle.xml = std::move(*signed_text);
@@ -247,9 +239,8 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
 }
 
 Result<std::string, SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml) {
-  auto bundle = sign_xml_bundle(signer, xml);
-  if (!bundle) return Err(std::move(bundle).error());
-  return std::move(bundle->xml);
+  ZQ_ASSIGN_OR_RETURN(auto bundle, sign_xml_bundle(signer, xml));
+  return std::move(bundle.xml);
 }
 
 }  // namespace zerqana::sign

@@ -88,9 +88,8 @@ std::optional<OffsetDateTime> parse_rfc3339(std::string_view s) {
 }
 
 Result<ZatcaValidationOptions, json::Error> decode_validation_options(std::string_view text) {
-  auto parsed = json::parse(text);
-  if (!parsed) return Err(std::move(parsed).error());
-  const Value& v = *parsed;
+  ZQ_ASSIGN_OR_RETURN(auto parsed, json::parse(text));
+  const Value& v = parsed;
   ZatcaValidationOptions out;
   if (v.type == Type::Object) {
     std::array<bool, kKeys.size()> seen{};

@@ -276,9 +276,8 @@ Result<ZatcaValidationReport, ZatcaValidationError> validate_zatca_invoice_from_
   stage_of(run.report, ZatcaStage::Ksa).provenance =
       StageProvenance{std::string(kKsaStylesheet), std::string(kKsaSha256)};
   for (auto step : kSteps) {
-    auto next = step(run);
-    if (!next) return Err(std::move(next).error());
-    if (*next == Next::Stop) break;
+    ZQ_ASSIGN_OR_RETURN(auto next, step(run));
+    if (next == Next::Stop) break;
   }
   return std::move(run.report);
 }

@@ -252,9 +252,8 @@ Result<std::string, std::string> prepare_invoice_digest_input(const Document& do
   // edited and loaded so that it fails as such a text fails.
   if (left_out.empty() || !left_out[doc.document_element()]) return canonical_without(doc, left_out);
 
-  auto applied = edit::apply(doc.source(), std::move(edits));
-  if (!applied) return Err(std::move(applied).error());
-  const std::string edited = std::move(*applied);
+  ZQ_ASSIGN_OR_RETURN(auto applied, edit::apply(doc.source(), std::move(edits)));
+  const std::string edited = std::move(applied);
   auto reloaded = lexical::document_with_limits(edited, XmlLimits::standard());
   if (!reloaded) return Err(reloaded.error().to_string());
   return canonical_xml11(*reloaded);

@@ -117,13 +117,11 @@ Result<nav::Element, std::string> singleton_with_child_text(const nav::Element& 
 }
 
 Result<void, std::string> check_cac_signature(const nav::Element& signature) {
-  auto id = singleton(signature.children(ns::kCbc, "ID"));
-  if (!id) return Err(std::move(id).error());
-  if (!*id) return Err(std::string(msg::kMissingSignatureId));
-  auto method = singleton(signature.children(ns::kCbc, "SignatureMethod"));
-  if (!method) return Err(std::move(method).error());
-  if (!*method) return Err(std::string(msg::kMissingSignatureMethod));
-  if (!text_is(*id, kUblSignatureId) || !text_is(*method, kExtensionUri)) {
+  ZQ_ASSIGN_OR_RETURN(auto id, singleton(signature.children(ns::kCbc, "ID")));
+  if (!id) return Err(std::string(msg::kMissingSignatureId));
+  ZQ_ASSIGN_OR_RETURN(auto method, singleton(signature.children(ns::kCbc, "SignatureMethod")));
+  if (!method) return Err(std::string(msg::kMissingSignatureMethod));
+  if (!text_is(id, kUblSignatureId) || !text_is(method, kExtensionUri)) {
     return Err(std::string(msg::kForeignUblSignature));
   }
   return {};
@@ -271,28 +269,24 @@ Result<OwnedStructures, std::string> owned(const Document& doc) {
   if (!root) return Err(std::string(msg::kNotInvoice));
   OwnedStructures found;
 
-  auto extensions = singleton(root.children(ns::kExt, "UBLExtensions"));
-  if (!extensions) return Err(std::move(extensions).error());
-  found.extensions = *extensions;
+  ZQ_ASSIGN_OR_RETURN(auto extensions, singleton(root.children(ns::kExt, "UBLExtensions")));
+  found.extensions = extensions;
 
   if (found.extensions) {
     // Extensions with another ExtensionURI belong to someone else and are left alone.
-    auto extension = singleton_with_child_text(found.extensions, ns::kExt, "UBLExtension", ns::kExt,
-                                               "ExtensionURI", kExtensionUri);
-    if (!extension) return Err(std::move(extension).error());
-    found.extension = *extension;
+    ZQ_ASSIGN_OR_RETURN(auto extension, singleton_with_child_text(found.extensions, ns::kExt, "UBLExtension", ns::kExt,
+                                                                  "ExtensionURI", kExtensionUri));
+    found.extension = extension;
   }
 
-  auto qr = singleton_with_child_text(root, ns::kCac, "AdditionalDocumentReference", ns::kCbc, "ID", profile::kQrId);
-  if (!qr) return Err(std::move(qr).error());
-  found.qr_reference = *qr;
+  ZQ_ASSIGN_OR_RETURN(auto qr, singleton_with_child_text(root, ns::kCac, "AdditionalDocumentReference", ns::kCbc, "ID",
+                                                         profile::kQrId));
+  found.qr_reference = qr;
 
-  auto signature = singleton(root.children(ns::kCac, "Signature"));
-  if (!signature) return Err(std::move(signature).error());
-  found.signature = *signature;
+  ZQ_ASSIGN_OR_RETURN(auto signature, singleton(root.children(ns::kCac, "Signature")));
+  found.signature = signature;
   if (found.signature) {
-    auto checked = check_cac_signature(found.signature);
-    if (!checked) return Err(std::move(checked).error());
+    ZQ_TRY(check_cac_signature(found.signature));
   }
 
   if (found.qr_reference && (found.qr_reference.children(ns::kCbc, "ID").count() != 1 ||
@@ -315,8 +309,7 @@ Result<OwnedStructures, std::string> owned(const Document& doc) {
 
   if (!found.extension) return found;
   if (ds_signatures.empty()) return Err(std::string(msg::kExtensionIncomplete));
-  auto checked = check_owned_extension(found.extension, ds_signatures.front());
-  if (!checked) return Err(std::move(checked).error());
+  ZQ_TRY(check_owned_extension(found.extension, ds_signatures.front()));
   return found;
 }
 
@@ -329,14 +322,12 @@ Result<std::string, std::string> apply_signature_fragments(std::string_view invo
 
 Result<std::string, std::string> apply_signature_fragments(const Document& doc, const SigningFragments& fragments) {
   const std::string_view invoice_xml = doc.source();
-  auto structures = owned(doc);
-  if (!structures) return Err(std::move(structures).error());
-  const OwnedStructures& present = *structures;
+  ZQ_ASSIGN_OR_RETURN(auto structures, owned(doc));
+  const OwnedStructures& present = structures;
   const nav::Element root(doc, doc.document_element());
 
   // Checked even when nothing goes at rank 0: a document out of schema order is refused.
-  auto extensions_anchor = anchor(invoice_xml, root, kExtensionsRank);
-  if (!extensions_anchor) return Err(std::move(extensions_anchor).error());
+  ZQ_ASSIGN_OR_RETURN(auto extensions_anchor, anchor(invoice_xml, root, kExtensionsRank));
 
   std::vector<Edit> edits;
   std::map<std::size_t, std::string> insertions;
@@ -360,9 +351,8 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
       expanded += '>';
       replace(present.extensions, std::move(expanded));
     } else {
-      auto at = close_offset(invoice_xml, present.extensions);
-      if (!at) return Err(std::move(at).error());
-      insertions[*at] += fragments.extension;
+      ZQ_ASSIGN_OR_RETURN(auto at, close_offset(invoice_xml, present.extensions));
+      insertions[at] += fragments.extension;
     }
   } else {
     std::string container = "<ext:UBLExtensions xmlns:ext=\"";
@@ -370,23 +360,21 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
     container += "\">";
     container += fragments.extension;
     container += "</ext:UBLExtensions>";
-    insertions[*extensions_anchor] += container;
+    insertions[extensions_anchor] += container;
   }
 
   if (present.qr_reference) {
     replace(present.qr_reference, fragments.qr_reference);
   } else {
-    auto at = anchor(invoice_xml, root, kQrReferenceRank);
-    if (!at) return Err(std::move(at).error());
-    insertions[*at] += fragments.qr_reference;
+    ZQ_ASSIGN_OR_RETURN(auto at, anchor(invoice_xml, root, kQrReferenceRank));
+    insertions[at] += fragments.qr_reference;
   }
 
   if (present.signature) {
     replace(present.signature, fragments.signature);
   } else {
-    auto at = anchor(invoice_xml, root, kSignatureRank);
-    if (!at) return Err(std::move(at).error());
-    insertions[*at] += fragments.signature;
+    ZQ_ASSIGN_OR_RETURN(auto at, anchor(invoice_xml, root, kSignatureRank));
+    insertions[at] += fragments.signature;
   }
 
   // One edit per offset: an insertion where a replacement starts goes in front of it.

@@ -285,9 +285,8 @@ Result<WrittenXml, InvoiceXmlError> XmlWriter::finish_forms() && {
 
 Result<std::string, InvoiceXmlError> XmlWriter::finish() && {
   const bool text = writes_text_;
-  auto forms = std::move(*this).finish_forms();
-  if (!forms) return Err(std::move(forms).error());
-  return text ? std::move(forms->text) : std::move(forms->canonical);
+  ZQ_ASSIGN_OR_RETURN(auto forms, std::move(*this).finish_forms());
+  return text ? std::move(forms.text) : std::move(forms.canonical);
 }
 
 void CurrencyAmountSer::write(XmlWriter& out) const {

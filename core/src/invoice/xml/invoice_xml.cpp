@@ -68,9 +68,8 @@ Result<InvoiceXml, InvoiceXmlError> InvoiceXml::from_invoice(const invoice::Fina
   lines.reserve(data.line_items.size());
   for (std::size_t i = 0; i < data.line_items.size(); ++i) {
     const auto& line = data.line_items[i];
-    auto tax_total = InvoiceLineTaxTotalSer::from_line(line, currency);
-    if (!tax_total) return Err(std::move(tax_total).error());
-    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(*tax_total)});
+    ZQ_ASSIGN_OR_RETURN(auto tax_total, InvoiceLineTaxTotalSer::from_line(line, currency));
+    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(tax_total)});
   }
   return InvoiceXml(invoice, std::move(lines));
 }
@@ -151,13 +150,12 @@ constexpr std::size_t kExpectedLineBytes = 1024;
 Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice& invoice,
                                                 std::optional<XmlFormat> format, XmlForms forms,
                                                 std::string canonical_storage = {}) {
-  auto document = InvoiceXml::from_invoice(invoice);
-  if (!document) return Err(std::move(document).error());
+  ZQ_ASSIGN_OR_RETURN(auto document, InvoiceXml::from_invoice(invoice));
   XmlWriter out(format, forms);
   if (forms != XmlForms::Text) out.use_canonical_storage(std::move(canonical_storage));
   const std::size_t lines = invoice.data().line_items.size();
   out.reserve(std::min<std::size_t>(kExpectedFixedBytes + lines * kExpectedLineBytes, kMaxDocumentBytes + 1));
-  document->write(out);
+  document.write(out);
   return std::move(out).finish_forms();
 }
 
@@ -165,9 +163,8 @@ Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice&
 
 Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
                                                         std::optional<XmlFormat> format) {
-  auto written = write_forms(invoice, format, XmlForms::Text);
-  if (!written) return Err(std::move(written).error());
-  return std::move(written->text);
+  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, format, XmlForms::Text));
+  return std::move(written.text);
 }
 
 Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice) {
@@ -176,9 +173,8 @@ Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& inv
 
 Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
                                                      std::string storage) {
-  auto written = write_forms(invoice, XmlFormat{}, XmlForms::Canonical, std::move(storage));
-  if (!written) return Err(std::move(written).error());
-  return std::move(written->canonical);
+  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Canonical, std::move(storage)));
+  return std::move(written.canonical);
 }
 
 Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice) {

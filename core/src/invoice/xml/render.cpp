@@ -96,9 +96,8 @@ Result<std::vector<Edit>, std::string> slot_edits(const Document& tpl, const Val
       value = values.certificate;
     } else if (nav::is(e, ns::kXades, "SignedProperties")) {
       ++counts[kProperties];
-      auto inner = inner_signed_properties(values.signed_properties_xml);
-      if (!inner) return Err(std::move(inner).error());
-      edits.push_back(Edit{std::move(*inner), range.start, range.end});
+      ZQ_ASSIGN_OR_RETURN(auto inner, inner_signed_properties(values.signed_properties_xml));
+      edits.push_back(Edit{std::move(inner), range.start, range.end});
       continue;
     }
     if (!slot) continue;
@@ -140,9 +139,8 @@ Result<void, std::string> self_check(const SigningFragments& out) {
   document += " </Invoice>";
   auto loaded = lexical::document_with_limits(document, XmlLimits::standard());
   if (!loaded) return Err(loaded.error().to_string());
-  auto found = owned(*loaded);
-  if (!found) return Err(std::move(found).error());
-  if (!found->extension || !found->qr_reference || !found->signature) {
+  ZQ_ASSIGN_OR_RETURN(auto found, owned(*loaded));
+  if (!found.extension || !found.qr_reference || !found.signature) {
     return Err(std::string(msg::kGeneratedMissing));
   }
   return {};
@@ -174,27 +172,22 @@ Result<SigningFragments, std::string> render(std::string_view signed_properties_
                                              std::string_view certificate, std::string_view qr_payload) {
   auto tpl = lexical::document_with_limits(kExtensionTemplate, XmlLimits::standard());
   if (!tpl) return Err(tpl.error().to_string());
-  auto edits = slot_edits(*tpl, Values{signed_properties_xml, invoice_digest, signature_value, properties_digest,
-                                       certificate});
-  if (!edits) return Err(std::move(edits).error());
-  auto block = edit::apply(kExtensionTemplate, std::move(*edits));
-  if (!block) return Err(std::move(block).error());
+  ZQ_ASSIGN_OR_RETURN(auto edits, slot_edits(*tpl, Values{signed_properties_xml, invoice_digest, signature_value,
+                                                          properties_digest, certificate}));
+  ZQ_ASSIGN_OR_RETURN(auto block, edit::apply(kExtensionTemplate, std::move(edits)));
 
   SigningFragments out;
-  auto extension = cut_extension(*block);
-  if (!extension) return Err(std::move(extension).error());
-  out.extension = std::move(*extension);
+  ZQ_ASSIGN_OR_RETURN(auto extension, cut_extension(block));
+  out.extension = std::move(extension);
 
   std::string filled_qr = "<cbc:EmbeddedDocumentBinaryObject mimeCode=\"text/plain\">";
   filled_qr += text(qr_payload);
   filled_qr += "</cbc:EmbeddedDocumentBinaryObject>";
-  auto qr = replace_exactly(trim_end(kQrReferenceTemplate), kEmptyQrAttachment, filled_qr, 1);
-  if (!qr) return Err(std::move(qr).error());
-  out.qr_reference = std::move(*qr);
+  ZQ_ASSIGN_OR_RETURN(auto qr, replace_exactly(trim_end(kQrReferenceTemplate), kEmptyQrAttachment, filled_qr, 1));
+  out.qr_reference = std::move(qr);
   out.signature = std::string(trim_end(kSignatureTemplate));
 
-  auto checked = self_check(out);
-  if (!checked) return Err(std::move(checked).error());
+  ZQ_TRY(self_check(out));
   return out;
 }
 

@@ -368,8 +368,7 @@ Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList
 }
 
 Result<std::string, std::string> standalone(std::string_view fragment, const NamespaceMap& declared) {
-  auto text = utf8(fragment);
-  if (!text) return Err(std::move(text).error());
+  ZQ_TRY(utf8(fragment));
   return Writer(fragment, declared).run();
 }
 

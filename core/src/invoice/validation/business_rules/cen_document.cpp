@@ -108,11 +108,10 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
 // ---- Checks.
 
 RuleResult<bool> line_net_total_matches(Facts& facts, ElementIndex ctx) {
-  RuleResult<std::optional<ExactDecimal>> declared = facts.amount(ctx, "LineExtensionAmount");
-  if (!declared) return Err(std::move(declared).error());
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(ctx, "LineExtensionAmount"));
   const RuleResult<ExactDecimal>& total = facts.line_net_total();
   if (!total) return Err(total.error());
-  return declared->has_value() && **declared == ExactDecimal::round(*total);
+  return declared.has_value() && *declared == ExactDecimal::round(*total);
 }
 
 // Steps 4 to 7 of BR-CO-15: the same for every currency.
@@ -125,9 +124,8 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   const std::string_view names[2] = {"TaxExclusiveAmount", "TaxInclusiveAmount"};
   for (std::size_t i = 0; i < 2; ++i) {
     for (ElementIndex m : totals) {
-      RuleResult<std::optional<ExactDecimal>> value = facts.amount(m, names[i]);
-      if (!value) return Err(std::move(value).error());
-      if (*value) values[i].push_back(std::move(**value));
+      ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> value, facts.amount(m, names[i]));
+      if (value) values[i].push_back(std::move(*value));
     }
   }
   const std::vector<ExactDecimal>& exclusive = values[0];
@@ -136,9 +134,8 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   if (exclusive.size() > 1) return Err(FailureKind::MultipleValues{});
   const RuleResult<ExactDecimal>& tax = facts.inclusive_total(view.children(0, ns::kCac, "TaxTotal"));
   if (!tax) return Err(tax.error());
-  RuleResult<ExactDecimal> sum = ExactDecimal::add(exclusive[0], *tax, facts.max_decimal_digits());
-  if (!sum) return Err(std::move(sum).error());
-  const ExactDecimal expected = ExactDecimal::round(*sum);
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, ExactDecimal::add(exclusive[0], *tax, facts.max_decimal_digits()));
+  const ExactDecimal expected = ExactDecimal::round(sum);
   for (const ExactDecimal& y : inclusive) {
     if (y == expected) return true;
   }
@@ -160,8 +157,7 @@ RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency)
       match = amount;
     }
     if (!match) continue;
-    RuleResult<ExactDecimal> value = ExactDecimal::parse(view.element(*match).text, facts.max_decimal_digits());
-    if (!value) return Err(std::move(value).error());
+    ZQ_TRY(ExactDecimal::parse(view.element(*match).text, facts.max_decimal_digits()));
     matched = true;
   }
   return matched;
@@ -196,16 +192,14 @@ bool has_item_name(const XmlView& view, ElementIndex line) {
 
 RuleResult<bool> line_allowance_decimals(Facts& facts, const RuleCheck& check, ElementIndex ctx) {
   const XmlView& view = facts.view();
-  RuleResult<bool> allowance = facts.has_indicator(ctx, false);
-  if (!allowance) return Err(std::move(allowance).error());
-  if (!*allowance) return true;
+  ZQ_ASSIGN_OR_RETURN(bool allowance, facts.has_indicator(ctx, false));
+  if (!allowance) return true;
   const ElementIndex line = *view.element(ctx).parent;
   if (view.is(line, ns::kCac, "InvoiceLine")) {
     const std::optional<ElementIndex> owner = view.element(line).parent;
     if (owner && view.is_document_root(*owner)) return true;
-    RuleResult<bool> also_charge = facts.has_indicator(ctx, true);
-    if (!also_charge) return Err(std::move(also_charge).error());
-    if (*also_charge) return true;
+    ZQ_ASSIGN_OR_RETURN(bool also_charge, facts.has_indicator(ctx, true));
+    if (also_charge) return true;
   }
   return facts.scale(view.children(ctx, ns::kCbc, check.parameter));
 }
@@ -214,11 +208,9 @@ RuleResult<bool> tax_total_matches_subtotals(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
   const std::vector<ElementIndex> subtotals = view.children(ctx, ns::kCac, "TaxSubtotal");
   if (subtotals.empty()) return true;
-  RuleResult<std::optional<ExactDecimal>> declared = facts.amount(ctx, "TaxAmount");
-  if (!declared) return Err(std::move(declared).error());
-  RuleResult<ExactDecimal> sum = facts.sum(subtotals, "TaxAmount");
-  if (!sum) return Err(std::move(sum).error());
-  return declared->has_value() && **declared == ExactDecimal::round(*sum);
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(ctx, "TaxAmount"));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, facts.sum(subtotals, "TaxAmount"));
+  return declared.has_value() && *declared == ExactDecimal::round(sum);
 }
 
 bool one_tax_total_without_subtotals(Facts& facts, ElementIndex ctx) {

@@ -225,9 +225,8 @@ std::strong_ordering operator<=>(const ExactDecimal& a, const ExactDecimal& b) {
 RuleResult<FormattedNumber> FormattedNumber::from_double(double x, std::size_t max_digits) {
   if (std::isnan(x)) return FormattedNumber(NaN{});
   if (std::isinf(x)) return FormattedNumber(Infinite{std::signbit(x)});
-  RuleResult<ExactDecimal> parsed = ExactDecimal::parse(number_text::shortest_fixed(x), max_digits);
-  if (!parsed) return Err(std::move(parsed).error());
-  ExactDecimal rounded = ExactDecimal::round_half_even(*parsed);
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal parsed, ExactDecimal::parse(number_text::shortest_fixed(x), max_digits));
+  ExactDecimal rounded = ExactDecimal::round_half_even(parsed);
   const bool negative = std::signbit(x) && rounded.is_zero();
   return FormattedNumber(Finite{std::move(rounded), negative});
 }
@@ -251,11 +250,9 @@ bool operator==(const FormattedNumber& a, const FormattedNumber& b) noexcept {
 }
 
 RuleResult<bool> decimal_equal(std::string_view a, std::string_view b) {
-  RuleResult<ExactDecimal> pa = ExactDecimal::parse(a, kDecimalEqualMaxDigits);
-  if (!pa) return Err(std::move(pa).error());
-  RuleResult<ExactDecimal> pb = ExactDecimal::parse(b, kDecimalEqualMaxDigits);
-  if (!pb) return Err(std::move(pb).error());
-  return *pa == *pb;
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal pa, ExactDecimal::parse(a, kDecimalEqualMaxDigits));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal pb, ExactDecimal::parse(b, kDecimalEqualMaxDigits));
+  return pa == pb;
 }
 
 }  // namespace zerqana::rules

@@ -51,19 +51,17 @@ RuleResult<std::optional<ExactDecimal>> Facts::amount(ElementIndex element,
   const std::vector<ElementIndex> nodes = view_->children(element, ns::kCbc, local_name);
   if (nodes.empty()) return std::optional<ExactDecimal>();
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
-  RuleResult<ExactDecimal> value = ExactDecimal::parse(view_->element(nodes[0]).text, max_decimal_digits_);
-  if (!value) return Err(std::move(value).error());
-  return std::optional<ExactDecimal>(std::move(*value));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal value, ExactDecimal::parse(view_->element(nodes[0]).text, max_decimal_digits_));
+  return std::optional<ExactDecimal>(std::move(value));
 }
 
 RuleResult<ExactDecimal> Facts::sum(std::span<const ElementIndex> elements,
                                     std::string_view local_name) const {
   ExactDecimal total;
   for (ElementIndex element : elements) {
-    RuleResult<std::optional<ExactDecimal>> value = amount(element, local_name);
-    if (!value) return Err(std::move(value).error());
-    if (!value->has_value()) continue;
-    RuleResult<ExactDecimal> next = ExactDecimal::add(total, **value, max_decimal_digits_);
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> value, amount(element, local_name));
+    if (!value.has_value()) continue;
+    RuleResult<ExactDecimal> next = ExactDecimal::add(total, *value, max_decimal_digits_);
     if (!next) return next;
     total = std::move(*next);
   }

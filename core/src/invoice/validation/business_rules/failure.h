@@ -34,6 +34,7 @@
 #include <utility>
 #include <variant>
 
+#include "error/variant_error.h"
 #include "result.h"
 
 namespace zerqana::rules {
@@ -81,8 +82,7 @@ constexpr std::optional<std::string_view> find(std::string_view name) noexcept {
 }
 }  // namespace capacity
 
-class FailureKind {
- public:
+struct FailureKindRecords {
   struct InvalidXml {
     std::string message;
     friend bool operator==(const InvalidXml&, const InvalidXml&) = default;
@@ -117,30 +117,21 @@ class FailureKind {
     friend bool operator==(const InvalidDateTime&, const InvalidDateTime&) = default;
   };
 
-  using Variant = std::variant<InvalidXml, UnsupportedXml, CapacityExceeded, InvalidDecimal,
-                               DivisionByZero, InvalidDouble, MultipleValues, InvalidBoolean,
-                               InvalidRegex, InvalidDateTime>;
+  using Value = std::variant<InvalidXml, UnsupportedXml, CapacityExceeded, InvalidDecimal,
+                             DivisionByZero, InvalidDouble, MultipleValues, InvalidBoolean,
+                             InvalidRegex, InvalidDateTime>;
+};
 
-  // Implicit from every variant, so `return Err(FailureKind::InvalidDecimal{})` reads well.
-  template <class V, class = std::enable_if_t<std::is_constructible_v<Variant, V&&>>>
-  FailureKind(V&& v) : value_(std::forward<V>(v)) {}  // NOLINT: implicit by design
-
-  // The variant's position in the list above (0 InvalidXml ... 9 InvalidDateTime).
-  std::size_t index() const noexcept { return value_.index(); }
-  const Variant& value() const noexcept { return value_; }
-
-  template <class V>
-  bool is() const noexcept { return std::holds_alternative<V>(value_); }
-  template <class V>
-  const V* get_if() const noexcept { return std::get_if<V>(&value_); }
+// Made implicitly from every record, so `return Err(FailureKind::InvalidDecimal{})` reads
+// well; `index()` is the record's position in the list above (0 InvalidXml ... 9
+// InvalidDateTime).
+class FailureKind : public VariantError<FailureKindRecords> {
+ public:
+  using VariantError::VariantError;
+  using Variant = Value;
 
   // The display text of the table above.
   std::string to_string() const;
-
-  friend bool operator==(const FailureKind&, const FailureKind&) = default;
-
- private:
-  Variant value_;
 };
 
 static_assert(std::variant_size_v<FailureKind::Variant> == 10);

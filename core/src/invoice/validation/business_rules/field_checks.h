@@ -20,9 +20,8 @@ namespace zerqana::rules::fields {
 // The text of the single node, the empty text for none, MultipleValues for more.
 inline RuleResult<std::string_view> text_or_empty(const XmlView& view,
                                                   std::span<const ElementIndex> nodes) {
-  RuleResult<std::optional<std::string_view>> text = view.singleton_text(nodes);
-  if (!text) return Err(std::move(text).error());
-  return text->value_or(std::string_view());
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text, view.singleton_text(nodes));
+  return text.value_or(std::string_view());
 }
 
 // No node: true; one node: min <= characters of its raw text <= max; more: MultipleValues.

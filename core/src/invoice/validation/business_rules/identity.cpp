@@ -97,9 +97,8 @@ bool is_predictable(std::string_view value) {
 
 // A starting "0" or "+", then 4 to 15 ASCII digits; absent or empty passes.
 RuleResult<bool> telephone_passes(const XmlView& view) {
-  RuleResult<std::string_view> phone = fields::text_or_empty(view, view.all_path(kBuyerTelephone));
-  if (!phone) return Err(std::move(phone).error());
-  const std::string_view text = *phone;
+  ZQ_ASSIGN_OR_RETURN(std::string_view phone, fields::text_or_empty(view, view.all_path(kBuyerTelephone)));
+  const std::string_view text = phone;
   if (text.empty()) return true;
   if (text.front() != '0' && text.front() != '+') return false;
   const std::string_view rest = text.substr(1);
@@ -111,11 +110,10 @@ RuleResult<bool> telephone_passes(const XmlView& view) {
 }
 
 RuleResult<bool> vat_number_passes(const XmlView& view, QNamePath path, bool absent_passes) {
-  RuleResult<std::optional<std::string_view>> number = view.singleton_text(view.all_path(path));
-  if (!number) return Err(std::move(number).error());
-  if (!number->has_value()) return absent_passes;
-  if (absent_passes && (*number)->empty()) return true;
-  return is_vat_number(**number);
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> number, view.singleton_text(view.all_path(path)));
+  if (!number.has_value()) return absent_passes;
+  if (absent_passes && (number)->empty()) return true;
+  return is_vat_number(*number);
 }
 
 ContextList all_parties(const XmlView& view) {
@@ -175,18 +173,16 @@ RuleResult<bool> party_passes(const XmlView& view, std::uint8_t sub, ElementInde
     }
     return true;
   }
-  RuleResult<std::string_view> raw = fields::single_attribute(view, ids, "schemeID");
-  if (!raw) return Err(std::move(raw).error());
-  const std::string scheme = xml::normalize_space(*raw);
+  ZQ_ASSIGN_OR_RETURN(std::string_view raw, fields::single_attribute(view, ids, "schemeID"));
+  const std::string scheme = xml::normalize_space(raw);
   if (sub == 2) {
-    if (raw->empty()) return true;
+    if (raw.empty()) return true;
     if (!in_scheme_table(seller, text::upper(scheme))) return true;
-    return *raw == scheme;
+    return raw == scheme;
   }
   if (ids.empty() || scheme != (sub == 0 ? "CRN" : "700")) return true;
-  RuleResult<std::optional<std::string_view>> value = view.singleton_text(ids);
-  if (!value) return Err(std::move(value).error());
-  return value->has_value() && is_ten_digits(**value, sub == 0 ? 0 : '7');
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> value, view.singleton_text(ids));
+  return value.has_value() && is_ten_digits(*value, sub == 0 ? 0 : '7');
 }
 
 RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t context) {
@@ -223,15 +219,13 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 11: return fields::optional_length(view, children("CityName"), 1, kMaxAddressField);
     case 12: return fields::optional_length(view, children("AdditionalStreetName"), 0, kMaxAddressField);
     case 13: {
-      RuleResult<std::optional<std::string_view>> zone = view.singleton_text(children("PostalZone"));
-      if (!zone) return Err(std::move(zone).error());
-      return zone->has_value() && fields::ascii_digits(**zone, 5);
+      ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> zone, view.singleton_text(children("PostalZone")));
+      return zone.has_value() && fields::ascii_digits(*zone, 5);
     }
     case 14: {
-      RuleResult<std::optional<std::string_view>> number =
-          view.singleton_text(view.path(context, kBuildingNumber));
-      if (!number) return Err(std::move(number).error());
-      return number->has_value() && fields::ascii_digits(**number, 4);
+      ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> number,
+                          view.singleton_text(view.path(context, kBuildingNumber)));
+      return number.has_value() && fields::ascii_digits(*number, 4);
     }
     case 15:
       return memo.seller_vat_number.get([&] { return vat_number_passes(view, fields::kSellerCompanyId, false); });

@@ -93,9 +93,8 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 
 // A percentage from 0 to 100 with at most two decimals.
 RuleResult<bool> percentage(Facts& facts, std::span<const ElementIndex> nodes, std::string_view text) {
-  RuleResult<ExactDecimal> value = ExactDecimal::parse(text, facts.max_decimal_digits());
-  if (!value) return Err(std::move(value).error());
-  if (*value < ExactDecimal::from_i64(0) || *value > ExactDecimal::from_i64(100)) return false;
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal value, ExactDecimal::parse(text, facts.max_decimal_digits()));
+  if (value < ExactDecimal::from_i64(0) || value > ExactDecimal::from_i64(100)) return false;
   return facts.scale(nodes);
 }
 
@@ -105,33 +104,28 @@ RuleResult<bool> allowance_percentage(Facts& facts, ElementIndex adjustment) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> parent = view.element(adjustment).parent;
   if (parent && view.is(*parent, ns::kCac, "Price")) return true;
-  RuleResult<bool> allowance = structural::indicator(view, adjustment, kAllowance);
-  if (!allowance) return Err(std::move(allowance).error());
-  if (!*allowance) return true;
+  ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, kAllowance));
+  if (!allowance) return true;
   const std::vector<ElementIndex> factors = view.children(adjustment, ns::kCbc, "MultiplierFactorNumeric");
-  RuleResult<std::optional<std::string_view>> factor = view.singleton_text(factors);
-  if (!factor) return Err(std::move(factor).error());
-  if (!*factor || (*factor)->empty()) return true;
-  return percentage(facts, factors, **factor);
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> factor, view.singleton_text(factors));
+  if (!factor || (factor)->empty()) return true;
+  return percentage(facts, factors, *factor);
 }
 
 // An adjustment of that kind carries the child with some text.
 RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool charge,
                               std::string_view local_name) {
-  RuleResult<bool> kind = structural::indicator(view, adjustment, charge);
-  if (!kind) return Err(std::move(kind).error());
-  if (!*kind) return true;
-  RuleResult<std::optional<std::string_view>> text =
-      view.singleton_text(view.children(adjustment, ns::kCbc, local_name));
-  if (!text) return Err(std::move(text).error());
-  return !xml::normalize_space(text->value_or("")).empty();
+  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
+  if (!kind) return true;
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
+                      view.singleton_text(view.children(adjustment, ns::kCbc, local_name)));
+  return !xml::normalize_space(text.value_or("")).empty();
 }
 
 // An adjustment of that kind has a reason of 1 to 1000 characters, when it has one.
 RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, bool charge) {
-  RuleResult<bool> kind = structural::indicator(view, adjustment, charge);
-  if (!kind) return Err(std::move(kind).error());
-  if (!*kind) return true;
+  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
+  if (!kind) return true;
   const std::vector<ElementIndex> reasons = view.children(adjustment, ns::kCbc, "AllowanceChargeReason");
   if (reasons.empty()) return true;
   if (reasons.size() > 1) return Err(FailureKind::MultipleValues{});
@@ -141,21 +135,18 @@ RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, boo
 
 // A not-subject category has no rate but zero (a NaN rate is no ordered value and passes).
 RuleResult<bool> not_subject_rate(const XmlView& view, ElementIndex category) {
-  RuleResult<std::string> id = normalized_child(view, category, "ID");
-  if (!id) return Err(std::move(id).error());
-  if (*id != "O") return true;
+  ZQ_ASSIGN_OR_RETURN(std::string id, normalized_child(view, category, "ID"));
+  if (id != "O") return true;
   for (ElementIndex percent : view.children(category, ns::kCbc, "Percent")) {
-    RuleResult<double> v = decimal::parse_double(view.element(percent).text);
-    if (!v) return Err(std::move(v).error());
-    if (!std::isnan(*v) && *v != 0.0) return false;
+    ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(percent).text));
+    if (!std::isnan(v) && v != 0.0) return false;
   }
   return true;
 }
 
 RuleResult<bool> adjustment_rate(const XmlView& view, ElementIndex category, bool charge) {
-  RuleResult<bool> kind = structural::indicator(view, *view.element(category).parent, charge);
-  if (!kind) return Err(std::move(kind).error());
-  if (!*kind) return true;
+  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, *view.element(category).parent, charge));
+  if (!kind) return true;
   return not_subject_rate(view, category);
 }
 
@@ -164,9 +155,8 @@ RuleResult<bool> buyer_identified(Facts& facts, ElementIndex root) {
   if (!facts.has_transaction("01")) return true;
   const XmlView& view = facts.view();
   if (!view.path(root, kBuyerVatNumber).empty()) return true;
-  RuleResult<std::optional<std::string_view>> id = view.singleton_text(view.path(root, kBuyerOtherId));
-  if (!id) return Err(std::move(id).error());
-  return !xml::normalize_space(id->value_or("")).empty();
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.path(root, kBuyerOtherId)));
+  return !xml::normalize_space(id.value_or("")).empty();
 }
 
 RuleResult<bool> rate_value(Facts& facts, ElementIndex percent) {
@@ -183,16 +173,13 @@ RuleResult<bool> net_price(Facts& facts, ElementIndex gross_element) {
   const XmlView& view = facts.view();
   const ElementIndex adjustment = *view.element(gross_element).parent;
   const ElementIndex price = *view.element(adjustment).parent;
-  RuleResult<std::optional<ExactDecimal>> net = facts.amount(price, "PriceAmount");
-  if (!net) return Err(std::move(net).error());
-  RuleResult<ExactDecimal> gross = ExactDecimal::parse(view.element(gross_element).text, facts.max_decimal_digits());
-  if (!gross) return Err(std::move(gross).error());
-  RuleResult<std::optional<ExactDecimal>> allowance = facts.amount(adjustment, "Amount");
-  if (!allowance) return Err(std::move(allowance).error());
-  if (!*net || !*allowance) return false;
-  RuleResult<ExactDecimal> expected = ExactDecimal::subtract(*gross, **allowance, facts.max_decimal_digits());
-  if (!expected) return Err(std::move(expected).error());
-  return **net == *expected;
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> net, facts.amount(price, "PriceAmount"));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal gross,
+                      ExactDecimal::parse(view.element(gross_element).text, facts.max_decimal_digits()));
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> allowance, facts.amount(adjustment, "Amount"));
+  if (!net || !allowance) return false;
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal expected, ExactDecimal::subtract(gross, *allowance, facts.max_decimal_digits()));
+  return *net == expected;
 }
 
 RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t context) {

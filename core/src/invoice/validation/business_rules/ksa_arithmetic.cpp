@@ -47,24 +47,19 @@ double round2(double v) { return xpath_round(v * 100) / 100; }
 
 // F(a) = F(b) on two-decimal forms, a formed first.
 RuleResult<bool> same_form(double a, double b, std::size_t max_digits) {
-  RuleResult<FormattedNumber> fa = FormattedNumber::from_double(a, max_digits);
-  if (!fa) return Err(std::move(fa).error());
-  RuleResult<FormattedNumber> fb = FormattedNumber::from_double(b, max_digits);
-  if (!fb) return Err(std::move(fb).error());
-  return *fa == *fb;
+  ZQ_ASSIGN_OR_RETURN(FormattedNumber fa, FormattedNumber::from_double(a, max_digits));
+  ZQ_ASSIGN_OR_RETURN(FormattedNumber fb, FormattedNumber::from_double(b, max_digits));
+  return fa == fb;
 }
 
 RuleResult<bool> line_amount_with_vat(const Facts& facts, ElementIndex tax_total) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> line = view.element(tax_total).parent;
   if (!line) throw std::logic_error("a line tax total without its line");
-  RuleResult<double> ra = single_double(view, view.path(tax_total, kRoundingAmount));
-  if (!ra) return Err(std::move(ra).error());
-  RuleResult<double> ta = single_double(view, view.path(tax_total, kTaxAmount));
-  if (!ta) return Err(std::move(ta).error());
-  RuleResult<double> na = single_double(view, view.path(*line, kLineExtensionAmount));
-  if (!na) return Err(std::move(na).error());
-  return same_form(*ra, round2(*ta + *na), facts.max_decimal_digits());
+  ZQ_ASSIGN_OR_RETURN(double ra, single_double(view, view.path(tax_total, kRoundingAmount)));
+  ZQ_ASSIGN_OR_RETURN(double ta, single_double(view, view.path(tax_total, kTaxAmount)));
+  ZQ_ASSIGN_OR_RETURN(double na, single_double(view, view.path(*line, kLineExtensionAmount)));
+  return same_form(ra, round2(ta + na), facts.max_decimal_digits());
 }
 
 RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
@@ -91,11 +86,9 @@ RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
   positive = any_positive(view, without_subtotals);
   if (!positive) return positive;
   if (!*positive) return true;
-  RuleResult<double> a = single_double(view, with_subtotals);
-  if (!a) return Err(std::move(a).error());
-  RuleResult<double> b = single_double(view, without_subtotals);
-  if (!b) return Err(std::move(b).error());
-  return round2(*a) != round2(*b);
+  ZQ_ASSIGN_OR_RETURN(double a, single_double(view, with_subtotals));
+  ZQ_ASSIGN_OR_RETURN(double b, single_double(view, without_subtotals));
+  return round2(a) != round2(b);
 }
 
 // Zero nodes or one empty one: true (nothing to check); two or more: MultipleValues.
@@ -112,48 +105,39 @@ RuleResult<bool> percentage_amount(const Facts& facts, ElementIndex charge) {
   const std::vector<ElementIndex> base_amount = view.path(charge, kBaseAmount);
   skip = absent_or_empty(view, base_amount);
   if (!skip || *skip) return skip;
-  RuleResult<double> base = single_double(view, base_amount);
-  if (!base) return Err(std::move(base).error());
-  RuleResult<double> pct = single_double(view, view.path(charge, kMultiplier));
-  if (!pct) return Err(std::move(pct).error());
-  RuleResult<double> value = single_double(view, amount);
-  if (!value) return Err(std::move(value).error());
+  ZQ_ASSIGN_OR_RETURN(double base, single_double(view, base_amount));
+  ZQ_ASSIGN_OR_RETURN(double pct, single_double(view, view.path(charge, kMultiplier)));
+  ZQ_ASSIGN_OR_RETURN(double value, single_double(view, amount));
   // A plain floor of v + 0.5, as the authority writes it (not the XPath round).
-  const double expected = std::floor(((*base * *pct) / 100) * 100 + 0.5) / 100;
-  return same_form(*value, expected, facts.max_decimal_digits());
+  const double expected = std::floor(((base * pct) / 100) * 100 + 0.5) / 100;
+  return same_form(value, expected, facts.max_decimal_digits());
 }
 
 RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
   const XmlView& view = facts.view();
   const std::size_t digits = facts.max_decimal_digits();
   auto read = [&](QNamePath path) { return single_decimal(view, view.path(line, path), digits); };
-  RuleResult<std::optional<ExactDecimal>> net = read(kLineExtensionAmount);
-  if (!net) return Err(std::move(net).error());
-  if (!*net) return false;
-  RuleResult<std::optional<ExactDecimal>> qty = read(kInvoicedQuantity);
-  if (!qty) return Err(std::move(qty).error());
-  if (!*qty) return false;
-  RuleResult<std::optional<ExactDecimal>> price = read(kPriceAmount);
-  if (!price) return Err(std::move(price).error());
-  if (!*price) return false;
-  RuleResult<std::optional<ExactDecimal>> base_quantity = read(kBaseQuantity);
-  if (!base_quantity) return Err(std::move(base_quantity).error());
-  ExactDecimal unit = **price;
-  if (*base_quantity) {
-    RuleResult<ExactDecimal> q = ExactDecimal::divide_sdk(**price, **base_quantity, digits);
-    if (!q) return Err(std::move(q).error());
-    unit = std::move(*q);
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> net, read(kLineExtensionAmount));
+  if (!net) return false;
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> qty, read(kInvoicedQuantity));
+  if (!qty) return false;
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> price, read(kPriceAmount));
+  if (!price) return false;
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> base_quantity, read(kBaseQuantity));
+  ExactDecimal unit = *price;
+  if (base_quantity) {
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal q, ExactDecimal::divide_sdk(*price, *base_quantity, digits));
+    unit = std::move(q);
   }
   // k = floor(1000 x qty x unit) / 1000 + 0.0000000000001, in that order of operations.
-  RuleResult<ExactDecimal> k = ExactDecimal::multiply(**qty, unit, digits);
+  RuleResult<ExactDecimal> k = ExactDecimal::multiply(*qty, unit, digits);
   if (!k) return Err(std::move(k).error());
   k = ExactDecimal::multiply(*k, ExactDecimal::from_i64(1000), digits);
   if (!k) return Err(std::move(k).error());
-  RuleResult<ExactDecimal> tiny = ExactDecimal::parse("0.00000000001", digits);
-  if (!tiny) return Err(std::move(tiny).error());
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal tiny, ExactDecimal::parse("0.00000000001", digits));
   k = ExactDecimal::scale_down(ExactDecimal::floor(*k), 1, digits);
   if (!k) return Err(std::move(k).error());
-  k = ExactDecimal::add(*k, *tiny, digits);
+  k = ExactDecimal::add(*k, tiny, digits);
   if (!k) return Err(std::move(k).error());
   k = ExactDecimal::scale_down(*k, 2, digits);
   if (!k) return Err(std::move(k).error());
@@ -166,13 +150,11 @@ RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
       RuleResult<bool> is = structural::indicator(view, ac, charge);
       if (!is) return is;
       if (!*is) continue;
-      RuleResult<std::optional<ExactDecimal>> amount = single_decimal(view, view.path(ac, kAmount), digits);
-      if (!amount) return Err(std::move(amount).error());
-      if (!*amount) continue;
+      ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, single_decimal(view, view.path(ac, kAmount), digits));
+      if (!amount) continue;
       ExactDecimal& sum = charge ? charges : allowances;
-      RuleResult<ExactDecimal> s = ExactDecimal::add(sum, **amount, digits);
-      if (!s) return Err(std::move(s).error());
-      sum = std::move(*s);
+      ZQ_ASSIGN_OR_RETURN(ExactDecimal s, ExactDecimal::add(sum, *amount, digits));
+      sum = std::move(s);
     }
   }
   RuleResult<ExactDecimal> total = ExactDecimal::add(*k, charges, digits);
@@ -180,15 +162,12 @@ RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
   total = ExactDecimal::subtract(*total, allowances, digits);
   if (!total) return Err(std::move(total).error());
   const ExactDecimal expected = ExactDecimal::round(*total);
-  if (**net == expected) return true;
-  RuleResult<ExactDecimal> cent = ExactDecimal::parse("0.01", digits);
-  if (!cent) return Err(std::move(cent).error());
-  RuleResult<ExactDecimal> up = ExactDecimal::add(expected, *cent, digits);
-  if (!up) return Err(std::move(up).error());
-  if (**net == *up) return true;
-  RuleResult<ExactDecimal> down = ExactDecimal::subtract(expected, *cent, digits);
-  if (!down) return Err(std::move(down).error());
-  return **net == *down;
+  if (*net == expected) return true;
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal cent, ExactDecimal::parse("0.01", digits));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal up, ExactDecimal::add(expected, cent, digits));
+  if (*net == up) return true;
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal down, ExactDecimal::subtract(expected, cent, digits));
+  return *net == down;
 }
 
 // Among `charges`, those with a cbc:BaseAmount, provided one of them has a cbc:Amount.

@@ -196,18 +196,17 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 
 RuleResult<bool> sa_address_complete(const XmlView& view) {
   for (std::string_view field : {"StreetName", "BuildingNumber", "PostalZone", "CityName", "CitySubdivisionName"}) {
-    RuleResult<std::optional<std::string_view>> text = view.singleton_text(view.all_path(buyer_address(field)));
-    if (!text) return Err(std::move(text).error());
-    if (xml::normalize_space(text->value_or("")).empty()) return false;
+    ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text, view.singleton_text(view.all_path(buyer_address(field))));
+    if (xml::normalize_space(text.value_or("")).empty()) return false;
   }
   return nonempty_normalized(view, view.all_path(kBuyerCountryCode));
 }
 
 RuleResult<bool> postal_zone_five_digits(const XmlView& view) {
-  RuleResult<std::optional<std::string_view>> zone = view.singleton_text(view.all_path(buyer_address("PostalZone")));
-  if (!zone) return Err(std::move(zone).error());
-  if (!*zone || (*zone)->size() != 5) return false;
-  return std::all_of((*zone)->begin(), (*zone)->end(), [](char c) { return c >= '0' && c <= '9'; });
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> zone,
+                      view.singleton_text(view.all_path(buyer_address("PostalZone"))));
+  if (!zone || (zone)->size() != 5) return false;
+  return std::all_of((zone)->begin(), (zone)->end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Every line carries a non-empty amount at that path below it.
@@ -293,9 +292,9 @@ RuleResult<bool> document_check(Facts& facts, std::uint8_t sub) {
     case 16: return foreign_address_complete(view);
     case 17: return length(view, kPaymentAccount, 0, 127, false);
     case 18: {
-      RuleResult<std::optional<std::string_view>> date = view.singleton_text(view.all_path(kActualDeliveryDate));
-      if (!date) return Err(std::move(date).error());
-      return !xml::normalize_space(date->value_or("")).empty();
+      ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> date,
+                          view.singleton_text(view.all_path(kActualDeliveryDate)));
+      return !xml::normalize_space(date.value_or("")).empty();
     }
     case 20: case 24: return false;
     case 25: return buyer_named_for_reason(view);

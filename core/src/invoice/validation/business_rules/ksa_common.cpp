@@ -17,6 +17,7 @@
 #include "invoice/validation/business_rules/field_checks.h"
 #include "invoice/validation/business_rules/rule_text.h"
 #include "invoice/validation/business_rules/structural.h"
+#include "invoice/xml/profile.h"
 
 namespace zerqana::rules::families {
 namespace {
@@ -39,7 +40,7 @@ constexpr std::string_view kChargeReasons =
 static_assert(kSellerSchemeText.size() == 23);
 static_assert(kChargeReasons.size() == 596 && code_lists::code_count(kChargeReasons) == 160);
 
-constexpr std::string_view kQr = "QR";
+constexpr std::string_view kQr = zerqana::xml::profile::kQrId;
 constexpr std::string_view kCounter = "ICV";
 constexpr std::string_view kPreviousHash = "PIH";
 constexpr std::string_view kSignatureInformationId = "urn:oasis:names:specification:ubl:signature:1";
@@ -98,9 +99,8 @@ RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementInd
     const std::vector<ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
     bool match = false;
     if (normalized) {
-      RuleResult<std::string_view> text = fields::text_or_empty(view, ids);
-      if (!text) return Err(std::move(text).error());
-      match = xml::normalize_space(*text) == id;
+      ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, ids));
+      match = xml::normalize_space(text) == id;
     } else {
       for (ElementIndex i : ids) match = match || view.element(i).text == id;
     }
@@ -145,32 +145,27 @@ bool is_b2g(const XmlView& view) {
 }
 
 RuleResult<bool> short_reference_id(const XmlView& view, ElementIndex root, QNamePath path) {
-  RuleResult<std::optional<std::string_view>> id = view.singleton_text(view.path(root, path));
-  if (!id) return Err(std::move(id).error());
-  return !id->has_value() || text::characters(**id) <= kMaxReferenceId;
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.path(root, path)));
+  return !id.has_value() || text::characters(*id) <= kMaxReferenceId;
 }
 
 RuleResult<bool> qr_present(Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
   if (!facts.has_transaction("02")) return true;
-  RuleResult<std::vector<ElementIndex>> refs = references(view, root, kQr, true);
-  if (!refs) return Err(std::move(refs).error());
-  if (refs->empty() || binaries(view, *refs).empty()) return false;
-  RuleResult<std::vector<ElementIndex>> raw_refs = references(view, root, kQr, false);
-  if (!raw_refs) return Err(std::move(raw_refs).error());
-  const std::vector<ElementIndex> objects = binaries(view, *raw_refs);
-  RuleResult<std::string_view> text = fields::text_or_empty(view, objects);
-  if (!text) return Err(std::move(text).error());
-  if (xml::normalize_space(*text).empty()) return false;
+  ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> refs, references(view, root, kQr, true));
+  if (refs.empty() || binaries(view, refs).empty()) return false;
+  ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> raw_refs, references(view, root, kQr, false));
+  const std::vector<ElementIndex> objects = binaries(view, raw_refs);
+  ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, objects));
+  if (xml::normalize_space(text).empty()) return false;
   return has_plain_mime(view, objects);
 }
 
 RuleResult<bool> seller_vat_scheme(const XmlView& view, ElementIndex root) {
   if (!fields::some_non_empty(view, view.path(root, fields::kSellerCompanyId))) return false;
   for (ElementIndex scheme : view.path(root, fields::kSellerTaxScheme)) {
-    RuleResult<std::string_view> id = fields::text_or_empty(view, view.children(scheme, ns::kCbc, "ID"));
-    if (!id) return Err(std::move(id).error());
-    if (xml::normalize_space(*id) == "VAT") return true;
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
+    if (xml::normalize_space(id) == "VAT") return true;
   }
   return false;
 }
@@ -183,31 +178,26 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     case 2: {
       const std::vector<ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
       if (!fields::some_non_empty(view, uuids)) return false;
-      RuleResult<std::string_view> uuid = fields::text_or_empty(view, uuids);
-      if (!uuid) return Err(std::move(uuid).error());
-      return starts_with_word(*uuid);
+      ZQ_ASSIGN_OR_RETURN(std::string_view uuid, fields::text_or_empty(view, uuids));
+      return starts_with_word(uuid);
     }
     case 3: return qr_present(facts, root);
     case 4: {
-      RuleResult<std::vector<ElementIndex>> refs = references(view, root, kQr, true);
-      if (!refs) return Err(std::move(refs).error());
-      return fields::optional_length(view, binaries(view, *refs), 1, kMaxQr);
+      ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> refs, references(view, root, kQr, true));
+      return fields::optional_length(view, binaries(view, refs), 1, kMaxQr);
     }
     case 5: {
-      RuleResult<std::vector<ElementIndex>> refs = references(view, root, kCounter, true);
-      if (!refs) return Err(std::move(refs).error());
-      return !refs->empty() && fields::some_non_empty(view, view.path(root, kReferenceUuid));
+      ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> refs, references(view, root, kCounter, true));
+      return !refs.empty() && fields::some_non_empty(view, view.path(root, kReferenceUuid));
     }
     case 6: {
       if (!is_b2g(view)) return true;
-      RuleResult<std::string_view> id = fields::text_or_empty(view, view.path(root, kContractId));
-      if (!id) return Err(std::move(id).error());
-      return !xml::normalize_space(*id).empty();
+      ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.path(root, kContractId)));
+      return !xml::normalize_space(id).empty();
     }
     case 7: {
-      RuleResult<std::string_view> counter = fields::text_or_empty(view, view.path(root, kReferenceUuid));
-      if (!counter) return Err(std::move(counter).error());
-      for (char c : *counter) {
+      ZQ_ASSIGN_OR_RETURN(std::string_view counter, fields::text_or_empty(view, view.path(root, kReferenceUuid)));
+      for (char c : counter) {
         if (!fields::is_ascii_digit(c)) return false;
       }
       return true;
@@ -230,10 +220,9 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
       return text::characters(scheme) >= 3 && kSellerSchemeText.find(scheme) != std::string_view::npos;
     }
     case 11: {
-      RuleResult<std::vector<ElementIndex>> refs = references(view, root, kPreviousHash, true);
-      if (!refs) return Err(std::move(refs).error());
-      const std::vector<ElementIndex> objects = binaries(view, *refs);
-      if (refs->empty() || !fields::some_non_empty(view, objects)) return false;
+      ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> refs, references(view, root, kPreviousHash, true));
+      const std::vector<ElementIndex> objects = binaries(view, refs);
+      if (refs.empty() || !fields::some_non_empty(view, objects)) return false;
       return has_plain_mime(view, objects);
     }
     case 12: return fields::some_non_empty(view, view.children(root, ns::kCbc, "TaxCurrencyCode"));
@@ -251,9 +240,8 @@ ElementIndex parent_of(const XmlView& view, ElementIndex element, const char* wh
 RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex attachment) {
   const XmlView& view = facts.view();
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
-  RuleResult<std::string_view> id = fields::text_or_empty(view, view.children(reference, ns::kCbc, "ID"));
-  if (!id) return Err(std::move(id).error());
-  const bool pih = xml::normalize_space(*id) == kPreviousHash;
+  ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, ns::kCbc, "ID")));
+  const bool pih = xml::normalize_space(id) == kPreviousHash;
   const std::vector<ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
@@ -272,9 +260,9 @@ RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex 
     case 17:
       return memo.signature_ids.get([&]() -> RuleResult<bool> {
         if (!equals(view, view.all_path(kSignatureCbcId), kSignatureId)) return false;
-        RuleResult<std::string_view> referenced = fields::text_or_empty(view, view.all_path(kReferencedSignatureId));
-        if (!referenced) return Err(std::move(referenced).error());
-        return xml::normalize_space(*referenced) == kSignatureId;
+        ZQ_ASSIGN_OR_RETURN(std::string_view referenced,
+                            fields::text_or_empty(view, view.all_path(kReferencedSignatureId)));
+        return xml::normalize_space(referenced) == kSignatureId;
       });
     default:
       if (!filled) return false;
@@ -324,13 +312,11 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 13: {
       const std::optional<ElementIndex> parent = view.element(context).parent;
       if (parent && view.is(*parent, ns::kCac, "Price")) return true;
-      RuleResult<bool> charge = structural::indicator(view, context, true);
-      if (!charge) return Err(std::move(charge).error());
-      if (!*charge) return true;
-      RuleResult<std::string_view> reason =
-          fields::text_or_empty(view, view.children(context, ns::kCbc, "AllowanceChargeReasonCode"));
-      if (!reason) return Err(std::move(reason).error());
-      return kChargeReasons.find(*reason) != std::string_view::npos;
+      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, context, true));
+      if (!charge) return true;
+      ZQ_ASSIGN_OR_RETURN(std::string_view reason,
+                          fields::text_or_empty(view, view.children(context, ns::kCbc, "AllowanceChargeReasonCode")));
+      return kChargeReasons.find(reason) != std::string_view::npos;
     }
     case 14: {
       KsaCommonMemo& memo = facts.memo<KsaCommonMemo>();
@@ -349,10 +335,9 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 18: return attachment_passes(facts, check.sub, context);
     case 19: {
       const ElementIndex delivery = parent_of(view, context, "selected delivery date has a parent");
-      RuleResult<std::string_view> date =
-          fields::text_or_empty(view, view.children(delivery, ns::kCbc, "ActualDeliveryDate"));
-      if (!date) return Err(std::move(date).error());
-      return !xml::normalize_space(*date).empty();
+      ZQ_ASSIGN_OR_RETURN(std::string_view date,
+                          fields::text_or_empty(view, view.children(delivery, ns::kCbc, "ActualDeliveryDate")));
+      return !xml::normalize_space(date).empty();
     }
     case 20:
       return !facts.has_transaction("01") || fields::some_non_empty(view, view.path(context, kBuyerName));

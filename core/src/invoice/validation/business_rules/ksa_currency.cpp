@@ -151,9 +151,8 @@ RuleResult<bool> boolean_form(const XmlView& view, ElementIndex node) {
 RuleResult<bool> not_negative(const XmlView& view, ElementIndex node) {
   const std::string_view text = view.element(node).text;
   if (text.empty()) return true;
-  RuleResult<double> v = decimal::parse_double(text);
-  if (!v) return Err(std::move(v).error());
-  return *v >= 0;
+  ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(text));
+  return v >= 0;
 }
 
 RuleResult<bool> exchange_rate_complete(const XmlView& view) {

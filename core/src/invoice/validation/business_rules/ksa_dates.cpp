@@ -89,9 +89,8 @@ RuleResult<ParsedDate> parse_date(std::string_view text) {
   const std::int32_t month = value_at(text, rest + 1, 2);
   const std::int32_t day = value_at(text, rest + 4, 2);
   if (!calendar::is_valid_date(year, month, day)) return Err(FailureKind::InvalidDateTime{});
-  RuleResult<std::optional<std::int32_t>> offset = zone_offset(text.substr(rest + 6));
-  if (!offset) return Err(std::move(offset).error());
-  return ParsedDate{{year, static_cast<unsigned>(month), static_cast<unsigned>(day)}, *offset};
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::int32_t> offset, zone_offset(text.substr(rest + 6)));
+  return ParsedDate{{year, static_cast<unsigned>(month), static_cast<unsigned>(day)}, offset};
 }
 
 RuleResult<ParsedTime> parse_time(std::string_view text, std::size_t max_digits) {
@@ -111,17 +110,15 @@ RuleResult<ParsedTime> parse_time(std::string_view text, std::size_t max_digits)
   // Digits past the ninth are dropped, not rounded.
   const std::string_view fraction_text =
       fraction_digits == 0 ? std::string_view("0") : text.substr(at, 1 + std::min(fraction_digits, kMaxFractionDigits));
-  RuleResult<ExactDecimal> fraction = ExactDecimal::parse(fraction_text, max_digits);
-  if (!fraction) return Err(std::move(fraction).error());
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal fraction, ExactDecimal::parse(fraction_text, max_digits));
   const std::int32_t hours = value_at(text, 0, 2);
   const std::int32_t minutes = value_at(text, 3, 2);
   const std::int32_t seconds = value_at(text, 6, 2);
   if (hours > 24 || minutes > 59 || seconds > 59) return Err(FailureKind::InvalidDateTime{});
   const bool next_day = hours == 24;
-  if (next_day && (minutes != 0 || seconds != 0 || !fraction->is_zero())) return Err(FailureKind::InvalidDateTime{});
-  RuleResult<std::optional<std::int32_t>> offset = zone_offset(zone);
-  if (!offset) return Err(std::move(offset).error());
-  return ParsedTime{(next_day ? 0 : hours) * 3'600 + minutes * 60 + seconds, std::move(*fraction), next_day, *offset};
+  if (next_day && (minutes != 0 || seconds != 0 || !fraction.is_zero())) return Err(FailureKind::InvalidDateTime{});
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::int32_t> offset, zone_offset(zone));
+  return ParsedTime{(next_day ? 0 : hours) * 3'600 + minutes * 60 + seconds, std::move(fraction), next_day, offset};
 }
 
 std::optional<LexicalDate> lexical_date(std::string_view text) {
@@ -174,31 +171,28 @@ RuleResult<bool> submission_window(const Facts& facts, ElementIndex root) {
   joined.append("T").append(view.element(times.front()).text);
   const std::string_view whole = trim_xml_whitespace(joined);
   const std::size_t t = whole.find('T');
-  RuleResult<ksa_dates::ParsedDate> date = parse_date(whole.substr(0, t));
-  if (!date) return Err(std::move(date).error());
-  if (date->offset) return Err(FailureKind::InvalidDateTime{});
-  RuleResult<ksa_dates::ParsedTime> time = parse_time(whole.substr(t + 1), facts.max_decimal_digits());
-  if (!time) return Err(std::move(time).error());
-  std::int64_t day = day_number(date->date);
-  if (time->next_day) {
+  ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate date, parse_date(whole.substr(0, t)));
+  if (date.offset) return Err(FailureKind::InvalidDateTime{});
+  ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedTime time, parse_time(whole.substr(t + 1), facts.max_decimal_digits()));
+  std::int64_t day = day_number(date.date);
+  if (time.next_day) {
     if (day == calendar::kMaxDay) return Err(FailureKind::CapacityExceeded{capacity::kDateYear});
     ++day;
   }
   const EvaluationInstant& now = facts.evaluated_at();
   const std::size_t digits = facts.max_decimal_digits();
-  const std::int64_t offset = time->offset.value_or(now.offset_seconds);
-  RuleResult<ExactDecimal> issue = ExactDecimal::add(
-      ExactDecimal::from_i64(day * kSecondsPerDay + time->seconds - offset), time->fraction, digits);
-  if (!issue) return Err(std::move(issue).error());
+  const std::int64_t offset = time.offset.value_or(now.offset_seconds);
+  ZQ_ASSIGN_OR_RETURN(
+      ExactDecimal issue,
+      ExactDecimal::add(ExactDecimal::from_i64(day * kSecondsPerDay + time.seconds - offset), time.fraction, digits));
   // The instant is the caller's: keep its arithmetic exact whatever its magnitude.
   RuleResult<ExactDecimal> threshold =
       ExactDecimal::subtract(ExactDecimal::from_i64(now.utc_seconds), ExactDecimal::from_i64(kSecondsPerDay), digits);
   if (!threshold) return Err(std::move(threshold).error());
-  RuleResult<ExactDecimal> nanos = ExactDecimal::scale_down(ExactDecimal::from_i64(now.nanoseconds), 9, digits);
-  if (!nanos) return Err(std::move(nanos).error());
-  threshold = ExactDecimal::add(*threshold, *nanos, digits);
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal nanos, ExactDecimal::scale_down(ExactDecimal::from_i64(now.nanoseconds), 9, digits));
+  threshold = ExactDecimal::add(*threshold, nanos, digits);
   if (!threshold) return Err(std::move(threshold).error());
-  return *issue >= *threshold;
+  return issue >= *threshold;
 }
 
 // hh:mm:ss with hours 00 to 23, optionally followed by "Z".
@@ -242,9 +236,8 @@ RuleResult<bool> issue_date_not_future(const Facts& facts, ElementIndex node) {
   }
   const EvaluationInstant& now = facts.evaluated_at();
   const std::int64_t issue_start = day_number(date->date) * kSecondsPerDay - date->offset.value_or(now.offset_seconds);
-  RuleResult<std::int64_t> today = today_start(now);
-  if (!today) return Err(std::move(today).error());
-  return issue_start <= *today;
+  ZQ_ASSIGN_OR_RETURN(std::int64_t today, today_start(now));
+  return issue_start <= today;
 }
 
 RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
@@ -257,11 +250,9 @@ RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
   if (xml::normalize_space(supply_text).empty()) return true;
   const std::string_view end_text = view.element(end_node).text;
   if (!ksa_dates::delivery_calendar(supply_text) || !ksa_dates::delivery_calendar(end_text)) return true;
-  RuleResult<ksa_dates::ParsedDate> start = parse_date(supply_text);
-  if (!start) return Err(std::move(start).error());
-  RuleResult<ksa_dates::ParsedDate> end = parse_date(end_text);
-  if (!end) return Err(std::move(end).error());
-  return day_number(end->date) >= day_number(start->date);
+  ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate start, parse_date(supply_text));
+  ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate end, parse_date(end_text));
+  return day_number(end.date) >= day_number(start.date);
 }
 
 // YYYY-MM-DD from 2000 on; February has 29 days in every fourth year, as the authority's

@@ -115,13 +115,11 @@ RuleResult<ContextList> select_categories(const XmlView& view, std::span<const E
                                           std::span<const std::string_view> letters, bool check_vat) {
   ContextList out;
   for (ElementIndex node : nodes) {
-    RuleResult<std::string> id = normalized_child(view, node, "ID");
-    if (!id) return Err(std::move(id).error());
-    if (std::find(letters.begin(), letters.end(), *id) == letters.end()) continue;
+    ZQ_ASSIGN_OR_RETURN(std::string id, normalized_child(view, node, "ID"));
+    if (std::find(letters.begin(), letters.end(), id) == letters.end()) continue;
     if (check_vat) {
-      RuleResult<bool> vat = structural::is_vat(view, node);
-      if (!vat) return Err(std::move(vat).error());
-      if (!*vat) continue;
+      ZQ_ASSIGN_OR_RETURN(bool vat, structural::is_vat(view, node));
+      if (!vat) continue;
     }
     out.push_back(node);
   }
@@ -151,12 +149,10 @@ RuleResult<ContextList> gather_standard_rate(const XmlView& view) {
   ContextList candidates;
   for (ElementIndex category : view.all_path(kAdjustmentCategory)) {
     const ElementIndex adjustment = *view.element(category).parent;
-    RuleResult<bool> allowance = structural::indicator(view, adjustment, false);
-    if (!allowance) return Err(std::move(allowance).error());
-    if (!*allowance) {
-      RuleResult<bool> charge = structural::indicator(view, adjustment, true);
-      if (!charge) return Err(std::move(charge).error());
-      if (!*charge) continue;
+    ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, false));
+    if (!allowance) {
+      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, adjustment, true));
+      if (!charge) continue;
     }
     candidates.push_back(category);
   }
@@ -226,9 +222,8 @@ RuleResult<bool> reason_length(const XmlView& view, ElementIndex category) {
 }
 
 RuleResult<bool> has_nonempty_child(const XmlView& view, ElementIndex element, std::string_view local_name) {
-  RuleResult<std::string> value = normalized_child(view, element, local_name);
-  if (!value) return Err(std::move(value).error());
-  return !value->empty();
+  ZQ_ASSIGN_OR_RETURN(std::string value, normalized_child(view, element, local_name));
+  return !value.empty();
 }
 
 // A category with a reason code must also give the reason text.
@@ -240,10 +235,11 @@ RuleResult<bool> reason_text_given(const XmlView& view, ElementIndex category) {
 // The reason code, when given, is one of the codes of the category's list.
 RuleResult<bool> reason_code_listed(const XmlView& view, ElementIndex category,
                                     std::string_view zero_reasons) {
-  RuleResult<std::string> reason = normalized_child(view, category, "TaxExemptionReasonCode");
-  if (!reason) return Err(std::move(reason).error());
-  if (reason->empty()) return true;
-  if (reason->find(' ') != std::string::npos) return false;
+  ZQ_ASSIGN_OR_RETURN(std::string reason, normalized_child(view, category, "TaxExemptionReasonCode"));
+  if (reason.empty()) return true;
+  if (reason.find(' ') != std::string::npos) return false;
+  // Kept as a Result: a moved-out string compared with literals trips GCC 12's
+  // maybe-uninitialized warning.
   RuleResult<std::string> id = normalized_child(view, category, "ID");
   if (!id) return Err(std::move(id).error());
   std::string_view list;
@@ -251,14 +247,13 @@ RuleResult<bool> reason_code_listed(const XmlView& view, ElementIndex category,
   else if (*id == "O") list = kOutOfScopeReasons;
   else if (*id == "Z") list = zero_reasons;
   else return false;
-  return code_lists::listed(list, *reason);
+  return code_lists::listed(list, reason);
 }
 
 // A category of that letter carries a reason code.
 RuleResult<bool> reason_code_given(const XmlView& view, ElementIndex category, std::string_view letter) {
-  RuleResult<std::string> id = normalized_child(view, category, "ID");
-  if (!id) return Err(std::move(id).error());
-  if (*id != letter) return true;
+  ZQ_ASSIGN_OR_RETURN(std::string id, normalized_child(view, category, "ID"));
+  if (id != letter) return true;
   return has_nonempty_child(view, category, "TaxExemptionReasonCode");
 }
 
@@ -267,9 +262,8 @@ RuleResult<bool> standard_rate(const XmlView& view, ElementIndex category) {
   const std::vector<ElementIndex> percents = view.children(category, ns::kCbc, "Percent");
   if (percents.empty()) return true;
   if (percents.size() > 1) return Err(FailureKind::MultipleValues{});
-  RuleResult<double> v = decimal::parse_double(view.element(percents[0]).text);
-  if (!v) return Err(std::move(v).error());
-  return std::floor(*v) == 15.0 || *v == 5.0;
+  ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(percents[0]).text));
+  return std::floor(v) == 15.0 || v == 5.0;
 }
 
 RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t context) {

@@ -90,10 +90,9 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
       return n >= 7 && n <= 9;
     }
     case 3: {
-      RuleResult<std::optional<std::string_view>> profile =
-          view.singleton_text(view.children(context, ns::kCbc, "ProfileID"));
-      if (!profile) return Err(std::move(profile).error());
-      return profile->has_value() && xml::normalize_space(**profile) == kReportingProcess;
+      ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> profile,
+                          view.singleton_text(view.children(context, ns::kCbc, "ProfileID")));
+      return profile.has_value() && xml::normalize_space(*profile) == kReportingProcess;
     }
     case 4: {
       std::size_t with_subtotals = 0;
@@ -106,15 +105,13 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
       return fields::has_child(view, parent_of(view, context), ns::kCbc, "MultiplierFactorNumeric");
     case 6: return fields::has_child(view, parent_of(view, context), ns::kCbc, "BaseAmount");
     case 7: {
-      RuleResult<bool> charge = structural::indicator(view, context, true);
-      if (!charge) return Err(std::move(charge).error());
-      return !*charge;
+      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, context, true));
+      return !charge;
     }
     case 8: {
-      RuleResult<std::string_view> unit =
-          fields::single_attribute(view, view.path(context, kPriceBaseQuantity), "unitCode");
-      if (!unit) return Err(std::move(unit).error());
-      return text::characters(*unit) <= kMaxUnitCodeCharacters;
+      ZQ_ASSIGN_OR_RETURN(std::string_view unit,
+                          fields::single_attribute(view, view.path(context, kPriceBaseQuantity), "unitCode"));
+      return text::characters(unit) <= kMaxUnitCodeCharacters;
     }
     case 9: {
       const std::string_view quantity = view.element(context).text;

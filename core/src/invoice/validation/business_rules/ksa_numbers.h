@@ -29,18 +29,16 @@ inline RuleResult<std::optional<ExactDecimal>> single_decimal(const XmlView& vie
                                                               std::size_t max_digits) {
   if (nodes.empty()) return std::optional<ExactDecimal>{};
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
-  RuleResult<ExactDecimal> value = ExactDecimal::parse(view.element(nodes.front()).text, max_digits);
-  if (!value) return Err(std::move(value).error());
-  return std::optional<ExactDecimal>(std::move(*value));
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal value, ExactDecimal::parse(view.element(nodes.front()).text, max_digits));
+  return std::optional<ExactDecimal>(std::move(value));
 }
 
 // Whether some node reads as an xs:double above 0; nodes are read in order up to the
 // first such one, and a text that is no xs:double before it is the failure.
 inline RuleResult<bool> any_positive(const XmlView& view, std::span<const ElementIndex> nodes) {
   for (ElementIndex node : nodes) {
-    RuleResult<double> v = decimal::parse_double(view.element(node).text);
-    if (!v) return Err(std::move(v).error());
-    if (*v > 0) return true;
+    ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(node).text));
+    if (v > 0) return true;
   }
   return false;
 }
@@ -48,9 +46,8 @@ inline RuleResult<bool> any_positive(const XmlView& view, std::span<const Elemen
 // Whether some node reads as an xs:double equal to 0 (read up to the first such one).
 inline RuleResult<bool> any_zero(const XmlView& view, std::span<const ElementIndex> nodes) {
   for (ElementIndex node : nodes) {
-    RuleResult<double> v = decimal::parse_double(view.element(node).text);
-    if (!v) return Err(std::move(v).error());
-    if (*v == 0) return true;
+    ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(node).text));
+    if (v == 0) return true;
   }
   return false;
 }

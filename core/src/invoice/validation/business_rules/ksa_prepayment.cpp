@@ -76,9 +76,8 @@ RuleResult<double> sum_double(const XmlView& view, const std::vector<ElementInde
   double sum = 0;
   bool first = true;
   for (ElementIndex node : nodes) {
-    RuleResult<double> v = decimal::parse_double(view.element(node).text);
-    if (!v) return Err(std::move(v).error());
-    sum = first ? *v : sum + *v;
+    ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(node).text));
+    sum = first ? v : sum + v;
     first = false;
   }
   return sum;
@@ -88,9 +87,8 @@ RuleResult<double> sum_double(const XmlView& view, const std::vector<ElementInde
 RuleResult<FormattedNumber> formatted_double(const Facts& facts, const std::vector<ElementIndex>& nodes) {
   if (nodes.empty()) return FormattedNumber(FormattedNumber::NaN{});
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
-  RuleResult<double> v = decimal::parse_double(facts.view().element(nodes.front()).text);
-  if (!v) return Err(std::move(v).error());
-  return FormattedNumber::from_double(*v, facts.max_decimal_digits());
+  ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(facts.view().element(nodes.front()).text));
+  return FormattedNumber::from_double(v, facts.max_decimal_digits());
 }
 
 // The normalized text of the single node; the empty text for none.
@@ -109,6 +107,8 @@ RuleResult<bool> zero_branch(const XmlView& view, ElementIndex subtotal) {
   bool has_o = false;
   bool has_e_or_z = false;
   for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
+    // Kept as a Result: a moved-out string compared with literals trips GCC 12's
+    // maybe-uninitialized warning.
     RuleResult<std::string> code = category_code(view, category);
     if (!code) return Err(std::move(code).error());
     if (*code == "S") return false;
@@ -118,48 +118,41 @@ RuleResult<bool> zero_branch(const XmlView& view, ElementIndex subtotal) {
   const std::vector<ElementIndex> percents = view.path(subtotal, kCategoryPercent);
   if (has_o && percents.empty()) return true;
   if (has_e_or_z) return true;
-  RuleResult<std::string> percent = single_normalized(view, percents);
-  if (!percent) return Err(std::move(percent).error());
-  return percent->empty();
+  ZQ_ASSIGN_OR_RETURN(std::string percent, single_normalized(view, percents));
+  return percent.empty();
 }
 
 RuleResult<bool> total(Facts& facts) {
   const XmlView& view = facts.view();
   if (!is_invoice_root(view)) return true;
-  RuleResult<std::optional<ExactDecimal>> read =
-      single_decimal(view, view.path(0, kPrepaidAmount), facts.max_decimal_digits());
-  if (!read) return Err(std::move(read).error());
-  const ExactDecimal prepaid = read->value_or(ExactDecimal{});
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> read,
+                      single_decimal(view, view.path(0, kPrepaidAmount), facts.max_decimal_digits()));
+  const ExactDecimal prepaid = read.value_or(ExactDecimal{});
   const std::vector<ElementIndex> taxable = view.path(0, kSubtotalTaxable);
   const std::vector<ElementIndex> tax = view.path(0, kSubtotalTax);
   if (prepaid.is_zero() && (!taxable.empty() || !tax.empty())) return false;
-  RuleResult<double> st = sum_double(view, taxable);
-  if (!st) return Err(std::move(st).error());
-  RuleResult<double> sx = sum_double(view, tax);
-  if (!sx) return Err(std::move(sx).error());
-  if (!prepaid.is_zero() && *st > 0 && *sx > 0) {
+  ZQ_ASSIGN_OR_RETURN(double st, sum_double(view, taxable));
+  ZQ_ASSIGN_OR_RETURN(double sx, sum_double(view, tax));
+  if (!prepaid.is_zero() && st > 0 && sx > 0) {
     for (ElementIndex code : view.path(0, kReferenceTypeCodes)) {
       if (view.element(code).text != kPrepaymentTypeCode) return false;
     }
   }
-  RuleResult<FormattedNumber> sum = FormattedNumber::from_double(*st + *sx, facts.max_decimal_digits());
-  if (!sum) return Err(std::move(sum).error());
-  return FormattedNumber::from_decimal(prepaid) == *sum;
+  ZQ_ASSIGN_OR_RETURN(FormattedNumber sum, FormattedNumber::from_double(st + sx, facts.max_decimal_digits()));
+  return FormattedNumber::from_decimal(prepaid) == sum;
 }
 
 RuleResult<bool> zero_tax(Facts& facts, ElementIndex subtotal) {
   const XmlView& view = facts.view();
   RuleResult<bool> zero = zero_branch(view, subtotal);
   if (!zero || !*zero) return zero ? RuleResult<bool>(true) : zero;
-  RuleResult<FormattedNumber> ta = formatted_double(facts, view.path(subtotal, kTaxAmount));
-  if (!ta) return Err(std::move(ta).error());
+  ZQ_ASSIGN_OR_RETURN(FormattedNumber ta, formatted_double(facts, view.path(subtotal, kTaxAmount)));
   // The taxable amount must be a decimal; its value does not enter the comparison.
-  RuleResult<std::optional<ExactDecimal>> taxable =
-      single_decimal(view, view.path(subtotal, kTaxableAmount), facts.max_decimal_digits());
-  if (!taxable) return Err(std::move(taxable).error());
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> taxable,
+                      single_decimal(view, view.path(subtotal, kTaxableAmount), facts.max_decimal_digits()));
   const FormattedNumber expected =
-      *taxable ? FormattedNumber(FormattedNumber::Finite{}) : FormattedNumber(FormattedNumber::NaN{});
-  return *ta == expected;
+      taxable ? FormattedNumber(FormattedNumber::Finite{}) : FormattedNumber(FormattedNumber::NaN{});
+  return ta == expected;
 }
 
 RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
@@ -167,38 +160,33 @@ RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
   const std::size_t digits = facts.max_decimal_digits();
   RuleResult<bool> zero = zero_branch(view, subtotal);
   if (!zero || *zero) return zero;
-  RuleResult<std::string> percent = single_normalized(view, view.path(subtotal, kCategoryPercent));
-  if (!percent) return Err(std::move(percent).error());
-  if (percent->empty()) return false;
-  RuleResult<FormattedNumber> ta = formatted_double(facts, view.path(subtotal, kTaxAmount));
-  if (!ta) return Err(std::move(ta).error());
+  ZQ_ASSIGN_OR_RETURN(std::string percent, single_normalized(view, view.path(subtotal, kCategoryPercent)));
+  if (percent.empty()) return false;
+  ZQ_ASSIGN_OR_RETURN(FormattedNumber ta, formatted_double(facts, view.path(subtotal, kTaxAmount)));
   const std::vector<ElementIndex> taxable = view.path(subtotal, kTaxableAmount);
   if (taxable.size() > 1) return Err(FailureKind::MultipleValues{});
   std::optional<double> t;
   if (!taxable.empty()) {
-    RuleResult<double> v = decimal::parse_double(view.element(taxable.front()).text);
-    if (!v) return Err(std::move(v).error());
-    t = *v;
+    ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(taxable.front()).text));
+    t = v;
   }
   std::optional<ExactDecimal> r;
   for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
     RuleResult<bool> vat = structural::is_vat(view, category);
     if (!vat) return vat;
     if (!*vat) continue;
-    RuleResult<std::optional<ExactDecimal>> one =
-        single_decimal(view, view.children(category, ns::kCbc, "Percent"), digits);
-    if (!one) return Err(std::move(one).error());
-    if (!*one) continue;
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> one,
+                        single_decimal(view, view.children(category, ns::kCbc, "Percent"), digits));
+    if (!one) continue;
     if (r) return Err(FailureKind::MultipleValues{});
-    r = std::move(**one);
+    r = std::move(*one);
   }
-  if (!r || !t) return ta->get_if<FormattedNumber::NaN>() != nullptr;
+  if (!r || !t) return ta.get_if<FormattedNumber::NaN>() != nullptr;
   const double v = ((*t * ExactDecimal::to_double(*r)) / 100) * 100 + 0.01;
   const double e = xpath_round(v) / 100;
   for (const double candidate : {e - 0.01, e + 0.01, e}) {
-    RuleResult<FormattedNumber> f = FormattedNumber::from_double(candidate, digits);
-    if (!f) return Err(std::move(f).error());
-    if (*ta == *f) return true;
+    ZQ_ASSIGN_OR_RETURN(FormattedNumber f, FormattedNumber::from_double(candidate, digits));
+    if (ta == f) return true;
   }
   return false;
 }
@@ -214,9 +202,8 @@ bool all_prepayment_codes(const XmlView& view, const std::vector<ElementIndex>& 
 RuleResult<bool> type_code(const XmlView& view, ElementIndex reference) {
   const std::vector<ElementIndex> codes = view.path(reference, kTypeCode);
   if (codes.empty() || all_prepayment_codes(view, codes)) return true;
-  RuleResult<std::string> code = single_normalized(view, codes);
-  if (!code) return Err(std::move(code).error());
-  return *code == kPrepaymentTypeCode;
+  ZQ_ASSIGN_OR_RETURN(std::string code, single_normalized(view, codes));
+  return code == kPrepaymentTypeCode;
 }
 
 ElementIndex line_of(const XmlView& view, ElementIndex reference) {
@@ -268,16 +255,14 @@ RuleResult<bool> two_decimals(Facts& facts, ElementIndex subtotal) {
 RuleResult<bool> rate_zero(Facts& facts, ElementIndex subtotal, std::string_view letter) {
   const XmlView& view = facts.view();
   for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
-    RuleResult<std::string> code = category_code(view, category);
-    if (!code) return Err(std::move(code).error());
-    if (*code != letter) continue;
+    ZQ_ASSIGN_OR_RETURN(std::string code, category_code(view, category));
+    if (code != letter) continue;
     RuleResult<bool> vat = structural::is_vat(view, category);
     if (!vat) return vat;
     if (!*vat) continue;
-    RuleResult<std::optional<ExactDecimal>> percent =
-        single_decimal(view, view.path(subtotal, kCategoryPercent), facts.max_decimal_digits());
-    if (!percent) return Err(std::move(percent).error());
-    return *percent && (*percent)->is_zero();
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> percent,
+                        single_decimal(view, view.path(subtotal, kCategoryPercent), facts.max_decimal_digits()));
+    return percent && (percent)->is_zero();
   }
   return true;
 }
@@ -286,10 +271,9 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   const XmlView& view = facts.view();
   if (check.sub == 0) return document_root(view);
   if (!is_invoice_root(view)) return ContextList{};
-  RuleResult<bool> positive = prepaid_positive(facts);
-  if (!positive) return Err(std::move(positive).error());
+  ZQ_ASSIGN_OR_RETURN(bool positive, prepaid_positive(facts));
   const bool wanted = check.sub >= 3;
-  if (*positive != wanted) return ContextList{};
+  if (positive != wanted) return ContextList{};
   switch (check.sub) {
     case 1: case 2: case 9: case 10: case 11: case 12: case 13: case 14:
       return view.path(0, kSubtotals);

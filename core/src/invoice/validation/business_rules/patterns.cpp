@@ -374,32 +374,29 @@ class Translator {
         return "(?:(?!" + *subtracted + ")" + base() + ")";
       }
       if (*c == '[') return Err(invalid());
-      auto item = class_item();
-      if (!item) return Err(std::move(item).error());
+      ZQ_ASSIGN_OR_RETURN(auto item, class_item());
       // A set named twice adds nothing; its explicit ranges can be long ([\C\C...]).
-      if (seen.insert(*item).second) content += *item;
+      if (seen.insert(item).second) content += item;
       ++items;
     }
   }
 
   // One member of a class: a character, a range of two characters, or an escape.
   RuleResult<std::string> class_item() {
-    auto first = class_atom();
-    if (!first) return Err(std::move(first).error());
-    if (!first->single) return std::move(first->members);
+    ZQ_ASSIGN_OR_RETURN(auto first, class_atom());
+    if (!first.single) return std::move(first.members);
     const auto dash = peek();
     const auto after = peek(1);
     if (dash != U'-' || !after || *after == ']' || *after == '[') {
       std::string out;
-      append_member(out, *first->single);
+      append_member(out, *first.single);
       return out;
     }
     ++position_;
-    auto last = class_atom();
-    if (!last) return Err(std::move(last).error());
-    if (!last->single || *last->single < *first->single) return Err(invalid());
+    ZQ_ASSIGN_OR_RETURN(auto last, class_atom());
+    if (!last.single || *last.single < *first.single) return Err(invalid());
     std::string out;
-    append_range(out, {*first->single, *last->single});
+    append_range(out, {*first.single, *last.single});
     return out;
   }
 
@@ -455,11 +452,9 @@ bool contains(std::string_view value, std::string_view part) {
 const RuleResult<std::shared_ptr<const Regex>>& MatchCache::compiled(std::string_view pattern) {
   if (const auto it = compiled_.find(pattern); it != compiled_.end()) return it->second;
   auto made = [&]() -> RuleResult<std::shared_ptr<const Regex>> {
-    auto text = patterns::translate(pattern);
-    if (!text) return Err(std::move(text).error());
-    auto regex = Regex::compile(*text);
-    if (!regex) return Err(std::move(regex).error());
-    return std::make_shared<const Regex>(std::move(regex).value());
+    ZQ_ASSIGN_OR_RETURN(auto text, patterns::translate(pattern));
+    ZQ_ASSIGN_OR_RETURN(auto regex, Regex::compile(text));
+    return std::make_shared<const Regex>(std::move(regex));
   }();
   return compiled_.emplace(std::string(pattern), std::move(made)).first->second;
 }

@@ -36,9 +36,8 @@ bool has_child(const XmlView& view, ElementIndex element, std::string_view names
 // The text of the single node, the empty text for none, MultipleValues for more.
 RuleResult<std::string_view> single_text_or_empty(const XmlView& view,
                                                   std::span<const ElementIndex> nodes) {
-  RuleResult<std::optional<std::string_view>> text = view.singleton_text(nodes);
-  if (!text) return Err(std::move(text).error());
-  return text->value_or(std::string_view());
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text, view.singleton_text(nodes));
+  return text.value_or(std::string_view());
 }
 
 // ---- Requirements with more than a line of logic.
@@ -115,9 +114,8 @@ bool has_invoiced_quantity(const XmlView& view, ElementIndex context) {
 }
 
 RuleResult<bool> item_name_not_digits(const XmlView& view, ElementIndex context) {
-  RuleResult<std::string_view> name = single_text_or_empty(view, view.path(context, kItemName));
-  if (!name) return Err(std::move(name).error());
-  return !digits::DIGITS.matches(*name);
+  ZQ_ASSIGN_OR_RETURN(std::string_view name, single_text_or_empty(view, view.path(context, kItemName)));
+  return !digits::DIGITS.matches(name);
 }
 
 RuleResult<bool> has_vat_category_id(const XmlView& view, std::span<const ElementIndex> nodes,
@@ -139,10 +137,8 @@ RuleResult<bool> has_vat_rate(const XmlView& view, ElementIndex context) {
     if (!vat) return vat;
     if (!*vat) continue;
     if (has_child(view, category, ns::kCbc, "Percent")) return true;
-    RuleResult<std::string_view> id =
-        single_text_or_empty(view, view.children(category, ns::kCbc, "ID"));
-    if (!id) return Err(std::move(id).error());
-    if (xml::normalize_space(*id) == "O") return true;
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(category, ns::kCbc, "ID")));
+    if (xml::normalize_space(id) == "O") return true;
   }
   return false;
 }
@@ -315,9 +311,8 @@ RuleResult<bool> scale(const XmlView& view, std::span<const ElementIndex> elemen
 
 RuleResult<bool> is_vat(const XmlView& view, ElementIndex element) {
   for (ElementIndex scheme : view.children(element, ns::kCac, "TaxScheme")) {
-    RuleResult<std::string_view> id = single_text_or_empty(view, view.children(scheme, ns::kCbc, "ID"));
-    if (!id) return Err(std::move(id).error());
-    if (xml::normalize_space(text::upper(*id)) == kVat) return true;
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
+    if (xml::normalize_space(text::upper(id)) == kVat) return true;
   }
   return false;
 }

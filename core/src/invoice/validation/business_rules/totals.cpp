@@ -67,9 +67,8 @@ RuleResult<ExactDecimal> line_net_sum(Facts& facts) {
   if (is_invoice_root(view)) {
     for (ElementIndex line : view.children(0, ns::kCac, "InvoiceLine")) {
       for (ElementIndex amount : view.children(line, ns::kCbc, "LineExtensionAmount")) {
-        RuleResult<double> value = decimal::parse_double(view.element(amount).text);
-        if (!value) return Err(std::move(value).error());
-        sum += *value;
+        ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(amount).text));
+        sum += value;
       }
     }
   }
@@ -91,16 +90,13 @@ RuleResult<Adjustments> document_adjustments(Facts& facts, ElementIndex parent, 
   const XmlView& view = facts.view();
   Adjustments out;
   for (ElementIndex node : view.children(parent, ns::kCac, "AllowanceCharge")) {
-    RuleResult<bool> matches = structural::indicator(view, node, charge);
-    if (!matches) return Err(std::move(matches).error());
-    if (!*matches) continue;
+    ZQ_ASSIGN_OR_RETURN(bool matches, structural::indicator(view, node, charge));
+    if (!matches) continue;
     ++out.count;
-    RuleResult<std::optional<ExactDecimal>> amount = facts.amount(node, "Amount");
-    if (!amount) return Err(std::move(amount).error());
-    if (!*amount) continue;
-    RuleResult<ExactDecimal> sum = ExactDecimal::add(out.sum, **amount, facts.max_decimal_digits());
-    if (!sum) return Err(std::move(sum).error());
-    out.sum = std::move(*sum);
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, facts.amount(node, "Amount"));
+    if (!amount) continue;
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, ExactDecimal::add(out.sum, *amount, facts.max_decimal_digits()));
+    out.sum = std::move(sum);
   }
   return out;
 }
@@ -118,53 +114,44 @@ RuleResult<bool> total_matches_adjustments(Facts& facts, ElementIndex ctx, bool 
     if (!at->second) return Err(at->second.error());
     adjustments = &*at->second;
   }
-  RuleResult<std::optional<ExactDecimal>> declared = facts.amount(ctx, total_name);
-  if (!declared) return Err(std::move(declared).error());
-  if (*declared) return **declared == ExactDecimal::round(adjustments->sum);
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(ctx, total_name));
+  if (declared) return *declared == ExactDecimal::round(adjustments->sum);
   return adjustments->count == 0;
 }
 
 RuleResult<bool> charge_total_blank(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
-  RuleResult<std::optional<std::string_view>> text =
-      view.singleton_text(view.children(ctx, ns::kCbc, "ChargeTotalAmount"));
-  if (!text) return Err(std::move(text).error());
-  return text->has_value() && xml::normalize_space(**text).empty();
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
+                      view.singleton_text(view.children(ctx, ns::kCbc, "ChargeTotalAmount")));
+  return text.has_value() && xml::normalize_space(*text).empty();
 }
 
 RuleResult<bool> exclusive_total_matches(Facts& facts, ElementIndex ctx) {
   const std::size_t limit = facts.max_decimal_digits();
-  RuleResult<std::optional<ExactDecimal>> x = facts.amount(ctx, "TaxExclusiveAmount");
-  if (!x) return Err(std::move(x).error());
-  RuleResult<std::optional<ExactDecimal>> c = facts.amount(ctx, "ChargeTotalAmount");
-  if (!c) return Err(std::move(c).error());
-  RuleResult<std::optional<ExactDecimal>> a = facts.amount(ctx, "AllowanceTotalAmount");
-  if (!a) return Err(std::move(a).error());
-  if (!*c && !*a) {
-    RuleResult<std::optional<ExactDecimal>> l = facts.amount(ctx, "LineExtensionAmount");
-    if (!l) return Err(std::move(l).error());
-    return *x && *l && **x == **l;
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> x, facts.amount(ctx, "TaxExclusiveAmount"));
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> c, facts.amount(ctx, "ChargeTotalAmount"));
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> a, facts.amount(ctx, "AllowanceTotalAmount"));
+  if (!c && !a) {
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> l, facts.amount(ctx, "LineExtensionAmount"));
+    return x && l && *x == *l;
   }
   const RuleResult<ExactDecimal>& lines = facts.totals_line_net_sum().get([&] { return line_net_sum(facts); });
   if (!lines) return Err(lines.error());
   ExactDecimal v = *lines;
-  if (*c) {
-    RuleResult<ExactDecimal> sum = ExactDecimal::add(v, **c, limit);
-    if (!sum) return Err(std::move(sum).error());
-    v = std::move(*sum);
+  if (c) {
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, ExactDecimal::add(v, *c, limit));
+    v = std::move(sum);
   }
-  if (*a) {
-    RuleResult<ExactDecimal> difference = ExactDecimal::subtract(v, **a, limit);
-    if (!difference) return Err(std::move(difference).error());
-    v = std::move(*difference);
+  if (a) {
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal difference, ExactDecimal::subtract(v, *a, limit));
+    v = std::move(difference);
   }
-  return *x && **x == ExactDecimal::round(v);
+  return x && *x == ExactDecimal::round(v);
 }
 
 RuleResult<ExactDecimal> rounded_difference(const ExactDecimal& a, const ExactDecimal& b, std::size_t limit) {
-  RuleResult<ExactDecimal> difference = ExactDecimal::subtract(a, b, limit);
-  if (!difference) return Err(std::move(difference).error());
-  return ExactDecimal::round(*difference);
+  ZQ_ASSIGN_OR_RETURN(ExactDecimal difference, ExactDecimal::subtract(a, b, limit));
+  return ExactDecimal::round(difference);
 }
 
 RuleResult<bool> payable_amount_matches(Facts& facts, ElementIndex ctx) {
@@ -173,9 +160,8 @@ RuleResult<bool> payable_amount_matches(Facts& facts, ElementIndex ctx) {
   const std::string_view names[4] = {"PayableAmount", "TaxInclusiveAmount", "PrepaidAmount",
                                      "PayableRoundingAmount"};
   for (std::size_t i = 0; i < 4; ++i) {
-    RuleResult<std::optional<ExactDecimal>> value = facts.amount(ctx, names[i]);
-    if (!value) return Err(std::move(value).error());
-    read[i] = std::move(*value);
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> value, facts.amount(ctx, names[i]));
+    read[i] = std::move(value);
   }
   const auto& [payable, inclusive, prepaid, rounding] = read;
   if (!payable || !inclusive) return false;
@@ -183,16 +169,14 @@ RuleResult<bool> payable_amount_matches(Facts& facts, ElementIndex ctx) {
   std::optional<ExactDecimal> left;   // the payable amount, less the rounding amount
   std::optional<ExactDecimal> right;  // the inclusive amount, less the prepaid amount
   if (rounding) {
-    RuleResult<ExactDecimal> r = rounded_difference(*payable, *rounding, limit);
-    if (!r) return Err(std::move(r).error());
-    left = std::move(*r);
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal r, rounded_difference(*payable, *rounding, limit));
+    left = std::move(r);
   } else {
     left = *payable;
   }
   if (prepaid) {
-    RuleResult<ExactDecimal> r = rounded_difference(*inclusive, *prepaid, limit);
-    if (!r) return Err(std::move(r).error());
-    right = std::move(*r);
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal r, rounded_difference(*inclusive, *prepaid, limit));
+    right = std::move(r);
   } else {
     right = *inclusive;
   }
@@ -210,15 +194,13 @@ RuleResult<bool> totals_passes(Facts& facts, const RuleCheck& check, ElementInde
       return total_matches_adjustments(facts, ctx, false, "AllowanceTotalAmount");
     case kChargeTotalBlank:
     case kExclusiveBlank: {
-      RuleResult<bool> blank = charge_total_blank(facts, ctx);
-      if (!blank) return Err(std::move(blank).error());
-      return !*blank;
+      ZQ_ASSIGN_OR_RETURN(bool blank, charge_total_blank(facts, ctx));
+      return !blank;
     }
     case kChargeTotal:
     case kExclusiveTotal: {
-      RuleResult<bool> blank = charge_total_blank(facts, ctx);
-      if (!blank) return Err(std::move(blank).error());
-      if (*blank) return true;
+      ZQ_ASSIGN_OR_RETURN(bool blank, charge_total_blank(facts, ctx));
+      if (blank) return true;
       return check.sub == kChargeTotal ? total_matches_adjustments(facts, ctx, true, "ChargeTotalAmount")
                                        : exclusive_total_matches(facts, ctx);
     }

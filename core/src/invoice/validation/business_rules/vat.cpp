@@ -83,9 +83,8 @@ std::vector<T> concatenated(std::vector<T> a, const std::vector<T>& b) {
 // ---- The operations of the checks.
 
 RuleResult<bool> code_matches(const XmlView& view, ElementIndex node, std::string_view code) {
-  RuleResult<std::optional<std::string_view>> id = view.singleton_text(view.children(node, ns::kCbc, "ID"));
-  if (!id) return Err(std::move(id).error());
-  return xml::normalize_space(id->value_or(std::string_view())) == code;
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.children(node, ns::kCbc, "ID")));
+  return xml::normalize_space(id.value_or(std::string_view())) == code;
 }
 
 RuleResult<bool> category_matches(const XmlView& view, ElementIndex node, std::string_view code) {
@@ -116,9 +115,8 @@ RuleResult<bool> has_vat_id(const XmlView& view, std::span<const ElementIndex> n
 
 RuleResult<bool> any_double_zero(const XmlView& view, std::span<const ElementIndex> nodes) {
   for (ElementIndex node : nodes) {
-    RuleResult<double> value = decimal::parse_double(view.element(node).text);
-    if (!value) return Err(std::move(value).error());
-    if (*value == 0.0) return true;
+    ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(node).text));
+    if (value == 0.0) return true;
   }
   return false;
 }
@@ -127,64 +125,56 @@ RuleResult<bool> rate_passes(Facts& facts, ElementIndex category, std::string_vi
   const XmlView& view = facts.view();
   if (code.starts_with("S")) {
     for (ElementIndex percent : view.children(category, ns::kCbc, "Percent")) {
-      RuleResult<double> value = decimal::parse_double(view.element(percent).text);
-      if (!value) return Err(std::move(value).error());
-      if (*value > 0.0) return true;
+      ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(percent).text));
+      if (value > 0.0) return true;
     }
     return false;
   }
-  RuleResult<std::optional<ExactDecimal>> rate = facts.amount(category, "Percent");
-  if (!rate) return Err(std::move(rate).error());
-  return rate->has_value() && (*rate)->is_zero();
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> rate, facts.amount(category, "Percent"));
+  return rate.has_value() && (rate)->is_zero();
 }
 
 // The single child read as a double; none without one.
 RuleResult<std::optional<double>> single_double(const XmlView& view, ElementIndex node, std::string_view name) {
-  RuleResult<std::optional<std::string_view>> text = view.singleton_text(view.children(node, ns::kCbc, name));
-  if (!text) return Err(std::move(text).error());
-  if (!*text) return std::optional<double>();
-  RuleResult<double> value = decimal::parse_double(**text);
-  if (!value) return Err(std::move(value).error());
-  return std::optional<double>(*value);
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text, view.singleton_text(view.children(node, ns::kCbc, name)));
+  if (!text) return std::optional<double>();
+  ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(*text));
+  return std::optional<double>(value);
 }
 
 // The breakdown's tax amount against taxable x rate / 100, rounded to cents, within one
 // cent per invoice line of the document.
 RuleResult<bool> tax_computation(Facts& facts, ElementIndex subtotal) {
   const XmlView& view = facts.view();
-  RuleResult<std::optional<double>> tax = single_double(view, subtotal, "TaxAmount");
-  if (!tax) return Err(std::move(tax).error());
-  RuleResult<std::optional<double>> taxable = single_double(view, subtotal, "TaxableAmount");
-  if (!taxable) return Err(std::move(taxable).error());
+  ZQ_ASSIGN_OR_RETURN(std::optional<double> tax, single_double(view, subtotal, "TaxAmount"));
+  ZQ_ASSIGN_OR_RETURN(std::optional<double> taxable, single_double(view, subtotal, "TaxableAmount"));
   std::vector<ElementIndex> rates;
   for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
-    RuleResult<bool> vat = structural::is_vat(view, category);
-    if (!vat) return Err(std::move(vat).error());
-    if (*vat) rates = concatenated(std::move(rates), view.children(category, ns::kCbc, "Percent"));
+    ZQ_ASSIGN_OR_RETURN(bool vat, structural::is_vat(view, category));
+    if (vat) rates = concatenated(std::move(rates), view.children(category, ns::kCbc, "Percent"));
   }
   if (rates.size() > 1) return Err(FailureKind::MultipleValues{});
   std::optional<double> rate;
   if (rates.size() == 1) {
-    RuleResult<double> value = decimal::parse_double(view.element(rates[0]).text);
-    if (!value) return Err(std::move(value).error());
-    rate = *value;
+    ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(rates[0]).text));
+    rate = value;
   }
   double c = std::nan("");
-  if (*taxable && rate) c = **taxable * (*rate / 100.0);
+  if (taxable && rate) c = *taxable * (*rate / 100.0);
   if (std::isinf(c)) return Err(FailureKind::InvalidDouble{});
   if (!std::isnan(c)) {
-    RuleResult<ExactDecimal> exact = ExactDecimal::parse(number_text::shortest_fixed(c), facts.max_decimal_digits());
-    if (!exact) return Err(std::move(exact).error());
-    c = ExactDecimal::to_double(ExactDecimal::round_half_even(*exact)) * 100.0;
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal exact,
+                        ExactDecimal::parse(number_text::shortest_fixed(c), facts.max_decimal_digits()));
+    c = ExactDecimal::to_double(ExactDecimal::round_half_even(exact)) * 100.0;
   }
   const double r = xpath_round(c) / 100.0;
   const std::size_t lines = facts.count(ns::kCac, "InvoiceLine");
   const double tolerance = static_cast<double>(static_cast<float>(lines) / 100.0F);
   const double upper = xpath_round((r + tolerance) * 100.0) / 100.0;
   const double lower = xpath_round((r - tolerance) * 100.0) / 100.0;
-  if (!*tax) return false;
-  if (lower <= **tax && **tax <= upper) return true;
-  return **tax == r;
+  if (!tax) return false;
+  if (lower <= *tax && *tax <= upper) return true;
+  return *tax == r;
 }
 
 // ---- Values computed once per run.
@@ -225,44 +215,35 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
   for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, ns::kCac, "TaxCategory"));
   const std::vector<ElementIndex> invoice_lines = view.children(root, ns::kCac, "InvoiceLine");
   for (ElementIndex line : invoice_lines) used = concatenated(std::move(used), view.path(line, kLineItemCategories));
-  RuleResult<bool> is_used = has_vat_id(view, used, code);
-  if (!is_used) return Err(std::move(is_used).error());
-  if (!*is_used) return std::optional<ExactDecimal>();
+  ZQ_ASSIGN_OR_RETURN(bool is_used, has_vat_id(view, used, code));
+  if (!is_used) return std::optional<ExactDecimal>();
 
   ExactDecimal computed;
   auto add_amount = [&](ElementIndex node, std::string_view name, bool subtract) -> RuleResult<bool> {
-    RuleResult<std::optional<ExactDecimal>> amount = facts.amount(node, name);
-    if (!amount) return Err(std::move(amount).error());
-    if (!*amount) return true;
-    RuleResult<ExactDecimal> sum = added(computed, **amount, subtract, limit);
-    if (!sum) return Err(std::move(sum).error());
-    computed = std::move(*sum);
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, facts.amount(node, name));
+    if (!amount) return true;
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, added(computed, *amount, subtract, limit));
+    computed = std::move(sum);
     return true;
   };
   for (ElementIndex line : invoice_lines) {
-    RuleResult<bool> carries = has_code(view, view.path(line, kLineItemCategories), code);
-    if (!carries) return Err(std::move(carries).error());
-    if (!*carries) continue;
-    RuleResult<bool> ok = add_amount(line, "LineExtensionAmount", false);
-    if (!ok) return Err(std::move(ok).error());
+    ZQ_ASSIGN_OR_RETURN(bool carries, has_code(view, view.path(line, kLineItemCategories), code));
+    if (!carries) continue;
+    ZQ_TRY(add_amount(line, "LineExtensionAmount", false));
   }
   // Allowances are subtracted as one sum, then charges added as one sum.
   for (bool charge : {false, true}) {
     const ExactDecimal before = computed;
     computed = ExactDecimal();
     for (ElementIndex ac : adjustments) {
-      RuleResult<bool> kind = structural::indicator(view, ac, charge);
-      if (!kind) return Err(std::move(kind).error());
-      if (!*kind) continue;
-      RuleResult<bool> carries = has_code(view, view.children(ac, ns::kCac, "TaxCategory"), code);
-      if (!carries) return Err(std::move(carries).error());
-      if (!*carries) continue;
-      RuleResult<bool> ok = add_amount(ac, "Amount", false);
-      if (!ok) return Err(std::move(ok).error());
+      ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, ac, charge));
+      if (!kind) continue;
+      ZQ_ASSIGN_OR_RETURN(bool carries, has_code(view, view.children(ac, ns::kCac, "TaxCategory"), code));
+      if (!carries) continue;
+      ZQ_TRY(add_amount(ac, "Amount", false));
     }
-    RuleResult<ExactDecimal> total = added(before, computed, !charge, limit);
-    if (!total) return Err(std::move(total).error());
-    computed = std::move(*total);
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal total, added(before, computed, !charge, limit));
+    computed = std::move(total);
   }
   return std::optional<ExactDecimal>(std::move(computed));
 }
@@ -271,15 +252,12 @@ RuleResult<ExactDecimal> standard_taxable(Facts& facts, ElementIndex total) {
   const XmlView& view = facts.view();
   ExactDecimal sum;
   for (ElementIndex subtotal : view.children(total, ns::kCac, "TaxSubtotal")) {
-    RuleResult<bool> standard = has_code(view, view.children(subtotal, ns::kCac, "TaxCategory"), "S");
-    if (!standard) return Err(std::move(standard).error());
-    if (!*standard) continue;
-    RuleResult<std::optional<ExactDecimal>> amount = facts.amount(subtotal, "TaxableAmount");
-    if (!amount) return Err(std::move(amount).error());
-    if (!*amount) continue;
-    RuleResult<ExactDecimal> next = ExactDecimal::add(sum, **amount, facts.max_decimal_digits());
-    if (!next) return Err(std::move(next).error());
-    sum = std::move(*next);
+    ZQ_ASSIGN_OR_RETURN(bool standard, has_code(view, view.children(subtotal, ns::kCac, "TaxCategory"), "S"));
+    if (!standard) continue;
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, facts.amount(subtotal, "TaxableAmount"));
+    if (!amount) continue;
+    ZQ_ASSIGN_OR_RETURN(ExactDecimal next, ExactDecimal::add(sum, *amount, facts.max_decimal_digits()));
+    sum = std::move(next);
   }
   return sum;
 }
@@ -303,9 +281,8 @@ RuleResult<bool> taxable_amount_matches(Facts& facts, ElementIndex ctx, std::str
   if (!*at->second) return false;
   const ExactDecimal& computed = **at->second;
   if (code != "S") {
-    RuleResult<std::optional<ExactDecimal>> declared = facts.amount(subtotal, "TaxableAmount");
-    if (!declared) return Err(std::move(declared).error());
-    return declared->has_value() && **declared == computed;
+    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(subtotal, "TaxableAmount"));
+    return declared.has_value() && *declared == computed;
   }
   auto sum = memo.standard_taxable.find(total);
   if (sum == memo.standard_taxable.end()) sum = memo.standard_taxable.emplace(total, standard_taxable(facts, total)).first;
@@ -354,13 +331,11 @@ RuleResult<ContextList> vat_contexts(Facts& facts, const RuleCheck& check) {
 // looks at (BR-S-06 passes charges outright).
 RuleResult<std::optional<bool>> adjustment_gate(const XmlView& view, std::uint8_t sub, ElementIndex ac) {
   if (sub == kSubStandardAllowanceRate) {
-    RuleResult<bool> charge = structural::indicator(view, ac, true);
-    if (!charge) return Err(std::move(charge).error());
-    if (*charge) return std::optional<bool>(true);
+    ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, ac, true));
+    if (charge) return std::optional<bool>(true);
   }
-  RuleResult<bool> applies = structural::indicator(view, ac, sub == kSubStandardChargeRate);
-  if (!applies) return Err(std::move(applies).error());
-  if (!*applies) return std::optional<bool>(true);
+  ZQ_ASSIGN_OR_RETURN(bool applies, structural::indicator(view, ac, sub == kSubStandardChargeRate));
+  if (!applies) return std::optional<bool>(true);
   return std::optional<bool>();
 }
 
@@ -399,14 +374,12 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       RuleResult<bool> applies = category_matches(view, ctx, code);
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       if (kCheckOfSub[check.sub] == Check::kTaxableAmount) return taxable_amount_matches(facts, ctx, code);
-      RuleResult<std::optional<ExactDecimal>> tax = facts.amount(parent_of(view, ctx), "TaxAmount");
-      if (!tax) return Err(std::move(tax).error());
-      return tax->has_value() && (*tax)->is_zero();
+      ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> tax, facts.amount(parent_of(view, ctx), "TaxAmount"));
+      return tax.has_value() && (tax)->is_zero();
     }
     case Check::kAdjustmentRate: {
-      RuleResult<std::optional<bool>> gate = adjustment_gate(view, check.sub, parent_of(view, ctx));
-      if (!gate) return Err(std::move(gate).error());
-      if (*gate) return **gate;
+      ZQ_ASSIGN_OR_RETURN(std::optional<bool> gate, adjustment_gate(view, check.sub, parent_of(view, ctx)));
+      if (gate) return *gate;
       [[fallthrough]];
     }
     case Check::kLineRate: {
@@ -417,10 +390,9 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
     case Check::kStandardRateTax: {
       RuleResult<bool> applies = category_matches(view, ctx, code);
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
-      RuleResult<std::optional<std::string_view>> percent =
-          view.singleton_text(view.children(ctx, ns::kCbc, "Percent"));
-      if (!percent) return Err(std::move(percent).error());
-      if (xml::normalize_space(percent->value_or(std::string_view())).empty()) return false;
+      ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> percent,
+                          view.singleton_text(view.children(ctx, ns::kCbc, "Percent")));
+      if (xml::normalize_space(percent.value_or(std::string_view())).empty()) return false;
       return tax_computation(facts, parent_of(view, ctx));
     }
     case Check::kNoExemptionReason: {

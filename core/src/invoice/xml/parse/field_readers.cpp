@@ -58,10 +58,9 @@ Result<std::string, ParseError> text_nonblank(const std::optional<std::string>& 
 }
 
 Result<Decimal, ParseError> decimal_required(const std::optional<std::string>& text, std::string_view label) {
-  auto trimmed = text_required(text, label);
-  if (!trimmed) return Err(std::move(trimmed).error());
-  auto value = Decimal::from_str(*trimmed);
-  if (!value) return Err(invalid(label, std::move(*trimmed)));
+  ZQ_ASSIGN_OR_RETURN(auto trimmed, text_required(text, label));
+  auto value = Decimal::from_str(trimmed);
+  if (!value) return Err(invalid(label, std::move(trimmed)));
   return *value;
 }
 

@@ -88,22 +88,23 @@ struct Adjustments {
 Result<Adjustments, ParseError> read_adjustments(const nav::Element& root, InvoiceBuilder& builder) {
   Adjustments out;
   for (const nav::Element& element : root.children(ns::kCac, "AllowanceCharge")) {
-    auto amount = decimal_required(nav::content(cbc(element, "Amount")), label::kAdjustmentAmount);
-    if (!amount) return Err(std::move(amount).error());
+    ZQ_ASSIGN_OR_RETURN(auto amount, decimal_required(nav::content(cbc(element, "Amount")), label::kAdjustmentAmount));
     const nav::Element category_element = cac(element, "TaxCategory");
-    auto category_text = text_required(nav::content(cbc(category_element, "ID")), label::kAdjustmentVatCategory);
-    if (!category_text) return Err(std::move(category_text).error());
-    auto rate = decimal_required(nav::content(cbc(category_element, "Percent")), label::kAdjustmentVatRate);
-    if (!rate) return Err(std::move(rate).error());
-    auto category = invoice::vat_category_from_code(*category_text);
-    if (!category) return Err(invalid(label::kAdjustmentVatCategory, std::move(*category_text)));
-    if (out.group && (out.group->category != *category || out.group->rate != *rate)) {
+    ZQ_ASSIGN_OR_RETURN(auto category_text,
+                        text_required(nav::content(cbc(category_element, "ID")), label::kAdjustmentVatCategory));
+    ZQ_ASSIGN_OR_RETURN(auto rate,
+                        decimal_required(nav::content(cbc(category_element, "Percent")), label::kAdjustmentVatRate));
+    auto category = invoice::vat_category_from_code(category_text);
+    if (!category) return Err(invalid(label::kAdjustmentVatCategory, std::move(category_text)));
+    if (out.group && (out.group->category != *category || out.group->rate != rate)) {
       return Err(invalid(label::kAllowanceCharge, std::string(kMultipleAdjustmentGroups)));
     }
-    out.group = AdjustmentGroup{*category, *rate};
+    out.group = AdjustmentGroup{*category, rate};
     builder.vat_category = *category;
-    builder.adjustment_vat_rate = *rate;
+    builder.adjustment_vat_rate = rate;
 
+    // Kept as a Result: a moved-out string compared with literals trips GCC 12's
+    // maybe-uninitialized warning.
     auto indicator = text_required(nav::content(cbc(element, "ChargeIndicator")), label::kChargeIndicator);
     if (!indicator) return Err(std::move(indicator).error());
     Decimal* sum = nullptr;
@@ -114,11 +115,11 @@ Result<Adjustments, ParseError> read_adjustments(const nav::Element& root, Invoi
     } else {
       return Err(invalid(label::kChargeIndicator, std::move(*indicator)));
     }
-    auto added = Decimal::add(*sum, *amount);
+    auto added = Decimal::add(*sum, amount);
     if (!added) return Err(ParseError(added.error()));
     *sum = *added;
-    if (amount->is_negative() || amount->scale() > kAmountScale) {
-      return Err(invalid(label::kAdjustmentAmount, amount->to_string()));
+    if (amount.is_negative() || amount.scale() > kAmountScale) {
+      return Err(invalid(label::kAdjustmentAmount, amount.to_string()));
     }
     // Allowances and charges keep their own reasons (the last of each kind wins).
     if (auto reason = nav::content(cbc(element, "AllowanceChargeReason"))) {
@@ -161,41 +162,37 @@ Result<void, ParseError> check_tax_totals(const nav::Element& root, const invoic
   for (const nav::Element& tax_total : root.children(ns::kCac, "TaxTotal")) {
     const nav::Element tax_amount = cbc(tax_total, "TaxAmount");
     if (tax_amount.attribute("currencyID") != currency) continue;
-    auto amount_text = text_required(nav::content(tax_amount), label::kTaxAmount);
-    if (!amount_text) return Err(std::move(amount_text).error());
-    auto amount_check = check_amount(label::kTaxAmount, *amount_text, totals.tax_amount);
+    ZQ_ASSIGN_OR_RETURN(auto amount_text, text_required(nav::content(tax_amount), label::kTaxAmount));
+    auto amount_check = check_amount(label::kTaxAmount, amount_text, totals.tax_amount);
     if (!amount_check) return amount_check;
 
     for (const nav::Element& subtotal : tax_total.children(ns::kCac, "TaxSubtotal")) {
       const nav::Element category_element = cac(subtotal, "TaxCategory");
-      auto category = text_required(nav::content(cbc(category_element, "ID")), label::kVatCategory);
-      if (!category) return Err(std::move(category).error());
-      auto rate = decimal_required(nav::content(cbc(category_element, "Percent")), label::kVatRate);
-      if (!rate) return Err(std::move(rate).error());
+      ZQ_ASSIGN_OR_RETURN(auto category, text_required(nav::content(cbc(category_element, "ID")), label::kVatCategory));
+      ZQ_ASSIGN_OR_RETURN(auto rate, decimal_required(nav::content(cbc(category_element, "Percent")), label::kVatRate));
       const invoice::VatBreakdown* group = nullptr;
       for (const invoice::VatBreakdown& candidate : totals.vat_breakdowns) {
-        if (invoice::vat_category_code(candidate.category) == *category && candidate.rate == *rate) {
+        if (invoice::vat_category_code(candidate.category) == category && candidate.rate == rate) {
           group = &candidate;
           break;
         }
       }
       if (group == nullptr) {
-        return Err(invalid(label::kTaxSubtotal, "unknown category/rate " + *category + "/" + rate->to_string()));
+        return Err(invalid(label::kTaxSubtotal, "unknown category/rate " + category + "/" + rate.to_string()));
       }
       for (const auto& [seen_category, seen_rate] : seen) {
-        if (seen_category == *category && seen_rate == *rate) {
+        if (seen_category == category && seen_rate == rate) {
           return Err(invalid(label::kTaxSubtotal, std::string(kDuplicateSubtotal)));
         }
       }
-      seen.emplace_back(*category, *rate);
+      seen.emplace_back(category, rate);
 
-      auto taxable = text_required(nav::content(cbc(subtotal, "TaxableAmount")), label::kTaxableAmount);
-      if (!taxable) return Err(std::move(taxable).error());
-      auto taxable_check = check_amount(label::kTaxableAmount, *taxable, group->taxable_amount);
+      ZQ_ASSIGN_OR_RETURN(auto taxable,
+                          text_required(nav::content(cbc(subtotal, "TaxableAmount")), label::kTaxableAmount));
+      auto taxable_check = check_amount(label::kTaxableAmount, taxable, group->taxable_amount);
       if (!taxable_check) return taxable_check;
-      auto vat = text_required(nav::content(cbc(subtotal, "TaxAmount")), label::kTaxAmount);
-      if (!vat) return Err(std::move(vat).error());
-      auto vat_check = check_amount(label::kTaxAmount, *vat, group->tax_amount);
+      ZQ_ASSIGN_OR_RETURN(auto vat, text_required(nav::content(cbc(subtotal, "TaxAmount")), label::kTaxAmount));
+      auto vat_check = check_amount(label::kTaxAmount, vat, group->tax_amount);
       if (!vat_check) return vat_check;
     }
   }
@@ -225,68 +222,56 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
 
   // Header fields, in this order.
   const nav::Element type_code_element = cbc(root, "InvoiceTypeCode");
-  auto id = text_nonblank(nav::content(cbc(root, "ID")), label::kId);
-  if (!id) return Err(std::move(id).error());
-  auto uuid = text_nonblank(nav::content(cbc(root, "UUID")), label::kUuid);
-  if (!uuid) return Err(std::move(uuid).error());
-  auto issue_date = text_required(nav::content(cbc(root, "IssueDate")), label::kIssueDate);
-  if (!issue_date) return Err(std::move(issue_date).error());
-  auto issue_time = text_required(nav::content(cbc(root, "IssueTime")), label::kIssueTime);
-  if (!issue_time) return Err(std::move(issue_time).error());
-  auto type_code = text_required(nav::content(type_code_element), label::kInvoiceTypeCode);
-  if (!type_code) return Err(std::move(type_code).error());
-  auto transaction_code = text_required(type_code_element.attribute("name"), label::kTransactionCode);
-  if (!transaction_code) return Err(std::move(transaction_code).error());
-  auto currency = text_required(nav::content(cbc(root, "DocumentCurrencyCode")), label::kDocumentCurrencyCode);
-  if (!currency) return Err(std::move(currency).error());
-  auto payment_means = text_nonblank(nav::content(cbc(cac(root, "PaymentMeans"), "PaymentMeansCode")),
-                                     label::kPaymentMeansCode);
-  if (!payment_means) return Err(std::move(payment_means).error());
+  ZQ_ASSIGN_OR_RETURN(auto id, text_nonblank(nav::content(cbc(root, "ID")), label::kId));
+  ZQ_ASSIGN_OR_RETURN(auto uuid, text_nonblank(nav::content(cbc(root, "UUID")), label::kUuid));
+  ZQ_ASSIGN_OR_RETURN(auto issue_date, text_required(nav::content(cbc(root, "IssueDate")), label::kIssueDate));
+  ZQ_ASSIGN_OR_RETURN(auto issue_time, text_required(nav::content(cbc(root, "IssueTime")), label::kIssueTime));
+  ZQ_ASSIGN_OR_RETURN(auto type_code, text_required(nav::content(type_code_element), label::kInvoiceTypeCode));
+  ZQ_ASSIGN_OR_RETURN(auto transaction_code,
+                      text_required(type_code_element.attribute("name"), label::kTransactionCode));
+  ZQ_ASSIGN_OR_RETURN(auto currency,
+                      text_required(nav::content(cbc(root, "DocumentCurrencyCode")), label::kDocumentCurrencyCode));
+  ZQ_ASSIGN_OR_RETURN(
+      auto payment_means,
+      text_nonblank(nav::content(cbc(cac(root, "PaymentMeans"), "PaymentMeansCode")), label::kPaymentMeansCode));
 
   // Derived values, in this order.
-  auto issue_datetime = parse_datetime(*issue_date, *issue_time);
-  if (!issue_datetime) return Err(std::move(issue_datetime).error());
-  if (!invoice::CurrencyCode::parse(*currency)) return Err(invalid(label::kDocumentCurrencyCode, *currency));
+  ZQ_ASSIGN_OR_RETURN(auto issue_datetime, parse_datetime(issue_date, issue_time));
+  if (!invoice::CurrencyCode::parse(currency)) return Err(invalid(label::kDocumentCurrencyCode, currency));
   std::optional<invoice::OriginalInvoiceRef> original;
-  if (*type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::CreditNote] ||
-      *type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::DebitNote]) {
-    auto ref = parse_original_ref(root);
-    if (!ref) return Err(std::move(ref).error());
-    original = std::move(*ref);
+  if (type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::CreditNote] ||
+      type_code == invoice::InvoiceType::kTypeCodes[invoice::InvoiceType::DebitNote]) {
+    ZQ_ASSIGN_OR_RETURN(auto ref, parse_original_ref(root));
+    original = std::move(ref);
   }
-  auto invoice_type = parse_invoice_type(*transaction_code, *type_code, std::move(original), correction_reason(root));
-  if (!invoice_type) return Err(std::move(invoice_type).error());
-  auto seller = parse_seller(root);
-  if (!seller) return Err(std::move(seller).error());
-  auto buyer = parse_buyer(root);
-  if (!buyer) return Err(std::move(buyer).error());
-  auto pih = text_nonblank(nav::content(cbc(cac(nav::document_reference(root, "PIH"), "Attachment"),
-                                            "EmbeddedDocumentBinaryObject")),
-                           label::kPih);
-  if (!pih) return Err(std::move(pih).error());
-  auto vat_category = parse_vat_category(root);
-  if (!vat_category) return Err(std::move(vat_category).error());
-  auto lines = parse_line_items(root);
-  if (!lines) return Err(std::move(lines).error());
-  auto counter_text = text_required(nav::content(cbc(nav::document_reference(root, "ICV"), "UUID")), label::kIcv);
-  if (!counter_text) return Err(std::move(counter_text).error());
-  auto counter = parse_counter(*counter_text);
-  if (!counter) return Err(invalid(label::kIcv, std::move(*counter_text)));
+  ZQ_ASSIGN_OR_RETURN(auto invoice_type,
+                      parse_invoice_type(transaction_code, type_code, std::move(original), correction_reason(root)));
+  ZQ_ASSIGN_OR_RETURN(auto seller, parse_seller(root));
+  ZQ_ASSIGN_OR_RETURN(auto buyer, parse_buyer(root));
+  ZQ_ASSIGN_OR_RETURN(auto pih, text_nonblank(nav::content(cbc(cac(nav::document_reference(root, "PIH"), "Attachment"),
+                                                               "EmbeddedDocumentBinaryObject")),
+                                              label::kPih));
+  ZQ_ASSIGN_OR_RETURN(auto vat_category, parse_vat_category(root));
+  ZQ_ASSIGN_OR_RETURN(auto lines, parse_line_items(root));
+  ZQ_ASSIGN_OR_RETURN(auto counter_text,
+                      text_required(nav::content(cbc(nav::document_reference(root, "ICV"), "UUID")), label::kIcv));
+  auto counter = parse_counter(counter_text);
+  if (!counter) return Err(invalid(label::kIcv, std::move(counter_text)));
 
   // The builder.
-  InvoiceBuilder builder(std::move(*invoice_type));
+  InvoiceBuilder builder(std::move(invoice_type));
   builder.invoice_counter = *counter;
-  builder.id = std::move(*id);
-  builder.uuid = std::move(*uuid);
-  builder.issue_datetime = std::move(*issue_datetime);
-  builder.currency = std::move(*currency);
-  builder.previous_invoice_hash = std::move(*pih);
-  builder.seller = std::move(*seller);
-  builder.buyer = std::move(*buyer);
-  builder.payment_means_code = std::move(*payment_means);
-  builder.vat_category = *vat_category;
-  builder.flags = flags_of(*transaction_code);
-  for (invoice::LineItem& line : *lines) builder = std::move(builder).with_line_item(std::move(line));
+  builder.id = std::move(id);
+  builder.uuid = std::move(uuid);
+  builder.issue_datetime = std::move(issue_datetime);
+  builder.currency = std::move(currency);
+  builder.previous_invoice_hash = std::move(pih);
+  builder.seller = std::move(seller);
+  builder.buyer = std::move(buyer);
+  builder.payment_means_code = std::move(payment_means);
+  builder.vat_category = vat_category;
+  builder.flags = flags_of(transaction_code);
+  for (invoice::LineItem& line : lines) builder = std::move(builder).with_line_item(std::move(line));
 
   if (const nav::Element note = cbc(root, "Note")) {
     // The language as written, even blank; the default only stands in for a missing one.
@@ -295,8 +280,7 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
                                         language ? std::move(*language) : std::string(kDefaultNoteLanguage)};
   }
 
-  auto adjustments = read_adjustments(root, builder);
-  if (!adjustments) return Err(std::move(adjustments).error());
+  ZQ_ASSIGN_OR_RETURN(auto adjustments, read_adjustments(root, builder));
 
   auto built = std::move(builder).build();
   if (!built) return Err(ParseError(std::move(built).error()));
@@ -306,39 +290,35 @@ Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_doc(const 
   // An allowance or charge of zero names a VAT group the builder never looked for (it adjusts
   // nothing), and the writer names one for it even when no line has the document category;
   // only an adjustment that was applied must match a group.
-  const bool adjusted = !adjustments->allowances.is_zero() || !adjustments->charges.is_zero();
-  if (const auto& group = adjustments->group; group && adjusted) {
+  const bool adjusted = !adjustments.allowances.is_zero() || !adjustments.charges.is_zero();
+  if (const auto& group = adjustments.group; group && adjusted) {
     bool found = false;
     for (const invoice::VatBreakdown& b : totals.vat_breakdowns) {
       if (b.category == group->category && b.rate == group->rate) found = true;
     }
     if (!found) return Err(invalid(label::kAdjustmentVatRate, group->rate.to_string()));
   }
-  if (auto checked = check_monetary_totals(root, totals, *adjustments); !checked) return Err(std::move(checked).error());
+  if (auto checked = check_monetary_totals(root, totals, adjustments); !checked) return Err(std::move(checked).error());
   if (auto checked = check_tax_totals(root, *built); !checked) return Err(std::move(checked).error());
 
   const nav::Element monetary = cac(root, "LegalMonetaryTotal");
-  auto prepaid = payment_amount(monetary, label::kPrepaidAmount);
-  if (!prepaid) return Err(std::move(prepaid).error());
-  auto rounding = payment_amount(monetary, label::kPayableRoundingAmount);
-  if (!rounding) return Err(std::move(rounding).error());
-  if (prepaid->is_negative()) return Err(invalid(label::kPrepaidAmount, prepaid->to_string()));
-  auto net = Decimal::sub(totals.tax_inclusive, *prepaid);
+  ZQ_ASSIGN_OR_RETURN(auto prepaid, payment_amount(monetary, label::kPrepaidAmount));
+  ZQ_ASSIGN_OR_RETURN(auto rounding, payment_amount(monetary, label::kPayableRoundingAmount));
+  if (prepaid.is_negative()) return Err(invalid(label::kPrepaidAmount, prepaid.to_string()));
+  auto net = Decimal::sub(totals.tax_inclusive, prepaid);
   if (!net) return Err(ParseError(net.error()));
-  auto payable = Decimal::add(*net, *rounding);
+  auto payable = Decimal::add(*net, rounding);
   if (!payable) return Err(ParseError(payable.error()));
   if (auto text = text_optional(nav::content(cbc(monetary, label::kPayableAmount)))) {
-    auto checked = check_amount(label::kPayableAmount, *text, *payable);
-    if (!checked) return Err(std::move(checked).error());
+    ZQ_TRY(check_amount(label::kPayableAmount, *text, *payable));
   }
 
-  return std::move(*built).with_payment_amounts(*prepaid, *rounding, *payable);
+  return std::move(*built).with_payment_amounts(prepaid, rounding, *payable);
 }
 
 Result<invoice::FinalizedInvoice, ParseError> parse_finalized_invoice_file(std::string_view path) {
-  auto text = read_document_file(path);
-  if (!text) return Err(std::move(text).error());
-  return parse_finalized_invoice_xml(*text);
+  ZQ_ASSIGN_OR_RETURN(auto text, read_document_file(path));
+  return parse_finalized_invoice_xml(text);
 }
 
 }  // namespace zerqana::xml::parse

@@ -64,61 +64,47 @@ Result<invoice::LineItem, ParseError> parse_line(const nav::Element& line) {
   const nav::Element category_element = cac(item, "ClassifiedTaxCategory");
   const nav::Element quantity_element = cbc(line, "InvoicedQuantity");
 
-  auto description = text_nonblank(nav::content(cbc(item, "Name")), label::kLineName);
-  if (!description) return Err(std::move(description).error());
-  auto quantity_text = required_trimmed(quantity_element, label::kInvoicedQuantity);
-  if (!quantity_text) return Err(std::move(quantity_text).error());
-  auto unit_code = text_nonblank(quantity_element.attribute("unitCode"), label::kUnitCode);
-  if (!unit_code) return Err(std::move(unit_code).error());
-  auto amount_text = required_trimmed(cbc(line, "LineExtensionAmount"), label::kLineExtensionAmount);
-  if (!amount_text) return Err(std::move(amount_text).error());
-  auto price_text = required_trimmed(cbc(cac(line, "Price"), "PriceAmount"), label::kPriceAmount);
-  if (!price_text) return Err(std::move(price_text).error());
-  auto rate_text = required_trimmed(cbc(category_element, "Percent"), label::kLineVatPercent);
-  if (!rate_text) return Err(std::move(rate_text).error());
-  auto category_text = required_trimmed(cbc(category_element, "ID"), label::kLineVatCategory);
-  if (!category_text) return Err(std::move(category_text).error());
+  ZQ_ASSIGN_OR_RETURN(auto description, text_nonblank(nav::content(cbc(item, "Name")), label::kLineName));
+  ZQ_ASSIGN_OR_RETURN(auto quantity_text, required_trimmed(quantity_element, label::kInvoicedQuantity));
+  ZQ_ASSIGN_OR_RETURN(auto unit_code, text_nonblank(quantity_element.attribute("unitCode"), label::kUnitCode));
+  ZQ_ASSIGN_OR_RETURN(auto amount_text,
+                      required_trimmed(cbc(line, "LineExtensionAmount"), label::kLineExtensionAmount));
+  ZQ_ASSIGN_OR_RETURN(auto price_text, required_trimmed(cbc(cac(line, "Price"), "PriceAmount"), label::kPriceAmount));
+  ZQ_ASSIGN_OR_RETURN(auto rate_text, required_trimmed(cbc(category_element, "Percent"), label::kLineVatPercent));
+  ZQ_ASSIGN_OR_RETURN(auto category_text, required_trimmed(cbc(category_element, "ID"), label::kLineVatCategory));
   const nav::Element tax_total = cac(line, "TaxTotal");
-  auto vat_text = required_trimmed(cbc(tax_total, "TaxAmount"), label::kLineTaxAmount);
-  if (!vat_text) return Err(std::move(vat_text).error());
+  ZQ_ASSIGN_OR_RETURN(auto vat_text, required_trimmed(cbc(tax_total, "TaxAmount"), label::kLineTaxAmount));
 
-  auto category = invoice::vat_category_from_code(*category_text);
-  if (!category) return Err(invalid(label::kLineVatCategory, std::move(*category_text)));
+  auto category = invoice::vat_category_from_code(category_text);
+  if (!category) return Err(invalid(label::kLineVatCategory, std::move(category_text)));
 
-  auto quantity = line_decimal(*quantity_text, label::kInvoicedQuantity);
-  if (!quantity) return Err(std::move(quantity).error());
-  auto price = line_decimal(*price_text, label::kPriceAmount);
-  if (!price) return Err(std::move(price).error());
-  auto amount = line_decimal(*amount_text, label::kLineExtensionAmount);
-  if (!amount) return Err(std::move(amount).error());
-  auto rate = line_decimal(*rate_text, label::kLineVatPercent);
-  if (!rate) return Err(std::move(rate).error());
-  auto vat = line_decimal(*vat_text, label::kLineTaxAmount);
-  if (!vat) return Err(std::move(vat).error());
+  ZQ_ASSIGN_OR_RETURN(auto quantity, line_decimal(quantity_text, label::kInvoicedQuantity));
+  ZQ_ASSIGN_OR_RETURN(auto price, line_decimal(price_text, label::kPriceAmount));
+  ZQ_ASSIGN_OR_RETURN(auto amount, line_decimal(amount_text, label::kLineExtensionAmount));
+  ZQ_ASSIGN_OR_RETURN(auto rate, line_decimal(rate_text, label::kLineVatPercent));
+  ZQ_ASSIGN_OR_RETURN(auto vat, line_decimal(vat_text, label::kLineTaxAmount));
 
-  if (amount->scale() > kAmountScale || vat->scale() > kAmountScale) {
+  if (amount.scale() > kAmountScale || vat.scale() > kAmountScale) {
     return Err(invalid(label::kLineItem, std::string(kTooManyDecimals)));
   }
-  auto expected = Decimal::product_rounded(*quantity, *price);
+  auto expected = Decimal::product_rounded(quantity, price);
   if (!expected) return Err(ParseError(expected.error()));
-  auto amount_check = check_amount(label::kLineExtensionAmount, amount->to_string(), *expected);
-  if (!amount_check) return Err(std::move(amount_check).error());
+  ZQ_TRY(check_amount(label::kLineExtensionAmount, amount.to_string(), *expected));
 
   if (auto gross_text = text_optional(nav::content(cbc(tax_total, "RoundingAmount")))) {
-    auto gross = Decimal::add(*amount, *vat);
+    auto gross = Decimal::add(amount, vat);
     if (!gross) return Err(ParseError(gross.error()));
-    auto gross_check = check_amount(label::kLineGrossAmount, *gross_text, *gross);
-    if (!gross_check) return Err(std::move(gross_check).error());
+    ZQ_TRY(check_amount(label::kLineGrossAmount, *gross_text, *gross));
   }
 
   return invoice::LineItem{
-      .description = std::move(*description),
-      .unit_code = std::move(*unit_code),
-      .quantity = *quantity,
-      .unit_price = *price,
-      .total_amount = *amount,
-      .vat_rate = *rate,
-      .vat_amount = *vat,
+      .description = std::move(description),
+      .unit_code = std::move(unit_code),
+      .quantity = quantity,
+      .unit_price = price,
+      .total_amount = amount,
+      .vat_rate = rate,
+      .vat_amount = vat,
       .vat_category = *category,
   };
 }
@@ -127,16 +113,13 @@ Result<invoice::LineItem, ParseError> parse_line(const nav::Element& line) {
 
 Result<invoice::Seller, ParseError> parse_seller(const nav::Element& root) {
   const nav::Element party = cac(cac(root, "AccountingSupplierParty"), "Party");
-  auto name = text_as_written(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")),
-                              kSellerLabels.name);
-  if (!name) return Err(std::move(name).error());
-  auto vat = required_trimmed(cbc(cac(party, "PartyTaxScheme"), "CompanyID"), label::kSellerVat);
-  if (!vat) return Err(std::move(vat).error());
+  ZQ_ASSIGN_OR_RETURN(auto name, text_as_written(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")),
+                                                 kSellerLabels.name));
+  ZQ_ASSIGN_OR_RETURN(auto vat, required_trimmed(cbc(cac(party, "PartyTaxScheme"), "CompanyID"), label::kSellerVat));
   std::optional<invoice::OtherId> other_id = read_other_id(party);
-  auto address = parse_address(party, kSellerLabels);
-  if (!address) return Err(std::move(address).error());
+  ZQ_ASSIGN_OR_RETURN(auto address, parse_address(party, kSellerLabels));
 
-  auto seller = invoice::Seller::create(std::move(*name), std::move(*address), std::move(*vat), std::move(other_id));
+  auto seller = invoice::Seller::create(std::move(name), std::move(address), std::move(vat), std::move(other_id));
   if (!seller) return Err(ParseError(std::move(seller).error()));
   return std::move(*seller);
 }
@@ -145,46 +128,41 @@ Result<std::optional<invoice::Buyer>, ParseError> parse_buyer(const nav::Element
   const nav::Element party = cac(cac(root, "AccountingCustomerParty"), "Party");
   // No buyer is written as an empty cac:Party (or none at all).
   if (!party || party.document()->first_child_element(party.id()) == kNoNode) return std::optional<invoice::Buyer>();
-  auto name = party_part(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")), kBuyerLabels.name);
-  if (!name) return Err(std::move(name).error());
+  ZQ_ASSIGN_OR_RETURN(
+      auto name, party_part(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")), kBuyerLabels.name));
   // A buyer's VAT number is optional; a present one goes through VatId::parse as given.
   std::optional<std::string> vat = nav::content(cbc(cac(party, "PartyTaxScheme"), "CompanyID"));
   std::optional<invoice::OtherId> other_id = read_other_id(party);
-  auto address = parse_address(party, kBuyerLabels);
-  if (!address) return Err(std::move(address).error());
+  ZQ_ASSIGN_OR_RETURN(auto address, parse_address(party, kBuyerLabels));
 
-  auto buyer = invoice::Buyer::create(std::move(*name), std::move(*address), std::move(vat), std::move(other_id));
+  auto buyer = invoice::Buyer::create(std::move(name), std::move(address), std::move(vat), std::move(other_id));
   if (!buyer) return Err(ParseError(std::move(buyer).error()));
   return std::optional<invoice::Buyer>(std::move(*buyer));
 }
 
 Result<invoice::Address, ParseError> parse_address(const nav::Element& party, const PartyLabels& labels) {
   const nav::Element base = cac(party, "PostalAddress");
-  auto street = party_part(nav::content(cbc(base, "StreetName")), labels.street);
-  if (!street) return Err(std::move(street).error());
-  auto building = party_part(nav::content(cbc(base, "BuildingNumber")), labels.building_number);
-  if (!building) return Err(std::move(building).error());
+  ZQ_ASSIGN_OR_RETURN(auto street, party_part(nav::content(cbc(base, "StreetName")), labels.street));
+  ZQ_ASSIGN_OR_RETURN(auto building, party_part(nav::content(cbc(base, "BuildingNumber")), labels.building_number));
   // Optional elements are kept as written, even when empty: an empty element is not an
   // absent one, and writing the address again must give it back.
   auto district = nav::content(cbc(base, "CitySubdivisionName"));
-  auto city = party_part(nav::content(cbc(base, "CityName")), labels.city);
-  if (!city) return Err(std::move(city).error());
-  auto postal_code = party_part(nav::content(cbc(base, "PostalZone")), labels.postal_code);
-  if (!postal_code) return Err(std::move(postal_code).error());
-  auto country_text = text_required(nav::content(cbc(cac(base, "Country"), "IdentificationCode")), labels.country);
-  if (!country_text) return Err(std::move(country_text).error());
-  auto country = invoice::CountryCode::parse(*country_text);
-  if (!country) return Err(invalid(labels.country, std::move(*country_text)));
+  ZQ_ASSIGN_OR_RETURN(auto city, party_part(nav::content(cbc(base, "CityName")), labels.city));
+  ZQ_ASSIGN_OR_RETURN(auto postal_code, party_part(nav::content(cbc(base, "PostalZone")), labels.postal_code));
+  ZQ_ASSIGN_OR_RETURN(auto country_text,
+                      text_required(nav::content(cbc(cac(base, "Country"), "IdentificationCode")), labels.country));
+  auto country = invoice::CountryCode::parse(country_text);
+  if (!country) return Err(invalid(labels.country, std::move(country_text)));
   auto additional_street = nav::content(cbc(base, "AdditionalStreetName"));
   auto additional_number = nav::content(cbc(base, "PlotIdentification"));
 
   return invoice::Address{
-      .street = std::move(*street),
+      .street = std::move(street),
       .additional_street = std::move(additional_street),
-      .building_number = std::move(*building),
+      .building_number = std::move(building),
       .additional_number = std::move(additional_number),
-      .city = std::move(*city),
-      .postal_code = std::move(*postal_code),
+      .city = std::move(city),
+      .postal_code = std::move(postal_code),
       .district = std::move(district),
       .country_code = std::move(*country),
   };
@@ -227,8 +205,7 @@ Result<InvoiceType, ParseError> parse_invoice_type(std::string_view transaction_
 
 Result<invoice::OriginalInvoiceRef, ParseError> parse_original_ref(const nav::Element& root) {
   const nav::Element base = cac(cac(root, "BillingReference"), "InvoiceDocumentReference");
-  auto id = text_as_written(nav::content(cbc(base, "ID")), label::kBillingReferenceId);
-  if (!id) return Err(std::move(id).error());
+  ZQ_ASSIGN_OR_RETURN(auto id, text_as_written(nav::content(cbc(base, "ID")), label::kBillingReferenceId));
   auto uuid = nav::content(cbc(base, "UUID"));
   auto issue_date = text_optional(nav::content(cbc(base, "IssueDate")));
   if (issue_date) {
@@ -239,24 +216,23 @@ Result<invoice::OriginalInvoiceRef, ParseError> parse_original_ref(const nav::El
     }
     issue_date = invoice::format_date(*date, invoice::kDateFormat);
   }
-  return invoice::OriginalInvoiceRef{std::move(*id), std::move(uuid), std::move(issue_date)};
+  return invoice::OriginalInvoiceRef{std::move(id), std::move(uuid), std::move(issue_date)};
 }
 
 Result<invoice::VatCategory, ParseError> parse_vat_category(const nav::Element& root) {
   const nav::Element first_line = cac(root, "InvoiceLine");
-  auto text = required_trimmed(cbc(cac(cac(first_line, "Item"), "ClassifiedTaxCategory"), "ID"), label::kVatCategory);
-  if (!text) return Err(std::move(text).error());
-  auto category = invoice::vat_category_from_code(*text);
-  if (!category) return Err(invalid(label::kVatCategory, std::move(*text)));
+  ZQ_ASSIGN_OR_RETURN(auto text, required_trimmed(cbc(cac(cac(first_line, "Item"), "ClassifiedTaxCategory"), "ID"),
+                                                  label::kVatCategory));
+  auto category = invoice::vat_category_from_code(text);
+  if (!category) return Err(invalid(label::kVatCategory, std::move(text)));
   return *category;
 }
 
 Result<std::vector<invoice::LineItem>, ParseError> parse_line_items(const nav::Element& root) {
   std::vector<invoice::LineItem> lines;
   for (const nav::Element& line : root.children(ns::kCac, "InvoiceLine")) {
-    auto item = parse_line(line);
-    if (!item) return Err(std::move(item).error());
-    lines.push_back(std::move(*item));
+    ZQ_ASSIGN_OR_RETURN(auto item, parse_line(line));
+    lines.push_back(std::move(item));
   }
   if (lines.empty()) return Err(missing(label::kInvoiceLine));
   return lines;
