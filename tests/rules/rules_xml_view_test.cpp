@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -383,6 +384,10 @@ TEST(XmlView, EveryPathSelectsItsElementUnderLibxml2OverTheAuthoritySamples) {
       EXPECT_EQ(e.text, libxml_text(elements[i])) << e.path;
       EXPECT_EQ(e.local_name, chars(elements[i]->name));
       EXPECT_EQ(e.namespace_uri, elements[i]->ns ? chars(elements[i]->ns->href) : std::string_view());
+      // The name index finds the element under the name libxml2 gives it.
+      const auto same_name =
+          view.all(elements[i]->ns ? chars(elements[i]->ns->href) : std::string_view(), chars(elements[i]->name));
+      EXPECT_TRUE(std::binary_search(same_name.begin(), same_name.end(), i)) << e.path;
       std::size_t attributes = 0;
       for (xmlAttrPtr a = elements[i]->properties; a != nullptr; a = a->next, ++attributes) {
         if (a->ns != nullptr) continue;

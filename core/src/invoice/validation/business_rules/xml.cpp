@@ -1,9 +1,9 @@
 #include "invoice/validation/business_rules/xml.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -102,6 +102,19 @@ struct Range {
 
 }  // namespace
 
+// The arena of the last view a thread released, kept for the next view it makes. Giving the
+// block back to the heap at the end of every run lets the allocator return its top to the
+// kernel and fault it in again on the next run, which costs more than the rules themselves
+// on a large invoice. Only blocks up to kKeptArenaBytes are kept.
+namespace {
+struct SpareArena {
+  std::unique_ptr<char[]> block;
+  std::size_t capacity = 0;
+};
+thread_local SpareArena spare_arena;
+constexpr std::size_t kKeptArenaBytes = std::size_t{4} << 20;
+}  // namespace
+
 FailureKind load_failure(const zerqana::xml::XmlError& error) {
   switch (error.kind()) {
     case zerqana::xml::XmlError::Kind::InvalidXml: return FailureKind::InvalidXml{error.message()};
@@ -160,15 +173,19 @@ class XmlViewBuilder {
   }
 
   void intern_names() {
-    std::unordered_map<XmlView::NameKey, std::uint32_t, XmlView::NameKeyHash> ids;
+    XmlView::NameIndex ids(pending_.size());
     for (Pending& p : pending_) {
       const XmlView::NameKey key{doc_.namespace_uri(p.node), doc_.local_name(p.node)};
-      const auto [it, added] = ids.try_emplace(key, static_cast<std::uint32_t>(names_.size()));
-      if (added) {
+      const std::uint64_t hash = XmlView::NameIndex::hash(key.namespace_uri, key.local_name);
+      std::uint32_t id = ids.find(hash, key, names_);
+      if (id == XmlView::kNoName) {
+        id = static_cast<std::uint32_t>(names_.size());
+        ids.insert(hash, id);
         names_.push_back(key);
+        name_hashes_.push_back(hash);
         literals_.emplace_back(xml::xpath_literal(key.local_name), xml::xpath_literal(key.namespace_uri));
       }
-      p.name = it->second;
+      p.name = id;
     }
   }
 
@@ -251,7 +268,7 @@ class XmlViewBuilder {
       }
     }
     const std::size_t text_bytes = text_before_.back();
-    view_.arena_ = std::make_unique_for_overwrite<char[]>(name_bytes + text_bytes + attribute_bytes + path_bytes_);
+    take_arena(view_, name_bytes + text_bytes + attribute_bytes + path_bytes_);
     cursor_ = view_.arena_.get();
     path_cursor_ = cursor_ + name_bytes + text_bytes + attribute_bytes;
 
@@ -298,8 +315,9 @@ class XmlViewBuilder {
     view_.by_name_.resize(view_.name_of_.size());
     std::vector<std::size_t> next(view_.name_begin_.begin(), view_.name_begin_.end() - 1);
     for (ElementIndex i = 0; i < view_.name_of_.size(); ++i) view_.by_name_[next[view_.name_of_[i]]++] = i;
-    view_.names_.reserve(names.size());
-    for (std::uint32_t id = 0; id < names.size(); ++id) view_.names_.emplace(names[id], id);
+    view_.name_index_ = XmlView::NameIndex(names.size());
+    for (std::uint32_t id = 0; id < names.size(); ++id) view_.name_index_.insert(name_hashes_[id], id);
+    view_.names_ = names;
   }
 
   std::string_view copy(std::string_view s) {
@@ -328,6 +346,17 @@ class XmlViewBuilder {
     return std::string_view(start, static_cast<std::size_t>(path_cursor_ - start));
   }
 
+  static void take_arena(XmlView& view, std::size_t bytes) {
+    if (spare_arena.block && spare_arena.capacity >= bytes) {
+      view.arena_ = std::move(spare_arena.block);
+      view.arena_capacity_ = spare_arena.capacity;
+      spare_arena.capacity = 0;
+      return;
+    }
+    view.arena_ = std::make_unique_for_overwrite<char[]>(bytes);
+    view.arena_capacity_ = bytes;
+  }
+
   static char* append(char* at, std::string_view s) {
     if (!s.empty()) std::memcpy(at, s.data(), s.size());
     return at + s.size();
@@ -354,6 +383,7 @@ class XmlViewBuilder {
   std::vector<ElementIndex> element_of_;  // per node id (elements only)
   std::vector<std::uint64_t> text_before_;  // per node id: text bytes of the nodes before it
   std::vector<XmlView::NameKey> names_;      // per name id, viewing the tree
+  std::vector<std::uint64_t> name_hashes_;   // per name id
   // Per name id: the literals of a path step, local name first.
   std::vector<std::pair<std::string, std::string>> literals_;
   std::vector<TextSlice> piece_slices_;
@@ -365,6 +395,12 @@ class XmlViewBuilder {
   char* path_cursor_ = nullptr;  // paths
 };
 
+XmlView::~XmlView() {
+  if (!arena_ || arena_capacity_ > kKeptArenaBytes || arena_capacity_ <= spare_arena.capacity) return;
+  spare_arena.block = std::move(arena_);
+  spare_arena.capacity = arena_capacity_;
+}
+
 RuleResult<XmlView> XmlView::parse(std::string_view text, const EvaluationLimits& limits) {
   auto doc = zx::lexical::document_with_limits(text, limits.xml_limits());
   if (!doc) return Err(load_failure(doc.error()));
@@ -375,15 +411,69 @@ RuleResult<XmlView> XmlView::from_document(const zx::Document& document, const E
   return XmlViewBuilder(document, limits.max_retained_bytes).build();
 }
 
-std::size_t XmlView::NameKeyHash::operator()(const NameKey& key) const noexcept {
-  const std::size_t a = std::hash<std::string_view>{}(key.namespace_uri);
-  const std::size_t b = std::hash<std::string_view>{}(key.local_name);
-  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+namespace {
+
+// A multiply-rotate hash over eight bytes at a time. The table takes its slot from the
+// high bits, which the last multiplication mixes from every byte.
+constexpr std::uint64_t kHashFactor = 0x517cc1b727220a95ull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t word) noexcept { return (std::rotl(h, 5) ^ word) * kHashFactor; }
+
+std::uint64_t hash_bytes(std::uint64_t h, std::string_view s) noexcept {
+  const char* at = s.data();
+  std::size_t left = s.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    h = mix(h, word);
+  }
+  if (left > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, left);
+    h = mix(h, word);
+  }
+  return mix(h, s.size());
+}
+
+}  // namespace
+
+std::uint64_t XmlView::NameIndex::hash(std::string_view namespace_uri, std::string_view local_name) noexcept {
+  return hash_bytes(hash_bytes(0, local_name), namespace_uri);
+}
+
+XmlView::NameIndex::NameIndex(std::size_t names) {
+  // At most half full, so a probe meets an empty slot soon.
+  std::size_t capacity = 8;
+  unsigned bits = 3;
+  while (capacity < 2 * names) {
+    capacity *= 2;
+    ++bits;
+  }
+  slots_.resize(capacity);
+  shift_ = 64 - bits;
+}
+
+std::uint32_t XmlView::NameIndex::find(std::uint64_t hash, const NameKey& key, std::span<const NameKey> keys) const {
+  if (slots_.empty()) return kNoName;  // moved from
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == kNoName) return kNoName;
+    if (slot.hash != hash) continue;
+    const NameKey& k = keys[slot.id];
+    if (k.local_name == key.local_name && k.namespace_uri == key.namespace_uri) return slot.id;
+  }
+}
+
+void XmlView::NameIndex::insert(std::uint64_t hash, std::uint32_t id) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(hash);
+  while (slots_[i].id != kNoName) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, id};
 }
 
 std::uint32_t XmlView::name_id(std::string_view namespace_uri, std::string_view local_name) const {
-  const auto it = names_.find(NameKey{namespace_uri, local_name});
-  return it == names_.end() ? kNoName : it->second;
+  return name_index_.find(NameIndex::hash(namespace_uri, local_name), NameKey{namespace_uri, local_name}, names_);
 }
 
 bool XmlView::is_document_root(ElementIndex index) const {

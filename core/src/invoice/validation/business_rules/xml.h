@@ -45,7 +45,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "invoice/validation/business_rules/evaluation_limits.h"
@@ -116,6 +115,7 @@ class XmlView {
 
   XmlView(XmlView&&) noexcept = default;
   XmlView& operator=(XmlView&&) noexcept = default;
+  ~XmlView();
   XmlView(const XmlView&) = delete;
   XmlView& operator=(const XmlView&) = delete;
 
@@ -153,21 +153,40 @@ class XmlView {
   struct NameKey {
     std::string_view namespace_uri;
     std::string_view local_name;
-    friend bool operator==(const NameKey&, const NameKey&) = default;
-  };
-  struct NameKeyHash {
-    std::size_t operator()(const NameKey& key) const noexcept;
   };
   static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+  // Name ids by name: an open-addressed table of (hash, id) over a list of keys held by its
+  // owner. The rules ask for names by string hundreds of times per document, so a look-up
+  // hashes the name once, compares stored hashes, and reads a key only on a hash match.
+  class NameIndex {
+   public:
+    static std::uint64_t hash(std::string_view namespace_uri, std::string_view local_name) noexcept;
+    // An empty table with room for `names` keys.
+    explicit NameIndex(std::size_t names = 0);
+    std::uint32_t find(std::uint64_t hash, const NameKey& key, std::span<const NameKey> keys) const;
+    // Records `id` for a key not in the table yet.
+    void insert(std::uint64_t hash, std::uint32_t id);
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      std::uint32_t id = kNoName;
+    };
+    std::size_t home(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash >> shift_); }
+    std::vector<Slot> slots_;
+    unsigned shift_ = 63;
+  };
   std::uint32_t name_id(std::string_view namespace_uri, std::string_view local_name) const;
 
   std::unique_ptr<char[]> arena_;  // every text the views below point into
+  std::size_t arena_capacity_ = 0;
   std::vector<xml::Element> elements_;
   std::vector<std::string_view> pieces_;
   std::vector<ElementIndex> child_indices_;
   std::vector<xml::Attribute> attributes_;
   std::vector<std::uint32_t> name_of_;  // per element: its id in names_
-  std::unordered_map<NameKey, std::uint32_t, NameKeyHash> names_;
+  std::vector<NameKey> names_;           // per name id, viewing the arena
+  NameIndex name_index_;
   std::vector<ElementIndex> by_name_;      // element indices grouped by name id, ascending
   std::vector<std::size_t> name_begin_;    // per name id: where its group starts (and one past)
   std::uint64_t retained_bytes_ = 0;
