@@ -8,6 +8,11 @@
 #include "zerqana.h"
 #include "zerqana/invoice.h"
 
+/* The hash the authority fixes for "no previous invoice", to which the example invoice is
+ * chained (base64 of the hexadecimal SHA-256 of "0"). */
+#define EXAMPLE_PREVIOUS_INVOICE_HASH \
+  "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ=="
+
 /* A (pointer, length) text argument from a C string literal. */
 #define T(s) (s), strlen(s)
 
@@ -42,5 +47,9 @@ int example_prepare_compliance_request(const zerqana_Csr *csr);
  * the invoice hash, the QR text and the signature value, saves the signed document and the
  * QR text, and checks the signed document by reading it back. Answers 1 on success. */
 int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir);
+
+/* Validates the signed document (len bytes at xml) in six stages and prints the report.
+ * Answers 1 when the report says it is valid. */
+int example_validate(const char *xml, size_t len);
 
 #endif

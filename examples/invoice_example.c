@@ -22,8 +22,7 @@ static bool fill(zerqana_InvoiceBuilder *b, const zerqana_Address *address) {
          step("issue date", zerqana_InvoiceBuilder_set_issue_datetime(b, T("2024-01-15T10:30:00Z"))) &&
          step("currency", zerqana_InvoiceBuilder_set_currency(b, T("SAR"))) &&
          step("previous hash",
-              zerqana_InvoiceBuilder_set_previous_invoice_hash(
-                  b, T("NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ=="))) &&
+              zerqana_InvoiceBuilder_set_previous_invoice_hash(b, T(EXAMPLE_PREVIOUS_INVOICE_HASH))) &&
          step("counter", zerqana_InvoiceBuilder_set_invoice_counter(b, 10)) &&
          step("payment means", zerqana_InvoiceBuilder_set_payment_means_code(b, T("10"))) &&
          step("VAT category", zerqana_InvoiceBuilder_set_vat_category(b, 1)) &&

@@ -2,8 +2,8 @@
  * Example section: signing. Loads the example's test-only certificate and key, signs the
  * invoice the invoice section built, prints the invoice hash, the QR text and the
  * signature value, saves the signed document and the QR text, then checks the signed
- * document: the hash recomputed from the invoice, and the hash and signature it carries
- * when it is read back.
+ * document: the hash recomputed from the invoice, the hash and signature it carries when
+ * it is read back, and its validation in six stages.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -127,6 +127,7 @@ int example_sign(zerqana_FinalizedInvoice *invoice, const char *dir) {
     }
     printf("signed document (%zu bytes) checked: %s\n", zerqana_write_buffer_len(xml),
            ok ? "it carries the invoice hash and signature that were made" : "MISMATCH");
+    ok = example_validate(zerqana_write_buffer_bytes(xml), zerqana_write_buffer_len(xml)) && ok;
     ok = example_save_buffer("signed-invoice.xml", xml) && ok;
   }
   zerqana_write_buffer_destroy(hash);

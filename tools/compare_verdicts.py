@@ -192,8 +192,9 @@ def main():
             else:
                 unexpected += 1
                 print("DIFF     %-15s %-28s %s" % (kind, row, doc))
+    # A row whose documents are all in the other verdict file is not stale here.
     for k in known:
-        if not k["used"]:
+        if not k["used"] and any(fnmatch.fnmatchcase(d, k["docs"]) for d in order):
             print("UNUSED   known difference on line %d (%s %s %s)" % (k["line"], k["kind"], k["rule"], k["docs"]))
     label = args.label + ": " if args.label else ""
     print("%s%d documents compared, %d agree; %d known differences (%d table rows used), %d unexpected"

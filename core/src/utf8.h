@@ -31,8 +31,11 @@ constexpr Utf8Lead utf8_lead(unsigned char lead) noexcept {
   return {};
 }
 
-inline bool is_valid_utf8(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+// The length of the longest prefix of `bytes` that is valid UTF-8: the index of the first
+// byte that starts no valid sequence, or the size when there is none.
+inline std::size_t valid_utf8_prefix(std::string_view bytes) noexcept {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* p = begin;
   const auto* end = p + bytes.size();
   while (p < end) {
     // Runs of ASCII are the common case: take eight bytes at a time.
@@ -51,16 +54,19 @@ inline bool is_valid_utf8(std::string_view bytes) noexcept {
     const Utf8Lead rule = utf8_lead(lead);
     const std::size_t length = rule.length;
     const unsigned char low = rule.low, high = rule.high;
-    if (length == 0) return false;
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
+    const auto at = static_cast<std::size_t>(p - begin);
+    if (length == 0) return at;
+    if (static_cast<std::size_t>(end - p) < length) return at;
+    if (p[1] < low || p[1] > high) return at;
     for (std::size_t i = 2; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
+      if ((p[i] & 0xC0) != 0x80) return at;
     }
     p += length;
   }
-  return true;
+  return bytes.size();
 }
+
+inline bool is_valid_utf8(std::string_view bytes) noexcept { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 // Whether valid UTF-8 `text` holds only characters XML 1.0 allows: no C0 control other than
 // tab, line feed and carriage return, and neither U+FFFE nor U+FFFF (EF BF BE, EF BF BF).

@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "common.h"
 #include "invoice/sign/signature_values.h"
 #include "invoice/validation/options_json.h"
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
+#include "xml_report.h"
 #include "zerqana/xml.h"
 
 namespace zerqana::ffi {
@@ -33,6 +32,15 @@ common::Checked<zatca::ZatcaValidationOptions> read_options(const zerqana_Option
 }
 
 }  // namespace
+
+common::Status write_validation_report(const validation::ZatcaValidationReport& report, zerqana_WriteBuffer& out) {
+  auto json = validation::to_json_text(report);
+  if (!json) {
+    return common::fail(common::kInternalFailure, "Could not serialize validation report: " + json.error());
+  }
+  return common::write(*json, out);
+}
+
 }  // namespace zerqana::ffi
 
 using namespace zerqana::ffi;  // NOLINT: the exported functions sit at global scope
@@ -66,13 +74,7 @@ zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml*, const char* ptr, s
     ZQ_ASSIGN_OR_RETURN(std::string_view xml, common::text_view(ptr, len));
     auto report = zerqana::validation::zatca::validate_zatca_invoice_from_str(xml, options);
     if (!report) return zerqana::Err(common::core_error(std::move(report).error()));
-    std::string json;
-    try {
-      json = zerqana::validation::to_json_text(*report);
-    } catch (const nlohmann::json::exception& e) {
-      return common::fail(common::kInternalFailure, std::string("Could not serialize validation report: ") + e.what());
-    }
-    return common::write(json, out);
+    return write_validation_report(*report, out);
   });
 }
 

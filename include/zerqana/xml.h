@@ -3,7 +3,7 @@
  *
  * zerqana_Xml has no state and no constructor: its functions take the XML text alone.
  *   zerqana_Xml_validate        the UBL 2.1 schema only; a document that violates it is an
- *                               error (code 3), never false.
+ *                               error (code 2), never false.
  *   zerqana_Xml_validate_zatca  six stages (schema, EN 16931 rules, Saudi rules, signature,
  *                               QR code, previous invoice hash) and the report as JSON text.
  *   zerqana_Xml_hash            the invoice hash (44 base64 characters).
@@ -47,7 +47,12 @@ ZERQANA_EXPORT void zerqana_Xml_destroy(zerqana_Xml *xml) ZERQANA_NOEXCEPT;
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const char *ptr, size_t len,
                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
-/* Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. */
+/*
+ * Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. Errors:
+ * code 1 for text that is not UTF-8 or holds NUL; code 2 "schema validation error" for a
+ * document that violates the schema (its diagnostics in the details); code 4 for text that
+ * is not well-formed XML; code 3 when the schema set cannot be loaded.
+ */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 
 /*

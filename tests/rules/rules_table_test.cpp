@@ -81,5 +81,12 @@ TEST(RuleTable, ShapeAndLookups) {
   }
 }
 
+// Every row of the table is evaluated by some family: an unbuilt one would leave its stage
+// incomplete on every document.
+TEST(RuleTable, EveryRowHasABuiltFamily) {
+  EXPECT_TRUE(unbuilt_family_tags().empty());
+  for (const RuleDefinition& row : RULES) EXPECT_TRUE(family_of(row.check.tag).built()) << row.id;
+}
+
 }  // namespace
 }  // namespace zerqana::rules

@@ -177,7 +177,7 @@ TEST(PipelineTest, ReportCarriesTheRunSettings) {
   ASSERT_TRUE(run.ok());
   EXPECT_EQ(run->evaluated_at, riyadh);
   EXPECT_EQ(run->profile, "zatca-sdk-238-R3.4.8");
-  const nlohmann::json json = nlohmann::json::parse(to_json_text(*run));
+  const nlohmann::json json = nlohmann::json::parse(to_json_text(*run).value());
   EXPECT_EQ(json.at("evaluated_at"), "2025-01-01T03:00:00+03:00");
   EXPECT_EQ(json.at("stages").at(1).at("provenance").at("sha256"),
             "378a7a4d697aa96e05edb4649ab4536b33546b8e288453324a5668c3e15735b0");
@@ -186,7 +186,7 @@ TEST(PipelineTest, ReportCarriesTheRunSettings) {
 
   auto clock = validate_zatca_invoice_from_str(sample("Standard/Invoice/Standard_Invoice.xml"), {});
   ASSERT_TRUE(clock.ok());
-  const std::string text = nlohmann::json::parse(to_json_text(*clock)).at("evaluated_at");
+  const std::string text = nlohmann::json::parse(to_json_text(*clock).value()).at("evaluated_at");
   EXPECT_EQ(text.back(), 'Z');
 }
 
@@ -218,6 +218,44 @@ TEST(PipelineTest, TheTenThousandAndFirstFindingEndsTheRun) {
   ASSERT_FALSE(evaluated.empty());
   EXPECT_LT(evaluated.back().get<std::string>(), *e.assertion_site);
   EXPECT_FALSE(e.details().at("report").at("is_complete").get<bool>());
+}
+
+// An amount of 5,000 digits is a valid xs:decimal, so the schema stage passes it; the rules
+// cannot read it within their 4,096 decimal digits. The run ends at the first rule that reads
+// it, and the error shows where: the rule, its stage and the element, with the report so far.
+TEST(PipelineTest, ARuleThatCannotBeEvaluatedEndsTheRunWhereItStopped) {
+  const std::string digits(5'000, '7');
+  const std::string doc = replaced(sample("Standard/Invoice/Standard_Invoice.xml"),
+                                   "<cbc:PayableAmount currencyID=\"SAR\">4.60</cbc:PayableAmount>",
+                                   "<cbc:PayableAmount currencyID=\"SAR\">" + digits + "</cbc:PayableAmount>");
+  auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+  ASSERT_FALSE(run.ok());
+  const ZatcaValidationError& e = run.error();
+  EXPECT_EQ(e.kind, ZatcaValidationErrorKind::CapacityExceeded);
+  EXPECT_EQ(e.message, "evaluation capacity exceeded: decimal digits");
+  ASSERT_TRUE(e.stage.has_value());
+  ASSERT_TRUE(e.assertion_site.has_value());
+  EXPECT_EQ(e.assertion_site->substr(0, 4), *e.stage + ":");
+  ASSERT_TRUE(e.location.has_value());
+  const nlohmann::json details = e.details();
+  EXPECT_EQ(details.at("assertion_site"), *e.assertion_site);
+  EXPECT_EQ(details.at("stage"), *e.stage);
+  EXPECT_EQ(details.at("kind"), "capacity_exceeded");
+  // The rules that read the payable amount sit at the monetary totals.
+  EXPECT_NE(details.at("location").at("x_path").get<std::string>().find("'LegalMonetaryTotal'"), std::string::npos);
+  EXPECT_EQ(details.at("diagnostics"), nlohmann::json::parse(R"([{"message":"evaluation capacity exceeded: decimal digits"}])"));
+  const nlohmann::json& stages = details.at("report").at("stages");
+  EXPECT_EQ(stages.at(0).at("status"), "completed");
+  const std::size_t failed = *e.stage == "cen" ? 1 : 2;
+  EXPECT_EQ(stages.at(failed).at("status"), "evaluation_failed");
+  if (failed == 2) {
+    EXPECT_EQ(stages.at(1).at("status"), "completed");
+  }
+  for (std::size_t i = failed + 1; i < 6; ++i) EXPECT_EQ(stages.at(i).at("status"), "not_run");
+  // The rules before the failing one were evaluated; the failing one was not.
+  const nlohmann::json& evaluated = stages.at(failed).at("evaluated_assertions");
+  for (const nlohmann::json& id : evaluated) EXPECT_NE(id, *e.assertion_site);
+  EXPECT_FALSE(details.at("report").at("is_valid").get<bool>());
 }
 
 TEST(PipelineTest, UnreadableDocumentsFailBeforeAnyStage) {

@@ -115,7 +115,7 @@ ZatcaValidationReport fixed_report() {
 }
 
 TEST(ValidationReportJson, TextFormKeepsMemberOrder) {
-  EXPECT_EQ(to_json_text(fixed_report()),
+  EXPECT_EQ(to_json_text(fixed_report()).value(),
             R"({"schema_version":1,"profile":"zatca-sdk-238-R3.4.8","evaluated_at":"2025-01-31T09:15:00.123400+03:00","stages":[)"
             R"({"stage":"xsd","status":"completed","provenance":null,"evaluated_assertions":[],"findings":[)"
             R"({"assertion_site":null,"layer":"xsd","code":"XSD_INVALID","severity":"error","message":"bad \"x\"","location":{"xml":{"line":12,"column":7}}},)"
@@ -128,6 +128,33 @@ TEST(ValidationReportJson, TextFormKeepsMemberOrder) {
             R"({"stage":"previous_invoice_hash","status":"context_required","provenance":null,"evaluated_assertions":[],"findings":[)"
             R"({"assertion_site":null,"layer":"field_checks","code":"XSD_INVALID","severity":"error","message":"m","location":{"field":"f"}}]}],)"
             R"("is_complete":false,"has_errors":true,"is_valid":false})");
+}
+
+// JSON text is UTF-8: a text that is not cannot be written, wherever it sits, and the error
+// names the first bad byte by its index in the JSON text.
+TEST(ValidationReportJson, TextThatIsNotUtf8CannotBeWritten) {
+  const ZatcaValidationReport clean = ZatcaValidationReport::initial(OffsetDateTime{});
+  const std::string prefix = R"({"schema_version":1,"profile":")";
+  struct Case {
+    std::string profile;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a\xff", "invalid UTF-8 byte at index " + std::to_string(prefix.size() + 1) + ": 0xFF"},
+      {"\xc3", "invalid UTF-8 byte at index " + std::to_string(prefix.size()) + ": 0xC3"},          // cut short
+      {"\xed\xa0\x80", "invalid UTF-8 byte at index " + std::to_string(prefix.size()) + ": 0xED"},  // surrogate
+  };
+  for (const Case& c : cases) {
+    ZatcaValidationReport r = clean;
+    r.profile = c.profile;
+    auto text = to_json_text(r);
+    ASSERT_FALSE(text.ok()) << c.expected;
+    EXPECT_EQ(text.error(), c.expected);
+  }
+  ZatcaValidationReport in_finding = fixed_report();
+  in_finding.stages[1].findings[0].finding.message += "\x80";
+  EXPECT_FALSE(to_json_text(in_finding).ok());
+  EXPECT_TRUE(to_json_text(clean).ok());
 }
 
 TEST(ValidationReportJson, ValueFormSortsKeys) {
@@ -169,7 +196,7 @@ TEST(ValidationReportJson, EvaluationTime) {
     EXPECT_EQ(format_rfc3339(t), c.expected);
     ZatcaValidationReport r = ZatcaValidationReport::initial(t);
     const std::string member = std::string(R"("evaluated_at":")") + c.expected + "\"";
-    EXPECT_NE(to_json_text(r).find(member), std::string::npos);
+    EXPECT_NE(to_json_text(r).value().find(member), std::string::npos);
     EXPECT_NE(to_json_value(r).dump().find(member), std::string::npos);
   }
 }

@@ -118,6 +118,102 @@ static void error_details(const char *doc, size_t len) {
   zerqana_BindingError_destroy(error);
 }
 
+/* Counts flushes through the buffer's context. */
+static void count_flush(zerqana_WriteBuffer *buffer) { ++*(int *)buffer->context; }
+
+/* A growable buffer that counts its flushes in *flushes. */
+static zerqana_WriteBuffer *counting_buffer(int *flushes) {
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(16);
+  *flushes = 0;
+  out->context = flushes;
+  out->flush = count_flush;
+  return out;
+}
+
+/* The digest the authority's signer put in the invoiceSignedData reference: the invoice hash. */
+static void sample_invoice_digest(const char *doc, char *digest, size_t size) {
+  digest[0] = '\0';
+  const char *at = strstr(doc, "Id=\"invoiceSignedData\"");
+  if (at == NULL || (at = strstr(at, "<ds:DigestValue>")) == NULL) return;
+  at += strlen("<ds:DigestValue>");
+  const char *end = strchr(at, '<');
+  if (end == NULL || (size_t)(end - at) >= size) return;
+  memcpy(digest, at, (size_t)(end - at));
+  digest[end - at] = '\0';
+}
+
+static void hash_checks(const char *doc, size_t len) {
+  char expected[64];
+  sample_invoice_digest(doc, expected, sizeof expected);
+  CHECK(strlen(expected) == 44);
+  int flushes;
+  zerqana_WriteBuffer *out = counting_buffer(&flushes);
+  CHECK(zq_ok(zerqana_Xml_hash(doc, len, out)));
+  CHECK(zerqana_write_buffer_len(out) == 44 && memcmp(zerqana_write_buffer_bytes(out), expected, 44) == 0);
+  CHECK(flushes == 1);
+
+  /* Failures flush the buffer too, and write nothing into it. */
+  struct {
+    const char *text;
+    size_t len;
+    uint32_t code;
+    const char *message;
+  } refused[] = {
+      {"<a>\xff</a>", 8, 1, "text must be valid UTF-8"},
+      {"<a>\0</a>", 8, 1, "text must not contain NUL"},
+  };
+  for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+    out->len = 0;
+    flushes = 0;
+    EXPECT_FAIL(zerqana_Xml_hash(refused[i].text, refused[i].len, out), refused[i].code, refused[i].message);
+    CHECK(flushes == 1 && zerqana_write_buffer_len(out) == 0);
+  }
+  /* Text that is no invoice fails in the hash itself (a signing error: XML 4 or input 5). */
+  out->len = 0;
+  flushes = 0;
+  zerqana_Result broken = zerqana_Xml_hash(TEXT("<Invoice"), out);
+  CHECK(!broken.is_ok && flushes == 1 && zerqana_write_buffer_len(out) == 0);
+  if (!broken.is_ok) {
+    const uint32_t code = zerqana_BindingError_code(broken.u.error);
+    CHECK(code == 4 || code == 5);
+    zerqana_BindingError_destroy(broken.u.error);
+  }
+  /* A null pointer is the empty text, which is no invoice either. */
+  zerqana_Result empty = zerqana_Xml_hash(NULL, 5, out);
+  CHECK(!empty.is_ok);
+  if (!empty.is_ok) zerqana_BindingError_destroy(empty.u.error);
+  zerqana_write_buffer_destroy(out);
+}
+
+/* A schema violation is an error of validate, and a finding in the report of validate_zatca. */
+static void schema_checks(const char *doc, size_t len) {
+  zerqana_BoolResult valid = zerqana_Xml_validate(doc, len);
+  CHECK(valid.is_ok && valid.u.value);
+  if (!valid.is_ok) zerqana_BindingError_destroy(valid.u.error);
+
+  const char *at = strstr(doc, "<cbc:ProfileID>");
+  CHECK(at != NULL);
+  if (at == NULL) return;
+  const char *extra = "<cbc:Unexpected>x</cbc:Unexpected>";
+  const size_t head = (size_t)(at - doc), extra_len = strlen(extra);
+  char *bad = (char *)malloc(len + extra_len);
+  memcpy(bad, doc, head);
+  memcpy(bad + head, extra, extra_len);
+  memcpy(bad + head + extra_len, at, len - head);
+  const size_t bad_len = len + extra_len;
+
+  EXPECT_FAIL(zerqana_Xml_validate(bad, bad_len), 2, "schema validation error");
+  zerqana_BindingError *error;
+  char *report = report_of(NULL, bad, bad_len, given(TEXT("[\"2025-01-01T00:00:00Z\"]")), &error);
+  CHECK(report != NULL && strstr(report, "\"has_errors\":true") != NULL);
+  CHECK(report != NULL && strstr(report, "{\"stage\":\"cen\",\"status\":\"not_run\"") != NULL);
+  free(report);
+  if (error) zerqana_BindingError_destroy(error);
+
+  EXPECT_FAIL(zerqana_Xml_validate(TEXT("\xc3(")), 1, "text must be valid UTF-8");
+  free(bad);
+}
+
 int main(void) {
   size_t len = 0;
   char *doc = zq_read_fixture("samples/Standard/Invoice/Standard_Invoice.xml", &len);
@@ -125,6 +221,8 @@ int main(void) {
   evaluation_time(doc, len);
   null_object_pointer(doc, len);
   error_details(doc, len);
+  hash_checks(doc, len);
+  schema_checks(doc, len);
   free(doc);
   return zq_check_exit();
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "utf8.h"
+
 namespace zerqana::validation {
 namespace {
 
@@ -202,7 +204,7 @@ bool ZatcaValidationReport::is_complete() const {
   return true;
 }
 
-std::string to_json_text(const ZatcaValidationReport& report) {
+Result<std::string, std::string> to_json_text(const ZatcaValidationReport& report) {
   std::string out = "{\"schema_version\":" + std::to_string(report.schema_version) + ",\"profile\":";
   append_string(out, report.profile);
   out += ",\"evaluated_at\":";
@@ -219,6 +221,14 @@ std::string to_json_text(const ZatcaValidationReport& report) {
   out += ",\"is_valid\":";
   out += report.is_valid() ? "true" : "false";
   out += '}';
+  // Texts are copied byte for byte; one that is not UTF-8 would make the whole text unreadable.
+  const std::size_t valid = valid_utf8_prefix(out);
+  if (valid != out.size()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "invalid UTF-8 byte at index %zu: 0x%02X", valid,
+                  static_cast<unsigned>(static_cast<unsigned char>(out[valid])));
+    return Err(std::string(buf));
+  }
   return out;
 }
 

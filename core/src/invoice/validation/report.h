@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "invoice/integrity/findings.h"
+#include "result.h"
 
 namespace zerqana::validation {
 
@@ -75,8 +76,10 @@ struct ZatcaValidationReport {
   friend bool operator==(const ZatcaValidationReport&, const ZatcaValidationReport&) = default;
 };
 
-// The report as compact JSON text, members in their fixed order, absent values as null.
-std::string to_json_text(const ZatcaValidationReport& report);
+// The report as compact JSON text, members in their fixed order, absent values as null; or
+// the writer's error text when some text of the report is not UTF-8, which JSON text cannot
+// carry ("invalid UTF-8 byte at index N: 0xHH", N counted in the JSON text).
+Result<std::string, std::string> to_json_text(const ZatcaValidationReport& report);
 // The report as a JSON value (keys sorted when written), for error details.
 nlohmann::json to_json_value(const ZatcaValidationReport& report);
 nlohmann::json to_json_value(ZatcaStage stage);

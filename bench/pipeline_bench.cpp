@@ -1,0 +1,203 @@
+// Six-stage validation of the largest authority sample (a simplified credit note, so the
+// signature and QR stages run too), warm: every thread has compiled its schema set and run
+// the document once before anything is timed.
+//
+// BM_SixStages: one call per iteration on the benchmark's thread (target: under 0.5 ms).
+// BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
+// parse of the text as the run does it (rules: element view and both rule stages;
+// integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
+// BM_EightThreadsAgainstOne: a pool of eight threads that live for the whole program; each
+// round lets one of them, then all eight, validate the document kCallsPerRound times each and
+// takes the wall time. Counters: `one_us_per_doc` and `eight_us_per_doc` (wall time per
+// document for the whole pool), `speedup` (median over the rounds of the throughput of eight
+// threads over one; target: at least 6) and `cores` (what the machine offers: with fewer than
+// eight free cores the speedup cannot reach eight).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "invoice/integrity/integrity.h"
+#include "invoice/validation/business_rules/evaluation_limits.h"
+#include "invoice/validation/business_rules/rule_run.h"
+#include "invoice/validation/business_rules/rule_table.h"
+#include "invoice/validation/pipeline.h"
+#include "invoice/validation/schema_stage.h"
+#include "samples.h"
+
+namespace {
+
+using namespace zerqana::validation;
+using namespace zerqana::validation::zatca;
+
+constexpr int kThreads = 8;
+constexpr int kCallsPerRound = 40;
+
+const ZatcaValidationOptions& options() {
+  static const ZatcaValidationOptions value = [] {
+    std::ifstream in(std::string(ZQ_FIXTURES_DIR) + "/samples/pih.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ZatcaValidationOptions{OffsetDateTime{2025, 1, 1, 0, 0, 0, 0, 0}, ss.str()};
+  }();
+  return value;
+}
+
+// One run; a run that ends in an error or misses a stage would time something else.
+void validate_once() {
+  auto report = validate_zatca_invoice_from_str(zerqana::bench::largest_sample(), options());
+  if (!report || !report->is_complete()) throw std::runtime_error("the sample does not run through six stages");
+  benchmark::DoNotOptimize(report);
+}
+
+void BM_SixStages(benchmark::State& state) {
+  validate_once();
+  for (auto _ : state) validate_once();
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
+}
+BENCHMARK(BM_SixStages)->Unit(benchmark::kMicrosecond);
+
+void BM_SchemaStage(benchmark::State& state) {
+  const std::string& text = zerqana::bench::largest_sample();
+  for (auto _ : state) {
+    auto report = validate_xml_invoice_report_from_str(text);
+    if (!report) state.SkipWithError("schema stage failed");
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_SchemaStage)->Unit(benchmark::kMicrosecond);
+
+void BM_RuleStages(benchmark::State& state) {
+  const std::string& text = zerqana::bench::largest_sample();
+  const zerqana::rules::EvaluationLimits limits = zerqana::rules::EvaluationLimits::standard();
+  // 2025-01-01T00:00:00Z.
+  const zerqana::rules::EvaluationInstant instant{1'735'689'600, 0, 0};
+  for (auto _ : state) {
+    auto report = zerqana::rules::run_rules(zerqana::rules::RULES, text, instant, limits);
+    if (!report) state.SkipWithError("rule stages failed");
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_RuleStages)->Unit(benchmark::kMicrosecond);
+
+void BM_IntegrityStages(benchmark::State& state) {
+  namespace integrity = zerqana::integrity;
+  const std::string& text = zerqana::bench::largest_sample();
+  for (auto _ : state) {
+    auto doc = integrity::Xml::parse(text);
+    if (!doc) state.SkipWithError("load failed");
+    auto verified = integrity::signature(*doc);
+    if (!verified) state.SkipWithError("signature does not verify");
+    auto qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
+    benchmark::DoNotOptimize(qr);
+  }
+}
+BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
+
+// Threads that stay alive between rounds, so that a round times validation and not the
+// compilation of a new thread's schema set.
+class Pool {
+ public:
+  explicit Pool(int threads) {
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { work(i); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_cv_.wait(lock, [&] { return warm_ == static_cast<int>(workers_.size()); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    start_cv_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  // Wall seconds for `active` threads to validate the document `calls` times each.
+  double round(int active, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      active_ = active;
+      calls_ = calls;
+      pending_ = active;
+      ++generation_;
+    }
+    start_cv_.notify_all();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_cv_.wait(lock, [&] { return pending_ == 0; });
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  void work(int index) {
+    validate_once();
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++warm_;
+    }
+    done_cv_.notify_all();
+    while (true) {
+      int calls = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        start_cv_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        if (index >= active_) continue;
+        calls = calls_;
+      }
+      for (int i = 0; i < calls; ++i) validate_once();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --pending_;
+      }
+      done_cv_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable start_cv_;
+  std::condition_variable done_cv_;
+  std::vector<std::thread> workers_;
+  std::uint64_t generation_ = 0;
+  int warm_ = 0;
+  int active_ = 0;
+  int calls_ = 0;
+  int pending_ = 0;
+  bool stop_ = false;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_EightThreadsAgainstOne(benchmark::State& state) {
+  static Pool pool(kThreads);
+  std::vector<double> one, eight, speedups;
+  for (auto _ : state) {
+    const double a = pool.round(1, kCallsPerRound);
+    const double b = pool.round(kThreads, kCallsPerRound);
+    one.push_back(a / kCallsPerRound);
+    eight.push_back(b / (kCallsPerRound * kThreads));
+    speedups.push_back(a * kThreads / b);
+  }
+  state.counters["one_us_per_doc"] = median(one) * 1e6;
+  state.counters["eight_us_per_doc"] = median(eight) * 1e6;
+  state.counters["speedup"] = median(speedups);
+  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_EightThreadsAgainstOne)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,1 @@
+zq_test(NAME validation_pipeline_samples_test SOURCES pipeline_samples_test.cpp DEPS zq_validation)
