@@ -1,13 +1,21 @@
-// Writing a 1,000-line invoice as UBL XML, and computing its invoice hash (which writes
-// the document again, loads it twice and canonicalises it).
+// Writing a 1,000-line invoice as UBL XML, and computing the invoice hash of a 10- and a
+// 1,000-line invoice (the writer makes the canonical bytes itself; SHA-256 over them), in
+// the core and through the C interface (target for 10 lines: 30 µs at most). The hash
+// reports its ratio "x_floor" to writing the text and one SHA-256 over it, measured in the
+// same run (floor.h).
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "crypto/sha256.h"
+#include "floor.h"
 #include "invoice/builder.h"
 #include "invoice/sign/invoice_hash.h"
+#include "invoice/sign/signature_values.h"
 #include "invoice/xml/invoice_xml.h"
+#include "zerqana/finalized_invoice.h"
 
 namespace zerqana::xml {
 namespace {
@@ -59,15 +67,58 @@ void BM_WriteInvoiceXml(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteInvoiceXml)->Arg(1000);
 
+// Writing the text and hashing it once: what the hash of a written invoice cannot avoid.
+double write_and_sha_floor(const FinalizedInvoice& invoice) {
+  return bench::floor_nanoseconds([&] {
+    auto text = to_xml(invoice);
+    benchmark::DoNotOptimize(crypto::sha256(*text));
+  });
+}
+
 void BM_InvoiceHash(benchmark::State& state) {
   const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  bench::FloorRatio ratio(write_and_sha_floor(invoice));
   for (auto _ : state) {
     auto hash = sign::hash_base64(invoice);
     if (!hash) state.SkipWithError("hashing failed");
     benchmark::DoNotOptimize(hash);
   }
+  ratio.report(state);
 }
-BENCHMARK(BM_InvoiceHash)->Arg(1000);
+BENCHMARK(BM_InvoiceHash)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same hash taken the way the text of an invoice written elsewhere is hashed: write,
+// load, canonicalise, SHA-256. What the writer-made digest input saves.
+void BM_InvoiceHashThroughLoad(benchmark::State& state) {
+  const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  bench::FloorRatio ratio(write_and_sha_floor(invoice));
+  for (auto _ : state) {
+    auto hash = sign::invoice_hash_base64_from_xml(*to_xml(invoice));
+    if (!hash) state.SkipWithError("hashing failed");
+    benchmark::DoNotOptimize(hash);
+  }
+  ratio.report(state);
+}
+BENCHMARK(BM_InvoiceHashThroughLoad)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// zerqana_FinalizedInvoice_hash_base64 on a handle read back from the invoice's text.
+void BM_InvoiceHashC(benchmark::State& state) {
+  const FinalizedInvoice invoice = make_invoice(static_cast<int>(state.range(0)));
+  const std::string text = to_xml(invoice).value();
+  const zerqana_FinalizedInvoiceResult read = zerqana_FinalizedInvoice_from_xml(text.data(), text.size());
+  if (!read.is_ok) throw std::runtime_error("the invoice text does not read back");
+  zerqana_WriteBuffer* out = zerqana_write_buffer_create(64);
+  bench::FloorRatio ratio(write_and_sha_floor(invoice));
+  for (auto _ : state) {
+    out->len = 0;
+    const zerqana_Result r = zerqana_FinalizedInvoice_hash_base64(read.u.value, out);
+    if (!r.is_ok) state.SkipWithError("hashing failed");
+  }
+  ratio.report(state);
+  zerqana_write_buffer_destroy(out);
+  zerqana_FinalizedInvoice_destroy(read.u.value);
+}
+BENCHMARK(BM_InvoiceHashC)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zerqana::xml

@@ -1,10 +1,10 @@
 // The business rules' element view of the largest authority sample, from its text and
 // from a tree already loaded, with its ratio to a bare Expat parse of the same text.
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <string>
 
+#include "expat_floor.h"
 #include "floor.h"
 #include "invoice/validation/business_rules/xml.h"
 #include "invoice/xml/lexical.h"
@@ -17,16 +17,8 @@ using zerqana::rules::XmlView;
 
 const std::string& sample() { return zerqana::bench::largest_sample(); }
 
-// Expat with no handlers: the least any reading of the text costs.
-void bare_expat_parse(const std::string& text) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  const XML_Status status = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
-  benchmark::DoNotOptimize(status);
-  XML_ParserFree(parser);
-}
-
 double expat_floor() {
-  static const double ns = zerqana::bench::floor_nanoseconds([] { bare_expat_parse(sample()); });
+  static const double ns = zerqana::bench::floor_nanoseconds([] { zerqana::bench::bare_expat_parse(sample()); });
   return ns;
 }
 

@@ -497,6 +497,12 @@ TEST(InvoiceWriter, OutputUpToTheDocumentByteLimitLessTheSignature) {
       auto hash = sign::hash_base64(invoice);
       ASSERT_FALSE(hash.ok());
     }
+    // The hash writes only the shorter canonical form, yet fails exactly where the text does.
+    auto hash = sign::hash_base64(invoice);
+    EXPECT_EQ(hash.ok(), extra == 0);
+    if (!hash.ok()) {
+      EXPECT_EQ(hash.error().to_string(), "Signing error: " + text.error().to_string());
+    }
   }
 }
 
@@ -608,6 +614,78 @@ TEST(InvoiceWriter, WriterUsedOutOfOrderFailsInsteadOfWritingBadXml) {
   fine.text_element("b", "");
   fine.end("a");
   EXPECT_EQ(*std::move(fine).finish(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\"><b/></a>");
+}
+
+// The canonical form the writer makes beside the text, for one document holding what the
+// two forms write differently: the declaration, an empty element, attributes and namespace
+// declarations out of canonical order, and every escaped character in text and attributes.
+TEST(InvoiceWriter, CanonicalFormWrittenBesideTheText) {
+  const auto write = [](XmlForms forms, std::optional<XmlFormat> format) {
+    XmlWriter w(format, forms);
+    w.start("r");
+    w.attribute("xmlns:z", "urn:z");
+    w.attribute("xmlns", "urn:d");
+    w.attribute("b", "1");
+    w.attribute("a", "x>\"&<\t\n\r y'");
+    w.start("e");
+    w.end("e");
+    w.text_element("t", "a>b&c<d\r\n\"'\t");
+    w.start("z:s");
+    w.attribute("schemeID", "VAT");
+    w.attribute("schemeAgencyID", "6");
+    w.text("v");
+    w.end("z:s");
+    w.end("r");
+    return std::move(w).finish_forms();
+  };
+  for (const auto& format : {std::optional<XmlFormat>(), std::optional<XmlFormat>(XmlFormat{})}) {
+    auto both = write(XmlForms::Both, format);
+    ASSERT_TRUE(both.ok()) << both.error().to_string();
+    EXPECT_EQ(both->text, write(XmlForms::Text, format)->text);
+    EXPECT_TRUE(write(XmlForms::Text, format)->canonical.empty());
+    EXPECT_EQ(both->canonical, write(XmlForms::Canonical, format)->canonical);
+    EXPECT_TRUE(write(XmlForms::Canonical, format)->text.empty());
+    const auto digest = crypto::sha256(std::string_view(both->canonical));
+    EXPECT_EQ(crypto::base64_encode(std::span<const std::uint8_t>(digest)), libxml2_hash(both->text));
+    auto canonicalised = canonicalize::canonical_xml11(*lexical::document_with_limits(both->text, XmlLimits::standard()));
+    ASSERT_TRUE(canonicalised.ok());
+    EXPECT_EQ(both->canonical, *canonicalised);
+  }
+  EXPECT_EQ(write(XmlForms::Canonical, std::nullopt)->canonical,
+            "<r xmlns=\"urn:d\" xmlns:z=\"urn:z\" a=\"x>&quot;&amp;&lt;&#x9;&#xA;&#xD; y'\" b=\"1\"><e></e>"
+            "<t>a&gt;b&amp;c&lt;d&#xD;\n\"'\t</t><z:s schemeAgencyID=\"6\" schemeID=\"VAT\">v</z:s></r>");
+}
+
+// What the canonical form cannot be sure of writing as a canonicaliser would is refused.
+TEST(InvoiceWriter, CanonicalFormRefusesWhatItCannotOrder) {
+  struct Case {
+    const char* what;
+    void (*steps)(XmlWriter&);
+  };
+  const Case cases[] = {
+      {"prefixed attribute", [](XmlWriter& w) { w.attribute("z:a", "1"); }},
+      {"empty default namespace", [](XmlWriter& w) { w.attribute("xmlns", ""); }},
+      {"declaration below the root",
+       [](XmlWriter& w) {
+         w.start("c");
+         w.attribute("xmlns:z", "urn:z");
+         w.end("c");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (XmlForms forms : {XmlForms::Text, XmlForms::Canonical}) {
+      XmlWriter w(XmlFormat{}, forms);
+      w.start("r");
+      c.steps(w);
+      w.end("r");
+      auto written = std::move(w).finish_forms();
+      EXPECT_EQ(written.ok(), forms == XmlForms::Text);
+      if (!written.ok()) {
+        EXPECT_EQ(written.error().to_string(), "failed to serialize invoice to XML: XML writer used out of order");
+      }
+    }
+  }
 }
 
 TEST(InvoiceHash, MatchesTheDigestInputAndAnIndependentCanonicaliser) {

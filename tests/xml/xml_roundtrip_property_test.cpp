@@ -3,7 +3,9 @@
 // from its signed document hashes to the invoice hash that signing stored. The generator
 // leans on the values where writer and reader used to disagree: buyers, surrounding and
 // Unicode white space, empty optional elements, blank or missing reasons, zero rates, every
-// kind and flag.
+// kind and flag, and characters that the text form and the canonical form escape
+// differently. Over the same invoices, the digest input the writer makes itself is the
+// canonicaliser's digest input of the written text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,9 +15,12 @@
 
 #include "support/crypto_test_util.h"
 #include "invoice/builder.h"
+#include "invoice/sign/invoice_hash.h"
+#include "invoice/sign/signature_values.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
 #include "text/unicode_text.h"
+#include "invoice/xml/canonicalize.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/parse/finalized_reader.h"
 
@@ -72,10 +77,11 @@ class Generator {
 
 const std::vector<std::string> kNames = {"Acme & Sons <KSA>", "\xD8\xB4\xD8\xB1\xD9\x83\xD8\xA9", "O'Neil \"Trading\"",
                                          "A\r\nB", "x"};
-const std::vector<std::string> kIds = {"INV-1", "1010010000", "a b", "#7", "3cf5ee18-ee25-44ea-a444-2c37ba7f28be"};
+const std::vector<std::string> kIds = {"INV-1", "1010010000", "a b", "#7", "3cf5ee18-ee25-44ea-a444-2c37ba7f28be",
+                                       "<a&b>"};
 const std::vector<std::string> kPlaces = {"King Fahd Road", "1234", "Olaya", "12345", "\xD8\xA7\xD9\x84\xD8\xB1"};
 const std::vector<std::string> kReasons = {"discount", "charge", "returned goods", "R&D <2>", "tab\there"};
-const std::vector<std::string> kLanguages = {"ar", "en", "\"q\"", "x-y"};
+const std::vector<std::string> kLanguages = {"ar", "en", "\"q\"", "x-y", "a>b\r"};
 
 Address address(Generator& g) {
   static const char* kCountries[] = {"SA", "US", "AE", "sau"};
@@ -205,6 +211,34 @@ TEST(RoundTripProperty, RandomBuilderInvoicesWriteReadWriteToTheSameBytes) {
   EXPECT_GT(signed_count, kInvoices / kSignEvery / 2);
   EXPECT_GT(buyers, kInvoices / 4);
   EXPECT_GT(blank_reasons, kInvoices / 20);
+}
+
+TEST(InvoiceHashProperty, WriterMadeDigestInputIsTheCanonicalFormOfTheWrittenText) {
+  Generator g(kSeed + 1);
+  int built_count = 0;
+  for (int attempt = 0; built_count < kInvoices && attempt < 4 * kInvoices; ++attempt) {
+    auto built = random_builder(g).build();
+    if (!built) continue;
+    ++built_count;
+    SCOPED_TRACE("invoice " + std::to_string(built_count));
+
+    auto text = to_xml(*built);
+    ASSERT_TRUE(text) << text.error().to_string();
+    auto canonicalised = canonicalize::prepare_invoice_digest_input(*text);
+    ASSERT_TRUE(canonicalised) << canonicalised.error();
+    auto written = to_digest_input(*built);
+    ASSERT_TRUE(written) << written.error().to_string();
+    ASSERT_EQ(*written, *canonicalised) << *text;
+
+    auto both = to_xml_and_digest_input(*built);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->text, *text);
+    EXPECT_EQ(both->canonical, *canonicalised);
+    auto hash = sign::hash_base64(*built);
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(*hash, *sign::invoice_hash_base64_from_xml(*text));
+  }
+  EXPECT_EQ(built_count, kInvoices);
 }
 
 }  // namespace

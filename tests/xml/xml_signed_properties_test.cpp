@@ -54,13 +54,12 @@ std::string standalone_or_error(std::string_view fragment, const canonicalize::N
   return r ? *r : "error: " + r.error();
 }
 
-TEST(SignedPropertiesForm, Rules) {
-  struct Case {
-    const char* what;
-    const char* fragment;
-    const char* expected;
-  };
-  const Case cases[] = {
+struct RuleCase {
+  const char* what;
+  const char* fragment;
+  const char* expected;
+};
+const RuleCase kRuleCases[] = {
       {"prefix declared on the first element that uses it, before its attributes",
        R"(<p:a x="1"><p:b/></p:a>)", R"(<p:a xmlns:p="urn:p" x="1"><p:b/></p:a>)"},
       {"start and end tag with nothing between and no own declarations: self-closed",
@@ -104,9 +103,11 @@ TEST(SignedPropertiesForm, Rules) {
        "<a><b><!--c--></b></a>", "<a xmlns=\"urn:d\"><b><!--c--></b></a>"},
       {"undeclaring the default namespace",
        R"(<a><b xmlns=""><c/></b></a>)", R"(<a xmlns="urn:d"><b xmlns=""><c/></b></a>)"},
-  };
+};
+
+TEST(SignedPropertiesForm, Rules) {
   const auto declared = scope({{"", "urn:d"}, {"p", "urn:p"}, {"unused", "urn:u"}});
-  for (const Case& c : cases) {
+  for (const RuleCase& c : kRuleCases) {
     EXPECT_EQ(standalone_or_error(c.fragment, declared), c.expected) << c.what;
   }
 }
@@ -171,6 +172,24 @@ TEST(SignedPropertiesPreimage, FindsTheSignatureElementWithInheritedNamespaces) 
   EXPECT_EQ(*r, "<xades:SignedProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" "
                 "Id=\"xadesSignedProperties\"><ds:DigestMethod xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
                 "Algorithm=\"x\"/></xades:SignedProperties>");
+}
+
+// A signed document's SignedProperties is written from the loaded tree; the tree keeps all
+// the stream reports but CDATA boundaries, so the two must agree on every rule, the CDATA
+// case included (that subtree is streamed).
+TEST(SignedPropertiesPreimage, TreeAgreesWithTheStreamOnEveryRule) {
+  const auto declared = scope({{"", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+                               {"ds", "http://www.w3.org/2000/09/xmldsig#"},
+                               {"xades", "http://uri.etsi.org/01903/v1.3.2#"},
+                               {"p", "urn:p"}});
+  for (const RuleCase& c : kRuleCases) {
+    const std::string inner = "<xades:SignedProperties Id=\"x\">" + std::string(c.fragment) + "</xades:SignedProperties>";
+    const std::string streamed = standalone_or_error(inner, declared);
+    ASSERT_EQ(streamed.find("error"), std::string::npos) << c.what << ": " << streamed;
+    auto preimage = canonicalize::properties_preimage(signed_document(inner, " xmlns:p=\"urn:p\""));
+    ASSERT_TRUE(preimage) << c.what << ": " << preimage.error();
+    EXPECT_EQ(*preimage, streamed) << c.what;
+  }
 }
 
 TEST(SignedPropertiesPreimage, Failures) {

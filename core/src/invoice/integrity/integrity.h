@@ -225,5 +225,10 @@ struct IntendedSignature {
 Result<void, std::string> signing_postcondition(std::string_view signed_text, const IntendedSignature& intended,
                                                 std::span<const std::uint8_t> certificate_der,
                                                 std::string_view qr_payload);
+// The same over a tree the caller loaded from the signed text under the standard limits
+// (the text must still be alive); the failure text is then always the second form.
+Result<void, std::string> signing_postcondition(const xml::Document& signed_doc, const IntendedSignature& intended,
+                                                std::span<const std::uint8_t> certificate_der,
+                                                std::string_view qr_payload);
 
 }  // namespace zerqana::integrity

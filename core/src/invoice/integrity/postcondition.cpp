@@ -56,7 +56,13 @@ Result<void, std::string> signing_postcondition(std::string_view signed_text, co
                                                 std::span<const std::uint8_t> certificate_der,
                                                 std::string_view qr_payload) {
   ZQ_ASSIGN_OR_RETURN(const Xml xml, Xml::parse(signed_text));
-  auto outcome = check(xml, intended, certificate_der, qr_payload);
+  return signing_postcondition(xml.document(), intended, certificate_der, qr_payload);
+}
+
+Result<void, std::string> signing_postcondition(const xml::Document& signed_doc, const IntendedSignature& intended,
+                                                std::span<const std::uint8_t> certificate_der,
+                                                std::string_view qr_payload) {
+  auto outcome = check(Xml::borrow(signed_doc), intended, certificate_der, qr_payload);
   if (!outcome) return Err(std::string(kPrefix) + outcome.error().debug());
   return {};
 }

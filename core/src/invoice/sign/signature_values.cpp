@@ -54,15 +54,43 @@ static_assert(std::size(kPropertiesLines) == 17);
 static_assert(xml::profile::spells(kPropertiesLines[0].open, xml::profile::kSignedPropertiesId, '"', '"'));
 static_assert(xml::profile::spells(kPropertiesLines[6].open, xml::profile::kSha256, '"', '"'));
 
-// `text` with every CRLF pair turned into LF; a lone CR stays.
-std::string crlf_to_lf(std::string text) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    text[out++] = text[i];
+// Appends `value` escaped for element content with every CRLF pair turned into LF (a lone
+// CR stays). The lines around the values hold no CR, so this equals converting the whole text.
+void append_value(std::string& out, std::string_view value) {
+  for (std::size_t crlf = value.find("\r\n"); crlf != std::string_view::npos; crlf = value.find("\r\n")) {
+    xml::fragments::append_text(out, value.substr(0, crlf));
+    value.remove_prefix(crlf + 1);
   }
-  text.resize(out);
-  return text;
+  xml::fragments::append_text(out, value);
+}
+
+// The declarations a start tag of the signed-properties text carries; inside the signature
+// extension the extension's start tag makes them instead.
+constexpr std::string_view kXadesDeclaration = R"( xmlns:xades="http://uri.etsi.org/01903/v1.3.2#")";
+constexpr std::string_view kDsDeclaration = R"( xmlns:ds="http://www.w3.org/2000/09/xmldsig#")";
+
+// The root declares xades and each of the four ds: elements ds.
+constexpr bool declarations_where_expected() {
+  std::size_t xades = 0;
+  std::size_t ds = 0;
+  for (const PropertiesLine& line : kPropertiesLines) {
+    xades += line.open.find(kXadesDeclaration) != std::string_view::npos ? 1 : 0;
+    ds += line.open.find(kDsDeclaration) != std::string_view::npos ? 1 : 0;
+  }
+  return xades == 1 && kPropertiesLines[0].open.find(kXadesDeclaration) != std::string_view::npos && ds == 4;
+}
+static_assert(declarations_where_expected());
+
+// `open` without the declaration it carries, if any.
+void append_undeclared(std::string& out, std::string_view open) {
+  for (std::string_view declaration : {kXadesDeclaration, kDsDeclaration}) {
+    const std::size_t at = open.find(declaration);
+    if (at == std::string_view::npos) continue;
+    out += open.substr(0, at);
+    out += open.substr(at + declaration.size());
+    return;
+  }
+  out += open;
 }
 
 }  // namespace
@@ -121,19 +149,28 @@ std::pair<std::string, std::string> issuer_and_serial(const crypto::Certificate&
   return {crypto::issuer_text(cert.issuer_name()), crypto::unsigned_decimal(cert.serial())};
 }
 
-std::string signed_properties_xml(std::string_view signing_time, std::string_view cert_hash,
-                                  std::string_view issuer, std::string_view serial) {
-  const std::string values[] = {xml::fragments::text(signing_time), xml::fragments::text(cert_hash),
-                                xml::fragments::text(issuer), xml::fragments::text(serial)};
-  std::string out;
+void append_signed_properties(std::string& out, const SignedPropertiesValues& values, Declarations declarations) {
+  const std::string_view texts[] = {values.signing_time, values.cert_hash, values.issuer, values.serial};
+  bool first = true;
   for (const PropertiesLine& line : kPropertiesLines) {
-    if (!out.empty()) out += '\n';
+    if (!first) out += '\n';
+    first = false;
     out.append(line.indent, ' ');
-    out += line.open;
-    if (line.value != kNoValue) out += values[line.value];
+    if (declarations == Declarations::Own) {
+      out += line.open;
+    } else {
+      append_undeclared(out, line.open);
+    }
+    if (line.value != kNoValue) append_value(out, texts[line.value]);
     out += line.close;
   }
-  return crlf_to_lf(std::move(out));
+}
+
+std::string signed_properties_xml(std::string_view signing_time, std::string_view cert_hash,
+                                  std::string_view issuer, std::string_view serial) {
+  std::string out;
+  append_signed_properties(out, SignedPropertiesValues{signing_time, cert_hash, issuer, serial}, Declarations::Own);
+  return out;
 }
 
 std::string signed_properties_hash_base64(std::string_view signed_properties_text) {

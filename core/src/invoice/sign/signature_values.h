@@ -22,6 +22,7 @@
 // Thread safety: pure functions; any number may run at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,6 +65,21 @@ std::pair<std::string, std::string> issuer_and_serial(const crypto::Certificate&
 // element content ("&", "<", ">"), and every CRLF a value brings in turned into LF.
 std::string signed_properties_xml(std::string_view signing_time, std::string_view cert_hash,
                                   std::string_view issuer, std::string_view serial);
+
+// The four values of the signed-properties text.
+struct SignedPropertiesValues {
+  std::string_view signing_time;
+  std::string_view cert_hash;
+  std::string_view issuer;
+  std::string_view serial;
+};
+// Whether the text declares its own namespaces (the hashed text) or leaves them to the
+// signature extension it stands in (the rendered document): then the root's xmlns:xades
+// and the four xmlns:ds are left out and nothing else changes.
+enum class Declarations : std::uint8_t { Own, Inherited };
+// Appends the signed-properties text to `out` (signed_properties_xml appends it with
+// Declarations::Own to an empty string).
+void append_signed_properties(std::string& out, const SignedPropertiesValues& values, Declarations declarations);
 
 // hex_hash_to_base64 of the SHA-256 of the text's bytes as they are (88 characters).
 std::string signed_properties_hash_base64(std::string_view signed_properties_text);

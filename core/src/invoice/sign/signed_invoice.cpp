@@ -32,13 +32,22 @@ Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, Si
 
 Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
                                                  const SigningHooks& hooks) {
-  auto text = xml::to_xml(invoice);
-  if (!text) return Err(SigningError(std::move(text).error()));
-  if (hooks.after_write) hooks.after_write(*text);
+  auto written = xml::to_xml_and_digest_input(invoice);
+  if (!written) return Err(SigningError(std::move(written).error()));
+  std::string& text = written->text;
+  // The hash comes from the digest input the writer made beside the text, unless a test
+  // seam changes the text after it was written.
+  std::optional<std::string> invoice_hash;
+  if (hooks.after_write) {
+    hooks.after_write(text);
+  } else {
+    invoice_hash = hash_base64_of_digest_input(written->canonical);
+  }
+  std::string().swap(written->canonical);
 
-  auto bundle = sign_xml_bundle(signer, *text, hooks);
+  auto bundle = sign_xml_bundle(signer, text, hooks, std::move(invoice_hash));
   if (!bundle) return Err(std::move(bundle).error());
-  std::string().swap(*text);  // the unsigned text is no longer needed
+  std::string().swap(text);  // the unsigned text is no longer needed
 
   std::string embedded_qr = std::move(bundle->qr_code);
   // Tags 8 and 9 as bytes, from the certificate the signature was made with (signing refused

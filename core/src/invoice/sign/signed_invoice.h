@@ -8,7 +8,9 @@
 // stored, seller VAT number trimmed, issue timestamp without its zone letter, totals with two
 // decimals) and the signing texts.
 //
-// `sign_invoice` writes the invoice with two-space indentation, signs that text and then
+// `sign_invoice` writes the invoice with two-space indentation (and, in the same pass, the
+// digest input its invoice hash is taken over, so that hash is not computed from a load of
+// the text), signs that text and then
 // requires the QR text rebuilt from the record to equal the one embedded in the signed
 // document: a caller prints the record's QR code, and it must be the one that was signed.
 //

@@ -10,12 +10,13 @@
 #include "crypto/ec_public_key.h"
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
+#include "invoice/sign/scratch_document.h"
+#include "invoice/sign/signature_template.h"
 #include "invoice/sign/signature_values.h"
 #include "text/unicode_text.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
-#include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
 
@@ -147,12 +148,13 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
 }  // namespace
 
 Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                   const SigningHooks& hooks) {
+                                                   const SigningHooks& hooks, std::optional<std::string> invoice_hash) {
   // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
   // the splice: each of those would load this same text under the same limits again.
-  auto loaded = xml::lexical::document_with_limits(xml, xml::XmlLimits::standard());
+  ScratchDocument input(ScratchDocument::Slot::Input);
+  auto loaded = input.load(xml);
   if (!loaded) return Err(xml_error(loaded.error().to_string()));
-  const xml::Document& doc = *loaded;
+  const xml::Document& doc = input.tree();
 
   // 2. The certificate must carry the signer's own public key.
   auto certificate_der = signer.certificate_der();
@@ -176,8 +178,11 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   if (!time) return Err(std::move(time).error());
 
   // 5 to 13. The signature values.
-  auto invoice_hash = invoice_hash_base64_from_document(doc);
-  if (!invoice_hash) return Err(std::move(invoice_hash).error());
+  if (!invoice_hash) {
+    auto computed = invoice_hash_base64_from_document(doc);
+    if (!computed) return Err(std::move(computed).error());
+    invoice_hash = std::move(*computed);
+  }
   auto signature = sign_hash(signer.private_key(), *invoice_hash);
   if (!signature) return Err(std::move(signature).error());
   auto cert_hash = certificate_hash_base64(signer.certificate());
@@ -217,17 +222,24 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
 
   // 15 to 17. Render the templates and splice them in.
   const std::string certificate_base64 = crypto::base64_encode(*certificate_der);
-  auto rendered = fragments::render(properties_xml, p.invoice_hash, p.signature, p.signed_props_hash,
-                                    certificate_base64, bundle.qr_code);
-  if (!rendered) return Err(xml_error(rendered.error()));
-  auto signed_text = fragments::apply_signature_fragments(doc, *rendered);
+  fragments::SigningFragments rendered;
+  fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
+                                .invoice_digest = p.invoice_hash,
+                                .signature_value = p.signature,
+                                .properties_digest = p.signed_props_hash,
+                                .certificate = certificate_base64,
+                                .qr_payload = bundle.qr_code},
+                 rendered);
+  auto signed_text = fragments::apply_signature_fragments(doc, rendered);
   if (!signed_text) return Err(invalid_input(signed_text.error()));
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 
-  // 18. Re-verify what goes out.
+  // 18. Re-verify what goes out, over the one load of the signed text.
+  ScratchDocument output(ScratchDocument::Slot::Output);
+  auto reloaded = output.load(*signed_text);
+  if (!reloaded) return Err(xml_error(reloaded.error().to_string()));
   const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
-  auto verified = integrity::signing_postcondition(*signed_text, intended, *certificate_der,
-                                                               bundle.qr_code);
+  auto verified = integrity::signing_postcondition(output.tree(), intended, *certificate_der, bundle.qr_code);
   if (!verified) return Err(xml_error(verified.error()));
 
   bundle.xml = std::move(*signed_text);

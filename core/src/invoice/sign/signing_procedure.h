@@ -25,7 +25,6 @@
 //   invoice hash               Xml           the digest-input text
 //   signature values           Signing / InvalidInput (see signature_values.h)
 //   QR code                    Qr            the QrCodeError
-//   rendering                  Xml           the renderer's text
 //   splicing                   InvalidInput  the splicer's text
 //   post-condition             Xml           "signing postcondition: ..." or the loader's text
 //
@@ -33,6 +32,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,9 +79,12 @@ struct SigningHooks {
   std::function<void(std::string&)> after_splice;
 };
 
-// The record and the signed text.
+// The record and the signed text. `invoice_hash` is the invoice hash of `xml` when the
+// caller wrote the text and knows it (sign_invoice); otherwise it is computed from the
+// loaded text. Either way the post-condition recomputes it from the signed output.
 Result<SignedBundle, invoice::SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                            const SigningHooks& hooks = {});
+                                                            const SigningHooks& hooks = {},
+                                                            std::optional<std::string> invoice_hash = std::nullopt);
 
 // The signed text alone; failures as sign_xml_bundle.
 Result<std::string, invoice::SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml);

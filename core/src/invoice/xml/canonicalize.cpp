@@ -28,30 +28,48 @@ bool acceptable_namespace_uri(std::string_view uri) {
   return true;
 }
 
-void append_text_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#xD;"; break;
-      default: out += c;
-    }
+// The canonical replacement of byte `c` in text or in an attribute value, or empty when it
+// is written as it is.
+std::string_view text_escape(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\r': return "&#xD;";
+    default: return {};
   }
 }
 
-void append_attribute_escaped(std::string& out, std::string_view value) {
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#x9;"; break;
-      case '\n': out += "&#xA;"; break;
-      case '\r': out += "&#xD;"; break;
-      default: out += c;
-    }
+std::string_view attribute_escape(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '"': return "&quot;";
+    case '\t': return "&#x9;";
+    case '\n': return "&#xA;";
+    case '\r': return "&#xD;";
+    default: return {};
   }
+}
+
+// Appends `value` with `escape` applied, copying the runs between escaped bytes whole.
+template <std::string_view (*escape)(char)>
+void append_escaped(std::string& out, std::string_view value) {
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string_view replacement = escape(value[i]);
+    if (replacement.empty()) continue;
+    out.append(value.data() + plain_from, i - plain_from);
+    out += replacement;
+    plain_from = i + 1;
+  }
+  out.append(value.data() + plain_from, value.size() - plain_from);
+}
+
+void append_text_escaped(std::string& out, std::string_view text) { append_escaped<text_escape>(out, text); }
+
+void append_attribute_escaped(std::string& out, std::string_view value) {
+  append_escaped<attribute_escape>(out, value);
 }
 
 void append_pi(std::string& out, const Document& doc, NodeId id) {

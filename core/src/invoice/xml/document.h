@@ -67,6 +67,18 @@ class Document {
 
   static constexpr NodeId kDocumentNode = 0;
 
+  // Empties the tree but keeps the capacity of its arenas, so that a thread loading one
+  // document after another (lexical::document_reusing) does not allocate them again.
+  void clear() noexcept {
+    source_ = {};
+    chars_.clear();
+    nodes_.clear();
+    elements_.clear();
+    attributes_.clear();
+    namespaces_.clear();
+    document_element_ = kNoNode;
+  }
+
   std::size_t node_count() const noexcept { return nodes_.size(); }
   std::size_t element_count() const noexcept { return elements_.size(); }
   std::string_view source() const noexcept { return source_; }

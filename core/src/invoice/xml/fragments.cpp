@@ -424,17 +424,27 @@ Result<std::string, std::string> replace_exactly(std::string_view text, std::str
   return out;
 }
 
+void append_text(std::string& out, std::string_view value) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    std::string_view entity;
+    switch (value[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
+    out.append(value.substr(run, i - run));
+    out += entity;
+    run = i + 1;
+  }
+  out.append(value.substr(run));
+}
+
 std::string text(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
+  append_text(out, value);
   return out;
 }
 

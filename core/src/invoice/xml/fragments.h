@@ -117,6 +117,12 @@ Result<std::string, std::string> replace_exactly(std::string_view text, std::str
 
 // `value` escaped for element content: "&", "<" and ">" only.
 std::string text(std::string_view value);
+// The same appended to `out`.
+void append_text(std::string& out, std::string_view value);
+
+// The start tag of the ext:UBLExtension cut out of the extension template: it declares
+// every namespace the template's container declares, so the fragment stands on its own.
+std::string standalone_extension_start_tag();
 
 // Fills the templates. Arguments in the signer's order: the signed-properties text, the
 // invoice digest, the signature value, the signed-properties digest, the certificate and

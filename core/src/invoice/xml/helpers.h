@@ -22,6 +22,18 @@
 // The first failure sticks; `finish` reports it, or the document-size failure, and
 // never hands out a partial text.
 //
+// Besides that text the writer can produce, in the same pass, its canonical form
+// (inclusive Canonical XML 1.1 of the text once loaded, comments aside): the bytes the
+// invoice hash is taken over, so an invoice the library writes is hashed without loading
+// and canonicalising its own output. The two differ only where the text form is not
+// canonical: no XML declaration, empty elements written "<name></name>", attributes
+// ordered namespace declarations first (by prefix) then by name, and the canonical
+// escapes (">" stays raw in attribute values; TAB, LF and CR are written "&#x9;",
+// "&#xA;", "&#xD;"). Limits and failures are those of the text form, whichever forms are
+// written. For that equivalence the canonical form takes unprefixed attributes only, and
+// namespace declarations with a non-empty URI on the root element only (anything else
+// fails with kMisusedWriter).
+//
 // Thread safety: a writer belongs to one thread; the records are plain values.
 #pragma once
 
@@ -56,13 +68,30 @@ struct XmlFormat {
   friend bool operator==(const XmlFormat&, const XmlFormat&) = default;
 };
 
+// Which forms of the document one writer pass produces.
+enum class XmlForms : std::uint8_t { Text = 1, Canonical = 2, Both = 3 };
+
+// The forms of one document; a form that was not asked for is empty.
+struct WrittenXml {
+  std::string text;
+  std::string canonical;
+};
+
 // An InvoiceXmlError carrying only `message`.
 InvoiceXmlError writer_error(std::string_view message);
 
 class XmlWriter {
  public:
-  // Writes the XML declaration and its line feed; `format` absent writes no indentation.
-  explicit XmlWriter(std::optional<XmlFormat> format);
+  // Writes the XML declaration and its line feed (text form only); `format` absent writes
+  // no indentation.
+  explicit XmlWriter(std::optional<XmlFormat> format, XmlForms forms = XmlForms::Text);
+
+  // Room for `bytes` of each form being written, so that a document of about that size is
+  // written without its buffers growing by copying.
+  void reserve(std::size_t bytes);
+  // Writes the canonical form into `storage` (emptied; its capacity is what is reused).
+  // Only before anything is written.
+  void use_canonical_storage(std::string storage);
 
   // Opens an element; attributes may follow until the first text or child.
   void start(std::string_view name);
@@ -86,8 +115,18 @@ class XmlWriter {
   // or tree nodes than the loader takes under the standard limits. So nothing is handed out
   // that cannot be signed, and the signed document hashed and read back.
   Result<std::string, InvoiceXmlError> finish() &&;
+  // The same checks, giving every form asked for (finish() gives the text form, or the
+  // canonical one when only that was written).
+  Result<WrittenXml, InvoiceXmlError> finish_forms() &&;
 
  private:
+  // Appends to the forms being written; `text_bytes_` counts the text form in any case.
+  void put(std::string_view bytes);
+  void put(char c);
+  void put_text_form(std::string_view bytes);
+  void put_canonical_form(std::string_view bytes);
+  // Puts the attributes of the start tag just written in canonical order (canonical form).
+  void order_attributes();
   void close_start_tag();
   // Records the first failure; later ones are ignored.
   void fail(std::string_view message);
@@ -100,7 +139,13 @@ class XmlWriter {
   void tag_written();
   void character_data_written();
 
-  std::string out_;
+  std::string text_;
+  std::string canonical_;
+  bool writes_text_;
+  bool writes_canonical_;
+  std::uint64_t text_bytes_ = 0;
+  // Where each attribute of the open start tag begins in canonical_.
+  std::vector<std::size_t> attribute_starts_;
   std::optional<XmlFormat> format_;
   // One entry per open element: whether it has element children yet.
   std::vector<bool> has_children_;

@@ -1,5 +1,6 @@
 #include "invoice/xml/invoice_xml.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "invoice/flags.h"
@@ -7,6 +8,7 @@
 #include "invoice/xml/allowance_charge.h"
 #include "invoice/xml/document_reference.h"
 #include "invoice/xml/invoice_item.h"
+#include "invoice/xml/limits.h"
 #include "invoice/xml/invoice_line_price.h"
 #include "invoice/xml/legal_monetary_total.h"
 #include "invoice/xml/nav.h"
@@ -139,17 +141,48 @@ void InvoiceXml::write(XmlWriter& out) const {
   out.end(nav::kInvoiceRootName);
 }
 
-Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
-                                                        std::optional<XmlFormat> format) {
+namespace {
+
+// Bytes of an indented document beyond those of its lines, and of one line, rounded up:
+// the buffers are sized once from these rather than grown by copying.
+constexpr std::size_t kExpectedFixedBytes = 4096;
+constexpr std::size_t kExpectedLineBytes = 1024;
+
+Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice& invoice,
+                                                std::optional<XmlFormat> format, XmlForms forms,
+                                                std::string canonical_storage = {}) {
   auto document = InvoiceXml::from_invoice(invoice);
   if (!document) return Err(std::move(document).error());
-  XmlWriter out(format);
+  XmlWriter out(format, forms);
+  if (forms != XmlForms::Text) out.use_canonical_storage(std::move(canonical_storage));
+  const std::size_t lines = invoice.data().line_items.size();
+  out.reserve(std::min<std::size_t>(kExpectedFixedBytes + lines * kExpectedLineBytes, kMaxDocumentBytes + 1));
   document->write(out);
-  return std::move(out).finish();
+  return std::move(out).finish_forms();
+}
+
+}  // namespace
+
+Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::FinalizedInvoice& invoice,
+                                                        std::optional<XmlFormat> format) {
+  auto written = write_forms(invoice, format, XmlForms::Text);
+  if (!written) return Err(std::move(written).error());
+  return std::move(written->text);
 }
 
 Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice) {
   return to_xml_with_format(invoice, XmlFormat{});
+}
+
+Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                     std::string storage) {
+  auto written = write_forms(invoice, XmlFormat{}, XmlForms::Canonical, std::move(storage));
+  if (!written) return Err(std::move(written).error());
+  return std::move(written->canonical);
+}
+
+Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice) {
+  return write_forms(invoice, XmlFormat{}, XmlForms::Both);
 }
 
 }  // namespace zerqana::xml

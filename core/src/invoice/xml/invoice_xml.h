@@ -36,6 +36,16 @@ Result<std::string, InvoiceXmlError> to_xml_with_format(const invoice::Finalized
 // The invoice text indented by two spaces: what every caller of the library writes.
 Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& invoice);
 
+// The invoice digest input of that text (canonicalize.h), written directly: the text holds
+// no signing structure, so it is the canonical form of the whole text (helpers.h). Fails
+// exactly when to_xml fails, with the same error.
+// `storage` is where it is written (its capacity is reused; its content is dropped).
+Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                     std::string storage = {});
+
+// The text of to_xml and the digest input of to_digest_input, in one pass.
+Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice);
+
 // <cbc:InvoiceTypeCode name="0100000">388</cbc:InvoiceTypeCode>: the name is the
 // seven-character transaction code (sub type, then the five flags).
 struct InvoiceTypeView {

@@ -37,6 +37,11 @@ constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
 // Bytes of text per tree node, a little under what indented invoices show: only the node
 // array's first capacity (it still grows past it).
 constexpr std::size_t kTypicalBytesPerNode = 20;
+// Nodes per element (indentation gives most elements a text node beside them) and per
+// attribute, as invoices show them: the first capacities of those arrays, which would
+// otherwise grow by copying several times per load.
+constexpr std::size_t kTypicalNodesPerElement = 2;
+constexpr std::size_t kTypicalNodesPerAttribute = 8;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -129,8 +134,13 @@ bool is_tree_fault(XML_Error code) {
 
 class TreeBuilder {
  public:
-  TreeBuilder(std::string_view text, const XmlLimits& limits)
-      : text_(text), limits_(limits), depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)) {}
+  TreeBuilder(std::string_view text, const XmlLimits& limits, Document reuse = {})
+      : text_(text),
+        limits_(limits),
+        depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)),
+        doc_(std::move(reuse)) {
+    doc_.clear();
+  }
 
   Result<Document, XmlError> run() {
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
@@ -436,8 +446,11 @@ class TreeBuilder {
   // only shrink), beside the xml binding. The node array starts at a typical density.
   void reserve_arenas() {
     doc_.chars_.reserve(text_.size() + kXmlNamespace.size() + 3);
-    doc_.nodes_.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull)));
+    const auto nodes = static_cast<std::size_t>(
+        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull));
+    doc_.nodes_.reserve(nodes);
+    doc_.elements_.reserve(nodes / kTypicalNodesPerElement);
+    doc_.attributes_.reserve(nodes / kTypicalNodesPerAttribute);
   }
 
   // Appends a node under the innermost open element; false once the node bound is reached.
@@ -531,11 +544,15 @@ class TreeBuilder {
 namespace lexical {
 
 Result<Document, XmlError> document_with_limits(std::string_view text, const XmlLimits& limits) {
+  return document_reusing(text, limits, Document());
+}
+
+Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimits& limits, Document reuse) {
   if (text.size() > limits.max_bytes) return Err(XmlError::limit(kLimitInputBytes));
   // The tree keeps 32-bit offsets and its arena holds at most about one copy of the
   // text, so larger bounds than this are not honoured whatever the caller passes.
   if (text.size() > kHardMaxBytes) return Err(XmlError::limit(kLimitInputBytes));
-  TreeBuilder builder(text, limits);
+  TreeBuilder builder(text, limits, std::move(reuse));
   return builder.run();
 }
 

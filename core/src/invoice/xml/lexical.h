@@ -31,6 +31,10 @@ namespace zerqana::xml::lexical {
 // Loads `text` (UTF-8) under `limits`. The returned tree owns its names and texts;
 // only Document::source() refers back to `text`.
 Result<Document, XmlError> document_with_limits(std::string_view text, const XmlLimits& limits);
+// The same, building the tree in the arenas of `reuse` (cleared first), whose capacity
+// the returned tree keeps: a caller that loads one text after another hands the previous
+// tree back in and allocates nothing once the arenas are large enough.
+Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimits& limits, Document reuse);
 
 // The receiver of `stream_events`. Each call returns false to stop the stream there.
 class EventHandler {

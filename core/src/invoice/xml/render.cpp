@@ -27,25 +27,6 @@ std::string quoted_declaration(std::string_view prefix, std::string_view uri) {
   return out;
 }
 
-// The start tag of a cut-out extension: it declares every namespace the template's
-// container declared, so the fragment stands on its own.
-std::string standalone_extension_start_tag() {
-  std::string out = "<ext:UBLExtension";
-  for (const auto& [prefix, uri] : std::array<std::pair<std::string_view, std::string_view>, 7>{{
-           {"ext", ns::kExt},
-           {"cbc", ns::kCbc},
-           {"sig", ns::kSig},
-           {"sac", ns::kSac},
-           {"sbc", ns::kSbc},
-           {"ds", ns::kDs},
-           {"xades", ns::kXades},
-       }}) {
-    out += quoted_declaration(prefix, uri);
-  }
-  out += '>';
-  return out;
-}
-
 std::string_view trim_end(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
                         s.back() == '\f' || s.back() == '\v')) {
@@ -168,6 +149,25 @@ Result<void, std::string> self_check(const SigningFragments& out) {
 }
 
 }  // namespace
+
+// The start tag of a cut-out extension: it declares every namespace the template's
+// container declared, so the fragment stands on its own.
+std::string standalone_extension_start_tag() {
+  std::string out = "<ext:UBLExtension";
+  for (const auto& [prefix, uri] : std::array<std::pair<std::string_view, std::string_view>, 7>{{
+           {"ext", ns::kExt},
+           {"cbc", ns::kCbc},
+           {"sig", ns::kSig},
+           {"sac", ns::kSac},
+           {"sbc", ns::kSbc},
+           {"ds", ns::kDs},
+           {"xades", ns::kXades},
+       }}) {
+    out += quoted_declaration(prefix, uri);
+  }
+  out += '>';
+  return out;
+}
 
 Result<SigningFragments, std::string> render(std::string_view signed_properties_xml, std::string_view invoice_digest,
                                              std::string_view signature_value, std::string_view properties_digest,

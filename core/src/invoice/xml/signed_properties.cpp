@@ -131,6 +131,87 @@ class Writer final : public lexical::EventHandler {
   std::optional<std::string> error_;
 };
 
+// The same canonical text written from a loaded tree, which keeps everything the event
+// stream of the element's source reports (names as written, declarations and attributes
+// each in source order, resolved and normalised texts) except where CDATA sections begin
+// and end: a subtree holding one is streamed from its source instead. Recursion is bounded
+// by the loader's depth limit.
+class TreeWriter {
+ public:
+  TreeWriter(const Document& doc, NamespaceMap declared) : doc_(doc), declared_(std::move(declared)) {}
+
+  Result<std::string, std::string> run(NodeId root) {
+    ZQ_TRY(element(root));
+    return std::move(out_.bytes());
+  }
+
+ private:
+  Result<void, std::string> element(NodeId id) {
+    const std::size_t declarations = doc_.namespace_declaration_count(id);
+    std::vector<std::string> declaration_names;
+    declaration_names.reserve(declarations);  // the tag's views point into these strings
+    Tag tag{doc_.qualified_name(id), {}};
+    tag.attributes.reserve(declarations + doc_.attribute_count(id));
+    for (std::size_t i = 0; i < declarations; ++i) {
+      const NamespaceBinding binding = doc_.namespace_declaration(id, i);
+      declaration_names.push_back(binding.prefix.empty() ? std::string(kXmlnsAttribute)
+                                                          : std::string(kXmlnsPrefix) + std::string(binding.prefix));
+      tag.attributes.emplace_back(declaration_names.back(), binding.uri);
+    }
+    for (std::size_t i = 0; i < doc_.attribute_count(id); ++i) {
+      const AttributeView attribute = doc_.attribute(id, i);
+      tag.attributes.emplace_back(attribute.qualified_name, attribute.value);
+    }
+
+    UndoList declared_undo;
+    UndoList rendered_undo;
+    ZQ_ASSIGN_OR_RETURN(const bool own_declarations, start(tag, declared_, declared_undo, rendered_undo, out_));
+    ZQ_TRY(out_.push(">"));
+    const std::size_t length_after_start = out_.size();
+    for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
+      ZQ_TRY(node(child));
+    }
+    if (out_.size() == length_after_start && !own_declarations) {
+      out_.bytes().pop_back();  // the start tag's ">"
+      ZQ_TRY(out_.push("/>"));
+    } else {
+      ZQ_TRY(out_.push("</"));
+      ZQ_TRY(out_.push(tag.qualified_name));
+      ZQ_TRY(out_.push(">"));
+    }
+    restore(declared_, declared_undo);
+    restore(out_.rendered(), rendered_undo);
+    return {};
+  }
+
+  Result<void, std::string> node(NodeId id) {
+    switch (doc_.kind(id)) {
+      case NodeKind::Element: return element(id);
+      case NodeKind::Text: return out_.escaped(doc_.text(id), Output::Mode::Text);
+      case NodeKind::Comment:
+        ZQ_TRY(out_.push("<!--"));
+        ZQ_TRY(out_.push(normalize_eols(doc_.text(id))));
+        return out_.push("-->");
+      case NodeKind::ProcessingInstruction: {
+        // From its source bytes, as the stream reports it.
+        const std::string_view source = doc_.source_text(id);
+        if (source.size() < 4) return Err(std::string(kUnexpectedDocumentEvent));
+        ZQ_TRY(out_.push("<?"));
+        ZQ_TRY(out_.push(normalize_eols(source.substr(2, source.size() - 4))));
+        return out_.push("?>");
+      }
+      case NodeKind::Document: break;
+    }
+    return Err(std::string(kUnexpectedDocumentEvent));
+  }
+
+  const Document& doc_;
+  NamespaceMap declared_;
+  Output out_;
+};
+
+constexpr std::string_view kCdataStart = "<![CDATA[";
+
 bool is_signature_signed_properties(const nav::Element& e) {
   if (!nav::is(e, ns::kXades, "SignedProperties")) return false;
   const Document& doc = *e.document();
@@ -311,7 +392,9 @@ Result<std::string, std::string> properties_preimage(const Document& doc) {
   for (const NamespaceBinding& b : doc.in_scope_namespaces(doc.parent(found))) {
     declared[std::string(b.prefix)] = std::string(b.uri);
   }
-  return standalone(doc.source_text(found), declared);
+  const std::string_view fragment = doc.source_text(found);
+  if (fragment.find(kCdataStart) != std::string_view::npos) return standalone(fragment, declared);
+  return TreeWriter(doc, std::move(declared)).run(found);
 }
 
 }  // namespace zerqana::xml::canonicalize

@@ -1,0 +1,223 @@
+// Signing as a billing system calls it: through the C interface, build an invoice of 10 or
+// of 1,000 lines, sign it (which re-verifies the signed output before handing it out) and
+// take the signed text. The floor, measured in the same run on the same invoice, is what
+// signing cannot avoid: writing the invoice, one SHA-256 over the written text, one
+// secp256k1 signature and one verification. The 1,000-line case also reports its ratio to
+// the 10-line case ("x_10_lines"), since the work should grow with the lines and no faster.
+//
+// BM_Threads signs and hashes independent invoices on 1 and on 8 threads at once and
+// reports the speed-up in wall-clock throughput ("speedup"), the CPUs the process may run
+// on ("cores") and the target 0.75 x min(cores, 8) ("target"). On a shared machine other
+// load lowers the speed-up; the CPU-time ratios above are disturbed much less.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crypto/secp256k1.h"
+#include "crypto/sha256.h"
+#include "floor.h"
+#include "invoice/sign/invoice_signer.h"
+#include "zerqana/finalized_invoice.h"
+#include "zerqana/invoice.h"
+#include "zerqana/signing.h"
+
+namespace {
+
+std::string read_fixture(const std::string& rel) {
+  std::ifstream in(std::string(ZQ_FIXTURES_DIR) + "/" + rel, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Fails loudly: a benchmark of a failing call measures nothing.
+void ok(const zerqana_Result& r, const char* what) {
+  if (!r.is_ok) {
+    zerqana_BindingError_destroy(r.u.error);
+    throw std::runtime_error(what);
+  }
+}
+template <class R>
+auto value(R r, const char* what) {
+  if (!r.is_ok) {
+    zerqana_BindingError_destroy(r.u.error);
+    throw std::runtime_error(what);
+  }
+  return r.u.value;
+}
+
+#define ZQ_TEXT(s) s, sizeof(s) - 1
+
+struct CInputs {
+  std::string certificate = read_fixture("certs/cert.pem");
+  std::string key = read_fixture("certs/key.pem");
+  zerqana_Signer* signer = nullptr;
+  zerqana_Address* address = nullptr;
+  CInputs() {
+    signer = value(zerqana_Signer_from_pem(certificate.data(), certificate.size(), key.data(), key.size()), "signer");
+    const zerqana_OptionalText none{nullptr, 0, false};
+    address = value(zerqana_Address_new(ZQ_TEXT("SA"), ZQ_TEXT("Riyadh"), ZQ_TEXT("King Fahd Rd"), ZQ_TEXT("1234"),
+                                        ZQ_TEXT("12345"), none, none, none),
+                    "address");
+  }
+  ~CInputs() {
+    zerqana_Address_destroy(address);
+    zerqana_Signer_destroy(signer);
+  }
+};
+
+const CInputs& inputs() {
+  static const CInputs in;
+  return in;
+}
+
+// A simplified tax invoice of `lines` lines, built through the C interface; `counter` makes
+// invoices of different threads differ.
+zerqana_FinalizedInvoice* build(int lines, std::uint64_t counter = 1) {
+  const zerqana_OptionalText none{nullptr, 0, false};
+  zerqana_InvoiceBuilder* b = value(zerqana_InvoiceBuilder_new(0, 1, none, none, none, none), "builder");
+  ok(zerqana_InvoiceBuilder_set_id(b, ZQ_TEXT("INV-1")), "id");
+  ok(zerqana_InvoiceBuilder_set_uuid(b, ZQ_TEXT("3cf5ee18-ee25-44ea-a444-2c37ba7f28be")), "uuid");
+  ok(zerqana_InvoiceBuilder_set_issue_datetime(b, ZQ_TEXT("2024-01-15T10:30:00Z")), "issue time");
+  ok(zerqana_InvoiceBuilder_set_currency(b, ZQ_TEXT("SAR")), "currency");
+  ok(zerqana_InvoiceBuilder_set_previous_invoice_hash(
+         b, ZQ_TEXT("NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==")),
+     "previous hash");
+  ok(zerqana_InvoiceBuilder_set_invoice_counter(b, counter), "counter");
+  ok(zerqana_InvoiceBuilder_set_payment_means_code(b, ZQ_TEXT("10")), "payment means");
+  ok(zerqana_InvoiceBuilder_set_vat_category(b, 1), "category");
+  ok(zerqana_InvoiceBuilder_set_seller(b, ZQ_TEXT("Shop"), inputs().address, ZQ_TEXT("399999999900003"), none, none),
+     "seller");
+  char description[32];
+  char price[32];
+  char quantity[8];
+  for (int i = 0; i < lines; ++i) {
+    const int d = std::snprintf(description, sizeof description, "Item %d", i);
+    const int p = std::snprintf(price, sizeof price, "%d.25", 10 + i);
+    const int q = std::snprintf(quantity, sizeof quantity, "%d", 1 + i % 7);
+    ok(zerqana_InvoiceBuilder_add_line_item(b, description, static_cast<std::size_t>(d), quantity,
+                                            static_cast<std::size_t>(q), ZQ_TEXT("PCE"), price,
+                                            static_cast<std::size_t>(p), ZQ_TEXT("15"), 1),
+       "line");
+  }
+  zerqana_FinalizedInvoice* invoice = value(zerqana_InvoiceBuilder_build(b), "build");
+  zerqana_InvoiceBuilder_destroy(b);
+  return invoice;
+}
+
+// Build, sign (with the post-condition) and take the signed text: one call of a caller.
+void build_sign(int lines, zerqana_WriteBuffer* out, std::uint64_t counter = 1) {
+  zerqana_FinalizedInvoice* invoice = build(lines, counter);
+  zerqana_SignedInvoice* signed_invoice = value(zerqana_Signer_sign(inputs().signer, invoice), "sign");
+  out->len = 0;
+  ok(zerqana_SignedInvoice_xml(signed_invoice, out), "signed xml");
+  benchmark::DoNotOptimize(zerqana_write_buffer_bytes(out));
+  zerqana_SignedInvoice_destroy(signed_invoice);
+  zerqana_FinalizedInvoice_destroy(invoice);
+}
+
+const zerqana::sign::InvoiceSigner& signer() {
+  static const zerqana::sign::InvoiceSigner s =
+      zerqana::sign::InvoiceSigner::from_pem(inputs().certificate, inputs().key).value();
+  return s;
+}
+
+// Write + SHA-256 + one sign + one verify over an invoice of `lines` lines, in CPU time.
+double floor_of(int lines) {
+  zerqana_FinalizedInvoice* invoice = build(lines);
+  zerqana_WriteBuffer* text = zerqana_write_buffer_create(1 << 16);
+  const double ns = zerqana::bench::floor_nanoseconds([&] {
+    text->len = 0;
+    ok(zerqana_FinalizedInvoice_xml(invoice, text), "write");
+    const auto digest =
+        zerqana::crypto::sha256(std::string_view(zerqana_write_buffer_bytes(text), zerqana_write_buffer_len(text)));
+    const auto signature = zerqana::crypto::secp256k1::sign_digest(signer().private_key(), digest);
+    if (!signature || !zerqana::crypto::secp256k1::verify_digest(signer().public_point(), *signature, digest)) {
+      throw std::runtime_error("floor signature");
+    }
+  });
+  zerqana_write_buffer_destroy(text);
+  zerqana_FinalizedInvoice_destroy(invoice);
+  return ns;
+}
+
+void BM_BuildSignVerifyC(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  zerqana_WriteBuffer* out = zerqana_write_buffer_create(1 << 16);
+  const double floor_ns = floor_of(lines);
+  double ten_lines_ns = 0;
+  if (lines != 10) ten_lines_ns = zerqana::bench::floor_nanoseconds([&] { build_sign(10, out); });
+  zerqana::bench::FloorRatio ratio(floor_ns);
+  for (auto _ : state) build_sign(lines, out);
+  ratio.report(state);
+  if (ten_lines_ns > 0) state.counters["x_10_lines"] = state.counters["floor_ns"] * state.counters["x_floor"] / ten_lines_ns;
+  zerqana_write_buffer_destroy(out);
+}
+BENCHMARK(BM_BuildSignVerifyC)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&set);
+}
+
+// Wall-clock seconds for `threads` threads each to build, hash and sign `per_thread`
+// independent 10-line invoices.
+double wall_seconds(int threads, int per_thread) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      zerqana_WriteBuffer* out = zerqana_write_buffer_create(1 << 16);
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < per_thread; ++i) {
+        const std::uint64_t counter = static_cast<std::uint64_t>(t) * 1'000'000 + static_cast<std::uint64_t>(i) + 1;
+        zerqana_FinalizedInvoice* invoice = build(10, counter);
+        out->len = 0;
+        ok(zerqana_FinalizedInvoice_hash_base64(invoice, out), "hash");
+        zerqana_FinalizedInvoice_destroy(invoice);
+        build_sign(10, out, counter);
+      }
+      zerqana_write_buffer_destroy(out);
+    });
+  }
+  while (ready.load() != threads) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  go.store(true);
+  for (auto& th : pool) th.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Threads(benchmark::State& state) {
+  constexpr int kPerThread = 400;
+  constexpr int kThreads = 8;
+  const int cores = usable_cores();
+  double speedup = 0;
+  for (auto _ : state) {
+    wall_seconds(1, kPerThread / 4);  // warm caches and the allocator
+    const double one = wall_seconds(1, kPerThread);
+    const double many = wall_seconds(kThreads, kPerThread);
+    speedup = one * kThreads / many;
+    state.SetIterationTime(many);
+  }
+  state.counters["cores"] = cores;
+  state.counters["threads"] = kThreads;
+  state.counters["speedup"] = speedup;
+  state.counters["target"] = 0.75 * std::min(cores, kThreads);
+}
+BENCHMARK(BM_Threads)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
