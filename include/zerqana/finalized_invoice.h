@@ -48,9 +48,14 @@ extern "C" {
  * Errors: code 1 "handle must not be null" (invoice or buffer NULL); code 1 "invoice has
  * been consumed"; code 4 "failed to serialize invoice to XML: ..." when a text of the
  * invoice holds a character that XML 1.0 cannot carry ("character not allowed in XML
- * 1.0"), when the document would exceed ZERQANA_MAX_DOCUMENT_BYTES ("XML output exceeds
- * document byte limit") or when a line's amount plus VAT leaves the decimal range; code 9 "output
- * write failed" when the text does not fit.
+ * 1.0"), when the document together with the room signing needs (about 22 KB: the
+ * signature structures, with a certificate's texts counted up to 16 KiB) would exceed
+ * ZERQANA_MAX_DOCUMENT_BYTES ("XML output exceeds document byte limit"), when together
+ * they would have more than
+ * ZERQANA_MAX_XML_ELEMENTS elements ("XML capacity exceeded: XML nodes") or
+ * ZERQANA_MAX_XML_NODES tree nodes ("XML capacity exceeded: XML DOM nodes"), or when a
+ * line's amount plus VAT leaves the decimal range; so every document written can be
+ * signed and read back. Code 9 "output write failed" when the text does not fit.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;

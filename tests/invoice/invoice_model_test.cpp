@@ -92,7 +92,8 @@ TEST(InvoiceTimestamp, CanonicalTextAndRefusals) {
   EXPECT_EQ(t->date_str(), "2024-01-05");
   EXPECT_EQ(t->time_str(), "01:02:03");
   for (const char* bad : {"2024-01-15T10:30:00", "2024-01-15T10:30:00.5Z", "2024-01-15T10:30:00+03:00",
-                          "2024-02-30T10:30:00Z", "2024-01-15T24:00:00Z", "2024-01-15T23:59:60Z"}) {
+                          "2024-02-30T10:30:00Z", "2024-01-15T24:00:00Z", "2024-01-15T23:59:60Z",
+                          "0000-01-15T10:30:00Z"}) {  // xsd:date has no year 0000
     SCOPED_TRACE(bad);
     EXPECT_EQ(InvoiceTimestamp::parse(std::string(" ") + bad + "\n").error(),
               InvoiceError(InvoiceError::InvalidTimestamp{bad}));
@@ -166,6 +167,7 @@ TEST(InvoiceType, OriginalIssueDateIsTrimmedAndWrittenAgain) {
   const std::pair<std::string, std::string> refused[] = {
       {" 2024-02-30 ", "2024-02-30"},
       {"2023-02-29", "2023-02-29"},
+      {"0000-01-05", "0000-01-05"},  // xsd:date has no year 0000
       {"05/01/2024", "05/01/2024"},
       {"2024-01-05T00:00:00", "2024-01-05T00:00:00"},
       {std::string(kNbsp), ""},

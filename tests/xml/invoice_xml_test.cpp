@@ -19,14 +19,18 @@
 
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
+#include "support/crypto_test_util.h"
 #include "invoice/builder.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/helpers.h"
 #include "invoice/sign/invoice_hash.h"
+#include "invoice/sign/signed_invoice.h"
+#include "invoice/sign/signed_invoice_reader.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
+#include "invoice/xml/signature_room.h"
 #include "invoice/validation/schema_stage.h"
 
 namespace zerqana::xml {
@@ -447,22 +451,51 @@ TEST(InvoiceWriter, EmptyTextValuesAreWrittenShort) {
   EXPECT_NE(text.find("<cbc:Note languageID=\"\"/>"), std::string::npos);
 }
 
-TEST(InvoiceWriter, OutputUpToTheDocumentByteLimit) {
+const sign::InvoiceSigner& test_signer() {
+  static const sign::InvoiceSigner signer = *sign::InvoiceSigner::from_pem(
+      crypto::testing::read_fixture("certs/cert.pem"), crypto::testing::read_fixture("certs/key.pem"));
+  return signer;
+}
+
+// Signs the invoice and reads the signed document back; the read-back hash must be the
+// one signing stored. Returns the signed text, or "error: " and the failure.
+std::string sign_and_read_back(FinalizedInvoice invoice) {
+  auto signed_invoice = sign::sign_invoice(std::move(invoice), test_signer());
+  if (!signed_invoice) return "error: " + signed_invoice.error().to_string();
+  auto back = sign::parse_signed_invoice_xml(signed_invoice->xml());
+  if (!back) return "error: read back: " + back.error().to_string();
+  auto hash = back->hash_base64();
+  if (!hash) return "error: hash: " + hash.error().to_string();
+  if (*hash != signed_invoice->properties().invoice_hash) return "error: read-back hash differs";
+  return signed_invoice->xml();
+}
+
+// The byte bound leaves the room signing needs: the longest document the writer returns
+// still signs, and its signed form reads back under the loader's byte limit; one byte more
+// is refused.
+TEST(InvoiceWriter, OutputUpToTheDocumentByteLimitLessTheSignature) {
+  const std::uint64_t room = signature_room().bytes;
+  ASSERT_LT(room, kMaxDocumentBytes / 100);
   InvoiceBuilder probe = standard_builder();
   probe.line_items[0].description = "x";
   const std::size_t base = xml_of(build(std::move(probe))).size();
-  const std::size_t room = kMaxDocumentBytes - base + 1;  // description length that fills the limit
+  const std::size_t fill = kMaxDocumentBytes - room - base + 1;  // description length that fills the bound
   for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
     InvoiceBuilder b = standard_builder();
-    b.line_items[0].description = std::string(room + extra, 'x');
+    b.line_items[0].description = std::string(fill + extra, 'x');
     const FinalizedInvoice invoice = build(std::move(b));
     auto text = to_xml(invoice);
     if (extra == 0) {
       ASSERT_TRUE(text.ok()) << text.error().to_string();
-      EXPECT_EQ(text->size(), kMaxDocumentBytes);
+      EXPECT_EQ(text->size(), kMaxDocumentBytes - room);
+      const std::string signed_text = sign_and_read_back(invoice);
+      ASSERT_FALSE(signed_text.starts_with("error: ")) << signed_text;
+      EXPECT_LE(signed_text.size(), kMaxDocumentBytes);
     } else {
       ASSERT_FALSE(text.ok());
       EXPECT_EQ(text.error().to_string(), "failed to serialize invoice to XML: XML output exceeds document byte limit");
+      auto hash = sign::hash_base64(invoice);
+      ASSERT_FALSE(hash.ok());
     }
     // The hash writes only the shorter canonical form, yet fails exactly where the text does.
     auto hash = sign::hash_base64(invoice);
@@ -490,10 +523,30 @@ std::pair<std::size_t, std::size_t> libxml2_elements_and_texts(const std::string
   return {elements, texts};
 }
 
-// The writer refuses what its own loader would refuse: an invoice with so many lines that
-// the document has more elements than the loader takes fails with the loader's text, and
-// the largest one it writes loads, so it can be hashed, signed and read back.
-TEST(InvoiceWriter, ElementsUpToTheLoaderLimit) {
+// The room left for signing is what signing adds, counted apart by libxml2: the
+// elements and tree nodes exactly, the bytes at most.
+TEST(InvoiceWriter, SignatureRoomIsWhatSigningAdds) {
+  const FinalizedInvoice invoice = build(simplified_builder());
+  const std::string unsigned_text = xml_of(invoice);
+  const std::string signed_text = sign_and_read_back(invoice);
+  ASSERT_FALSE(signed_text.starts_with("error: ")) << signed_text;
+  const auto [elements, texts] = libxml2_elements_and_texts(unsigned_text);
+  const auto [signed_elements, signed_texts] = libxml2_elements_and_texts(signed_text);
+  const SignatureRoom& room = signature_room();
+  EXPECT_EQ(room.elements, signed_elements - elements);
+  EXPECT_EQ(room.nodes, signed_elements + signed_texts - elements - texts);
+  EXPECT_GE(room.bytes, signed_text.size() - unsigned_text.size());
+  // The deepest signing element: Invoice, UBLExtensions, UBLExtension, ExtensionContent,
+  // UBLDocumentSignatures, SignatureInformation, Signature, Object, QualifyingProperties,
+  // SignedProperties, SignedSignatureProperties, SigningCertificate, Cert, CertDigest,
+  // DigestMethod.
+  EXPECT_EQ(room.depth, 15u);
+}
+
+// The writer refuses what could not be signed and read back: an invoice with so many lines
+// that its signed document would have more elements than the loader takes fails with the
+// loader's text, and the largest one it writes signs and reads back.
+TEST(InvoiceWriter, ElementsUpToTheLoaderLimitLessTheSignature) {
   const auto with_lines = [](std::size_t count) {
     InvoiceBuilder b = simplified_builder();
     b.line_items.assign(count, line("Coffee", "1", "4.50", "15"));
@@ -501,16 +554,22 @@ TEST(InvoiceWriter, ElementsUpToTheLoaderLimit) {
   };
   const auto [one, one_texts] = libxml2_elements_and_texts(xml_of(with_lines(1)));
   const auto [two, two_texts] = libxml2_elements_and_texts(xml_of(with_lines(2)));
+  const std::string signed_one = sign_and_read_back(with_lines(1));
+  ASSERT_FALSE(signed_one.starts_with("error: ")) << signed_one;
+  const std::size_t signing_adds = libxml2_elements_and_texts(signed_one).first - one;
   const std::size_t per_line = two - one, fixed = one - per_line;
   ASSERT_GT(per_line, 0u);
-  const std::size_t most = (kMaxElements - fixed) / per_line;
+  const std::size_t most = (kMaxElements - fixed - signing_adds) / per_line;
   // Text nodes never outnumber the elements by enough to reach the tree-node bound first.
-  ASSERT_LT(fixed + most * per_line + one_texts + (most - 1) * (two_texts - one_texts), kMaxDomNodes);
+  ASSERT_LT(2 * (fixed + signing_adds + most * per_line) + one_texts + (most - 1) * (two_texts - one_texts),
+            kMaxDomNodes);
 
   auto largest = to_xml(with_lines(most));
   ASSERT_TRUE(largest.ok()) << largest.error().to_string();
   EXPECT_EQ(libxml2_elements_and_texts(*largest).first, fixed + most * per_line);
-  EXPECT_TRUE(lexical::document_with_limits(*largest, XmlLimits::standard()).ok());
+  const std::string signed_largest = sign_and_read_back(with_lines(most));
+  ASSERT_FALSE(signed_largest.starts_with("error: ")) << signed_largest;
+  EXPECT_LE(libxml2_elements_and_texts(signed_largest).first, kMaxElements);
 
   auto one_more = to_xml(with_lines(most + 1));
   ASSERT_FALSE(one_more.ok());
@@ -518,6 +577,8 @@ TEST(InvoiceWriter, ElementsUpToTheLoaderLimit) {
   auto hash = sign::hash_base64(with_lines(most + 1));
   ASSERT_FALSE(hash.ok());
   EXPECT_NE(hash.error().to_string().find("XML capacity exceeded: XML nodes"), std::string::npos);
+  const std::string signed_one_more = sign_and_read_back(with_lines(most + 1));
+  EXPECT_NE(signed_one_more.find("XML capacity exceeded: XML nodes"), std::string::npos) << signed_one_more.substr(0, 200);
 }
 
 TEST(InvoiceWriter, LineRoundingAmountOutOfRange) {

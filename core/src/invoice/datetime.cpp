@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "invoice/calendar.h"
+
 namespace zerqana::invoice {
 namespace {
 
@@ -180,11 +182,7 @@ std::string fault_display(DateTimeFault fault) {
 }
 
 bool is_valid_date(int year, unsigned month, unsigned day) {
-  static constexpr std::array<unsigned, 12> kDaysInMonth = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  unsigned length = kDaysInMonth[month - 1] + ((month == 2 && leap) ? 1 : 0);
-  return day <= length;
+  return calendar::is_valid_date(year, month, day);
 }
 
 Result<CivilDateTime, DateTimeFault> parse_datetime(std::string_view text, std::string_view format) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crypto/base64.h"
+#include "invoice/calendar.h"
 #include "invoice/qr/tlv.h"
 #include "text/unicode_text.h"
 #include "invoice/validation/business_rules/decimal.h"
@@ -38,21 +39,6 @@ struct Instant {
   friend bool operator==(const Instant&, const Instant&) = default;
 };
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
-}
-
 // Reads `count` ASCII digits at `at`.
 std::optional<unsigned> digits(std::string_view s, std::size_t& at, std::size_t count) {
   if (s.size() - at < count) return std::nullopt;
@@ -81,7 +67,7 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
   auto month = digits(s, at, 2);
   if (!month || *month < 1 || *month > 12 || !literal(s, at, '-')) return std::nullopt;
   auto day = digits(s, at, 2);
-  if (!day || *day < 1 || *day > days_in_month(*year, *month)) return std::nullopt;
+  if (!day || *day < 1 || *day > calendar::days_in_month(*year, *month)) return std::nullopt;
   if (at >= s.size() || (s[at] != 'T' && s[at] != 't' && s[at] != ' ')) return std::nullopt;
   ++at;
   auto hour = digits(s, at, 2);
@@ -122,7 +108,7 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     *second = 59;
     nanos += 1'000'000'000;
   }
-  const std::int64_t seconds = days_from_civil(*year, *month, *day) * 86'400 + *hour * 3'600 + *minute * 60 +
+  const std::int64_t seconds = calendar::days_from_civil(*year, *month, *day) * 86'400 + *hour * 3'600 + *minute * 60 +
                                *second - offset;
   return Instant{seconds, nanos};
 }

@@ -2,8 +2,12 @@
 #include "invoice/qr/tlv.h"
 
 #include "crypto/base64.h"
+#include "invoice/xml/signature_room.h"
 
 namespace zerqana::qr {
+
+// The writer leaves room for the longest QR text in every document it makes.
+static_assert(xml::kQrTextRoom == invoice::kMaxQrBase64Chars);
 
 Result<void, QrCodeError> TlvBuilder::push_bytes(std::uint8_t tag, Bytes value) {
   if (value.size() > invoice::kMaxTlvValueBytes) {

@@ -2,7 +2,8 @@
 #include "invoice/validation/options_json.h"
 
 #include <array>
-#include <chrono>
+
+#include "invoice/calendar.h"
 
 namespace zerqana::validation::zatca {
 namespace {
@@ -53,10 +54,7 @@ std::optional<OffsetDateTime> parse_rfc3339(std::string_view s) {
       !digits(s, 14, 2, minute) || s[16] != ':' || !digits(s, 17, 2, second)) {
     return std::nullopt;
   }
-  using namespace std::chrono;
-  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                            std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (!calendar::is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   std::size_t at = 19;
   std::uint32_t nanos = 0;
   if (at < s.size() && s[at] == '.') {

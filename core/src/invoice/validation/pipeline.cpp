@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "crypto/base64.h"
+#include "invoice/calendar.h"
 #include "invoice/validation/business_rules/evaluation_limits.h"
 #include "invoice/validation/business_rules/rule_run.h"
 #include "invoice/validation/business_rules/rule_table.h"
@@ -46,9 +47,7 @@ ZatcaValidationErrorKind kind_of(const rules::FailureKind& kind) {
 }
 
 rules::EvaluationInstant instant_of(const OffsetDateTime& t) {
-  using namespace std::chrono;
-  const sys_days days{year{t.year} / month{t.month} / day{t.day}};
-  const std::int64_t local = static_cast<std::int64_t>(days.time_since_epoch().count()) * 86'400 +
+  const std::int64_t local = calendar::days_from_civil(t.year, t.month, t.day) * 86'400 +
                              t.hour * 3'600 + t.minute * 60 + t.second;
   return rules::EvaluationInstant{local - t.offset_seconds, t.nanosecond, t.offset_seconds};
 }
@@ -244,12 +243,12 @@ OffsetDateTime now_utc() {
   using namespace std::chrono;
   const auto now = time_point_cast<nanoseconds>(system_clock::now());
   const auto days = floor<std::chrono::days>(now);
-  const year_month_day ymd{days};
+  const calendar::CivilDate date = calendar::civil_from_days(days.time_since_epoch().count());
   const hh_mm_ss<nanoseconds> clock{now - days};
   OffsetDateTime t;
-  t.year = static_cast<int>(ymd.year());
-  t.month = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month()));
-  t.day = static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()));
+  t.year = static_cast<int>(date.year);
+  t.month = static_cast<std::uint8_t>(date.month);
+  t.day = static_cast<std::uint8_t>(date.day);
   t.hour = static_cast<std::uint8_t>(clock.hours().count());
   t.minute = static_cast<std::uint8_t>(clock.minutes().count());
   t.second = static_cast<std::uint8_t>(clock.seconds().count());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "invoice/xml/limits.h"
+#include "invoice/xml/signature_room.h"
 #include "invoice/xml/xml_error.h"
 #include "utf8.h"
 
@@ -274,11 +275,14 @@ void XmlWriter::fail(std::string_view message) {
 Result<WrittenXml, InvoiceXmlError> XmlWriter::finish_forms() && {
   if (!failure_ && !has_children_.empty()) fail(kMisusedWriter);
   if (failure_) return Err(writer_error(*failure_));
-  if (text_bytes_ > kMaxDocumentBytes) return Err(writer_error(kOutputTooLong));
-  const std::string_view bound = elements_ > kMaxElements                  ? kLimitElements
-                                 : max_depth_ > kMaxDepth                  ? kLimitDepth
-                                 : elements_ + text_nodes_ > kMaxDomNodes ? kLimitDomNodes
-                                                                           : std::string_view();
+  // Bounded by what the loader takes once signing has added its structures, so that the
+  // document can still be signed, and the signed document hashed and read back.
+  const SignatureRoom& room = signature_room();
+  if (text_bytes_ + room.bytes > kMaxDocumentBytes) return Err(writer_error(kOutputTooLong));
+  const std::string_view bound = elements_ + room.elements > kMaxElements                   ? kLimitElements
+                                 : std::max(max_depth_, room.depth) > kMaxDepth             ? kLimitDepth
+                                 : elements_ + text_nodes_ + room.nodes > kMaxDomNodes      ? kLimitDomNodes
+                                                                                            : std::string_view();
   if (!bound.empty()) return Err(writer_error(XmlError::limit(bound).to_string()));
   return WrittenXml{std::move(text_), std::move(canonical_)};
 }

@@ -108,11 +108,12 @@ class XmlWriter {
   void text_element(std::string_view name, std::string_view value);
 
   // The finished document, or the first failure met (also kMisusedWriter while an element
-  // is still open), or "XML output exceeds document byte limit" when it is longer than
-  // kMaxDocumentBytes. A document the loader would refuse under the standard limits for its
-  // elements, depth or tree nodes fails with the loader's own text ("XML capacity
-  // exceeded: XML nodes" and so on): nothing is handed out that cannot be read, hashed or
-  // signed.
+  // is still open). The bounds are the loader's, less the room that signing adds
+  // (signature_room.h): "XML output exceeds document byte limit" when the document and
+  // that room together are longer than kMaxDocumentBytes; the loader's own text ("XML
+  // capacity exceeded: XML nodes" and so on) when together they have more elements, depth
+  // or tree nodes than the loader takes under the standard limits. So nothing is handed out
+  // that cannot be signed, and the signed document hashed and read back.
   Result<std::string, InvoiceXmlError> finish() &&;
   // The same checks, giving every form asked for (finish() gives the text form, or the
   // canonical one when only that was written).

@@ -5,6 +5,7 @@
 // inside included (a few rules carry them); some carry a web address at the end.
 #include "invoice/validation/business_rules/rule_table.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zerqana::rules {
@@ -1657,15 +1658,21 @@ constexpr SharedCode kSharedCodes[] = {
     {"BR-CO-12", 2},  {"BR-CO-13", 2},  {"BR-KSA-17", 2}, {"BR-KSA-56", 2}, {"BR-KSA-73", 2},
     {"BR-KSA-82", 2}, {"BR-KSA-79", 4}, {"BR-KSA-84", 4}};
 
+// The codes are sorted and counted run by run: a comparison of every row with every other
+// takes more steps than a compiler grants one constant evaluation (clang's default bound).
 constexpr bool shared_codes_match() {
-  for (const RuleDefinition& row : RULES) {
-    std::size_t n = 0;
-    for (const RuleDefinition& other : RULES) n += other.code == row.code;
+  std::array<std::string_view, kRuleCount> codes{};
+  for (std::size_t i = 0; i < kRuleCount; ++i) codes[i] = RULES[i].code;
+  std::sort(codes.begin(), codes.end());
+  for (std::size_t i = 0; i < kRuleCount;) {
+    std::size_t end = i;
+    while (end < kRuleCount && codes[end] == codes[i]) ++end;
     std::size_t expected = 1;
     for (const SharedCode& shared : kSharedCodes) {
-      if (shared.code == row.code) expected = shared.rows;
+      if (shared.code == codes[i]) expected = shared.rows;
     }
-    if (n != expected) return false;
+    if (end - i != expected) return false;
+    i = end;
   }
   return true;
 }
