@@ -147,3 +147,27 @@ function(_zq_add_run_benchmarks)
   add_custom_target(run_benchmarks ${commands} USES_TERMINAL VERBATIM)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zq_add_run_benchmarks)
+
+# The mutations of the authority's samples whose rule verdicts are kept in
+# tests/fixtures/conformance/mutations.verdicts, written once per build tree by
+# tools/mutate_samples.py (the same documents every time) and shared by every test that
+# compares rules with those verdicts; the test finds them at ZQ_RULE_MUTATIONS_DIR. Without
+# Python 3 the target gets nothing and its mutation half is left out.
+function(zq_use_rule_mutations target)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/rule-mutations)
+  if(NOT TARGET rule_mutations)
+    add_custom_command(OUTPUT ${dir}/index.txt
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mutate_samples.py ${dir}
+              --now 2025-01-01T00:00:00Z
+      DEPENDS ${CMAKE_SOURCE_DIR}/tools/mutate_samples.py
+      COMMENT "Writing the mutated samples"
+      VERBATIM)
+    add_custom_target(rule_mutations DEPENDS ${dir}/index.txt)
+  endif()
+  add_dependencies(${target} rule_mutations)
+  target_compile_definitions(${target} PRIVATE ZQ_RULE_MUTATIONS_DIR="${dir}")
+endfunction()

@@ -4,65 +4,25 @@
 // report (tests/fixtures/conformance/*.verdicts, made by Saxon at 2025-01-01T00:00:00Z).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "rules_test_support.h"
+#include "oracle_verdicts.h"
 
 namespace zerqana::rules::testing {
 namespace {
 
-// 2025-01-01T00:00:00Z, the instant of the verdict files.
-constexpr EvaluationInstant kVerdictInstant{1735689600, 0, 0};
-
-struct Verdict {
-  std::map<std::string, std::size_t> findings;  // row id -> failed elements
-  std::map<std::string, std::string> failures;  // stage -> row where the stylesheet stopped
-};
-
-std::map<std::string, Verdict> read_verdicts(const std::filesystem::path& file) {
-  std::map<std::string, Verdict> out;
-  std::ifstream in(file);
-  std::string line;
-  Verdict* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "document") {
-      current = &out[line.substr(9)];
-    } else if (kind == "finding" && current) {
-      std::string row, severity;
-      std::size_t count = 0;
-      words >> row >> severity >> count;
-      current->findings[row] = count;
-    } else if (kind == "failure" && current) {
-      std::string stage, row;
-      words >> stage >> row;
-      current->failures[stage] = row;
-    }
-  }
-  return out;
-}
-
 std::vector<RuleDefinition> field_family_rows() {
-  std::vector<RuleDefinition> out;
-  for (const RuleDefinition& row : RULES) {
-    const std::uint8_t t = row.check.tag;
-    if (t == tag::kIdentity || t == tag::kKsaFields || t == tag::kCodeLists || t == tag::kKsaCommon) {
-      out.push_back(row);
-    }
-  }
-  return out;
+  return rows_where([](std::uint8_t t) {
+    return t == tag::kIdentity || t == tag::kKsaFields || t == tag::kCodeLists || t == tag::kKsaCommon;
+  });
 }
 
-// Compares one document; returns the number of documents compared (0 or 1).
+// Compares one document with its verdict.
 void compare(const std::string& name, const std::string& text, const Verdict& oracle,
              const std::vector<RuleDefinition>& rows) {
   std::set<std::string> mine;
@@ -103,7 +63,7 @@ void compare(const std::string& name, const std::string& text, const Verdict& or
 
 TEST(FieldFamiliesOracle, AuthoritySamples) {
   const std::filesystem::path fixtures(ZQ_FIXTURES_DIR);
-  const std::map<std::string, Verdict> verdicts = read_verdicts(fixtures / "conformance" / "samples.verdicts");
+  const std::map<std::string, Verdict> verdicts = read_verdicts("samples.verdicts");
   ASSERT_EQ(verdicts.size(), 25u);
   const std::vector<RuleDefinition> rows = field_family_rows();
   ASSERT_EQ(rows.size(), 58u);
@@ -114,13 +74,12 @@ TEST(FieldFamiliesOracle, AuthoritySamples) {
   }
 }
 
-#ifdef ZQ_MUTATIONS_DIR
+#ifdef ZQ_RULE_MUTATIONS_DIR
 TEST(FieldFamiliesOracle, Mutations) {
-  const std::filesystem::path fixtures(ZQ_FIXTURES_DIR);
-  const std::map<std::string, Verdict> verdicts = read_verdicts(fixtures / "conformance" / "mutations.verdicts");
+  const std::map<std::string, Verdict> verdicts = read_verdicts("mutations.verdicts");
   ASSERT_GT(verdicts.size(), 700u);
   const std::vector<RuleDefinition> rows = field_family_rows();
-  const std::filesystem::path dir(ZQ_MUTATIONS_DIR);
+  const std::filesystem::path dir(ZQ_RULE_MUTATIONS_DIR);
   for (const auto& [path, verdict] : verdicts) {
     // Paths are "mutations/NAME.xml".
     const std::string text = read_file(dir / std::filesystem::path(path).filename());

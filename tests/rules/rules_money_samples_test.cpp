@@ -1,102 +1,27 @@
-// The document, totals and VAT checks over the authority's samples and their mutations,
-// against the verdicts of the authority's own rule stylesheets (run by Saxon, committed in
-// tests/fixtures/conformance/): for every document, the number of findings of each of
+// The document, totals and VAT checks over the authority's samples and their mutations, against the verdicts of the
+// authority's own rule stylesheets: for every document, the number of findings of each of
 // these rows must be the stylesheets' number.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "rules_test_support.h"
+#include "oracle_verdicts.h"
 
 namespace zerqana::rules::testing {
 namespace {
 
-bool is_money_tag(std::uint8_t t) {
-  return t == tag::kTotals || t == tag::kVat || (t >= tag::kLineNetTotal && t <= tag::kTaxCurrencyTotal);
-}
-
-// The rows of these families whose code is built, in table order.
 std::vector<RuleDefinition> money_rows() {
-  std::vector<RuleDefinition> out;
-  for (const RuleDefinition& row : RULES) {
-    if (is_money_tag(row.check.tag) && family_of(row.check.tag).built()) out.push_back(row);
-  }
-  return out;
+  return rows_where([](std::uint8_t t) {
+    return t == tag::kTotals || t == tag::kVat || (t >= tag::kLineNetTotal && t <= tag::kTaxCurrencyTotal);
+  });
 }
 
-using Counts = std::map<std::string, int>;
-
-// document path (as the verdict file names it) -> rule id -> finding count.
-std::map<std::string, Counts> oracle_verdicts(std::string_view file) {
-  std::istringstream in(read_file(std::filesystem::path(ZQ_FIXTURES_DIR) / "conformance" / file));
-  std::map<std::string, Counts> out;
-  std::string line;
-  Counts* current = nullptr;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "document") {
-      // The path is the rest of the line: sample names hold spaces.
-      current = &out[line.substr(std::string_view("document ").size())];
-    } else if (kind == "finding" && current != nullptr) {
-      std::string id, severity;
-      int count = 0;
-      words >> id >> severity >> count;
-      (*current)[id] = count;
-    }
-  }
-  return out;
-}
-
-// The findings of the rows over the text, counted per row, equal the verdicts' counts of
-// those rows.
-void expect_verdicts(const std::vector<RuleDefinition>& rows, const Counts& verdicts, std::string_view text) {
-  Counts expected;
-  for (const RuleDefinition& row : rows) {
-    const auto found = verdicts.find(std::string(row.id));
-    if (found != verdicts.end()) expected[std::string(row.id)] = found->second;
-  }
-  Counts actual;
-  for (const RuleFinding& f : findings_of(rows, text)) ++actual[std::string(f.id)];
-  EXPECT_EQ(actual, expected);
-}
-
-TEST(RulesMoneySamples, EverySampleGivesTheStylesheetsFindings) {
-  const std::vector<RuleDefinition> rows = money_rows();
-  ASSERT_FALSE(rows.empty());
-  const std::map<std::string, Counts> oracle = oracle_verdicts("samples.verdicts");
-  const auto samples = sample_files();
-  ASSERT_EQ(samples.size(), 25u);
-  for (const auto& sample : samples) {
-    const std::string key = std::filesystem::relative(sample, ZQ_FIXTURES_DIR).generic_string();
-    SCOPED_TRACE(key);
-    const auto at = oracle.find(key);
-    ASSERT_NE(at, oracle.end()) << "no verdict for the sample";
-    expect_verdicts(rows, at->second, read_file(sample));
-  }
-}
+TEST(RulesMoneySamples, EverySampleGivesTheStylesheetsFindings) { expect_samples_agree(money_rows()); }
 
 #ifdef ZQ_RULE_MUTATIONS_DIR
-// The mutations of the samples (tools/mutate_samples.py, written into the build tree) and
-// the stylesheets' verdicts on them.
 TEST(RulesMoneySamples, EveryMutationGivesTheStylesheetsFindings) {
-  const std::vector<RuleDefinition> rows = money_rows();
-  const std::map<std::string, Counts> oracle = oracle_verdicts("mutations.verdicts");
-  ASSERT_GT(oracle.size(), 100u);
-  for (const auto& [key, verdicts] : oracle) {
-    SCOPED_TRACE(key);
-    const std::filesystem::path file =
-        std::filesystem::path(ZQ_RULE_MUTATIONS_DIR) / std::filesystem::path(key).filename();
-    ASSERT_TRUE(std::filesystem::exists(file));
-    expect_verdicts(rows, verdicts, read_file(file));
-  }
+  expect_mutations_agree(money_rows(), ZQ_RULE_MUTATIONS_DIR);
 }
 #endif
 
