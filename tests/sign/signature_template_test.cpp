@@ -8,6 +8,7 @@
 #include "invoice/sign/signature_template.h"
 #include "invoice/sign/signature_values.h"
 #include "invoice/xml/fragments.h"
+#include "support/reference_render.h"
 
 namespace zerqana::sign {
 namespace {

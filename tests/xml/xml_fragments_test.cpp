@@ -13,6 +13,7 @@
 #include "invoice/xml/signed_properties.h"
 #include "invoice/xml/templates.h"
 #include "support/xml_samples.h"
+#include "support/reference_render.h"
 
 namespace zerqana::xml {
 namespace {

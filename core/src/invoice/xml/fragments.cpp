@@ -436,4 +436,32 @@ std::string text(std::string_view value) {
   return out;
 }
 
+std::string namespace_declaration(std::string_view prefix, std::string_view uri) {
+  std::string out = " xmlns:";
+  out += prefix;
+  out += "=\"";
+  out += uri;
+  out += '"';
+  return out;
+}
+
+// The start tag of a cut-out extension: it declares every namespace the template's
+// container declared, so the fragment stands on its own.
+std::string standalone_extension_start_tag() {
+  std::string out = "<ext:UBLExtension";
+  for (const auto& [prefix, uri] : std::array<std::pair<std::string_view, std::string_view>, 7>{{
+           {"ext", ns::kExt},
+           {"cbc", ns::kCbc},
+           {"sig", ns::kSig},
+           {"sac", ns::kSac},
+           {"sbc", ns::kSbc},
+           {"ds", ns::kDs},
+           {"xades", ns::kXades},
+       }}) {
+    out += namespace_declaration(prefix, uri);
+  }
+  out += '>';
+  return out;
+}
+
 }  // namespace zerqana::xml::fragments

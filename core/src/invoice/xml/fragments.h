@@ -124,11 +124,7 @@ void append_text(std::string& out, std::string_view value);
 // every namespace the template's container declares, so the fragment stands on its own.
 std::string standalone_extension_start_tag();
 
-// Fills the templates. Arguments in the signer's order: the signed-properties text, the
-// invoice digest, the signature value, the signed-properties digest, the certificate and
-// the QR payload (the last five base64).
-Result<SigningFragments, std::string> render(std::string_view signed_properties_xml, std::string_view invoice_digest,
-                                             std::string_view signature_value, std::string_view properties_digest,
-                                             std::string_view certificate, std::string_view qr_payload);
+// ` xmlns:prefix="uri"`, as the templates write their declarations.
+std::string namespace_declaration(std::string_view prefix, std::string_view uri);
 
 }  // namespace zerqana::xml::fragments

@@ -2,7 +2,7 @@
 # digest input (Canonical XML 1.1 over the loaded tree).
 zq_module(NAME xml
   SOURCES document.cpp lexical.cpp nav.cpp edit.cpp canonicalize.cpp
-    fragments.cpp render.cpp signed_properties.cpp
+    fragments.cpp signed_properties.cpp
   DEPS zq_base PkgConfig::EXPAT)
 
 # The UBL invoice writer and its error.

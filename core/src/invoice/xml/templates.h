@@ -4,7 +4,7 @@
 // `kExtensionTemplate` is an ext:UBLExtensions block holding one ext:UBLExtension with the
 // XAdES enveloped signature; its empty ds:DigestValue, ds:SignatureValue and
 // ds:X509Certificate elements and its xades:SignedProperties element are the slots that
-// fragments::render fills. `kQrReferenceTemplate` is the QR cac:AdditionalDocumentReference
+// the signer fills. `kQrReferenceTemplate` is the QR cac:AdditionalDocumentReference
 // with an empty attachment; `kSignatureTemplate` the cac:Signature that points at the
 // enveloped signature. Lines end with a single LF, indentation is in spaces, and each text
 // ends with one LF. Every byte outside a slot reaches signed documents unchanged, so the

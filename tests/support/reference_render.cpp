@@ -1,4 +1,7 @@
-// fragments::render: fills the signing templates (templates.h) with the signer's values.
+// The renderer that parses the extension template, edits its slots and cuts the filled
+// extension out of it: the reference the signer's offset filling is compared with.
+#include "support/reference_render.h"
+
 #include <array>
 #include <vector>
 
@@ -17,15 +20,6 @@ enum Slot : std::size_t { kInvoiceDigest, kPropertiesDigest, kSignatureValue, kC
 constexpr std::string_view kEmptyQrAttachment =
     "<cbc:EmbeddedDocumentBinaryObject mimeCode=\"text/plain\"></cbc:EmbeddedDocumentBinaryObject>";
 constexpr std::string_view kExtensionStartTag = "<ext:UBLExtension>";
-
-std::string quoted_declaration(std::string_view prefix, std::string_view uri) {
-  std::string out = " xmlns:";
-  out += prefix;
-  out += "=\"";
-  out += uri;
-  out += '"';
-  return out;
-}
 
 std::string_view trim_end(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
@@ -51,9 +45,9 @@ std::string filled_scalar(std::string_view local_name, std::string_view value) {
 // The signed-properties text without the five declarations that the surrounding
 // extension already makes.
 Result<std::string, std::string> inner_signed_properties(std::string_view signed_properties_xml) {
-  auto without_xades = replace_exactly(signed_properties_xml, quoted_declaration("xades", ns::kXades), "", 1);
+  auto without_xades = replace_exactly(signed_properties_xml, namespace_declaration("xades", ns::kXades), "", 1);
   if (!without_xades) return without_xades;
-  return replace_exactly(*without_xades, quoted_declaration("ds", ns::kDs), "", 4);
+  return replace_exactly(*without_xades, namespace_declaration("ds", ns::kDs), "", 4);
 }
 
 struct Values {
@@ -147,25 +141,6 @@ Result<void, std::string> self_check(const SigningFragments& out) {
 }
 
 }  // namespace
-
-// The start tag of a cut-out extension: it declares every namespace the template's
-// container declared, so the fragment stands on its own.
-std::string standalone_extension_start_tag() {
-  std::string out = "<ext:UBLExtension";
-  for (const auto& [prefix, uri] : std::array<std::pair<std::string_view, std::string_view>, 7>{{
-           {"ext", ns::kExt},
-           {"cbc", ns::kCbc},
-           {"sig", ns::kSig},
-           {"sac", ns::kSac},
-           {"sbc", ns::kSbc},
-           {"ds", ns::kDs},
-           {"xades", ns::kXades},
-       }}) {
-    out += quoted_declaration(prefix, uri);
-  }
-  out += '>';
-  return out;
-}
 
 Result<SigningFragments, std::string> render(std::string_view signed_properties_xml, std::string_view invoice_digest,
                                              std::string_view signature_value, std::string_view properties_digest,
