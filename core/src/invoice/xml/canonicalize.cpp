@@ -1,6 +1,7 @@
 #include "invoice/xml/canonicalize.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,7 @@ bool acceptable_namespace_uri(std::string_view uri) {
 
 // The canonical replacement of byte `c` in text or in an attribute value, or empty when it
 // is written as it is.
-std::string_view text_escape(char c) {
+constexpr std::string_view text_escape(char c) {
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
@@ -40,7 +41,7 @@ std::string_view text_escape(char c) {
   }
 }
 
-std::string_view attribute_escape(char c) {
+constexpr std::string_view attribute_escape(char c) {
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
@@ -52,15 +53,24 @@ std::string_view attribute_escape(char c) {
   }
 }
 
+// Which bytes `escape` replaces, as a table: the scan for the next one is the inner loop
+// of writing every text and value.
+template <std::string_view (*escape)(char)>
+constexpr std::array<bool, 256> escaped_bytes() {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = !escape(static_cast<char>(c)).empty();
+  return table;
+}
+
 // Appends `value` with `escape` applied, copying the runs between escaped bytes whole.
 template <std::string_view (*escape)(char)>
 void append_escaped(std::string& out, std::string_view value) {
+  static constexpr std::array<bool, 256> kEscaped = escaped_bytes<escape>();
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const std::string_view replacement = escape(value[i]);
-    if (replacement.empty()) continue;
+    if (!kEscaped[static_cast<unsigned char>(value[i])]) continue;
     out.append(value.data() + plain_from, i - plain_from);
-    out += replacement;
+    out += escape(value[i]);
     plain_from = i + 1;
   }
   out.append(value.data() + plain_from, value.size() - plain_from);
@@ -117,6 +127,14 @@ class Writer {
     return uri == nullptr ? std::string_view() : *uri;
   }
 
+  void append_attribute(const AttributeView& a) {
+    out_ += ' ';
+    out_ += a.qualified_name;
+    out_ += "=\"";
+    append_attribute_escaped(out_, a.value);
+    out_ += '"';
+  }
+
   void element(NodeId id) {
     const std::string_view qname = doc_.qualified_name(id);
     out_ += '<';
@@ -124,7 +142,8 @@ class Writer {
 
     // Namespace nodes that differ from the parent's, sorted by prefix (default first).
     const std::size_t mark = scope_.open();
-    std::vector<NamespaceBinding> rendered;
+    std::vector<NamespaceBinding>& rendered = rendered_;  // written before any child reuses it
+    rendered.clear();
     const std::size_t declarations = doc_.namespace_declaration_count(id);
     for (std::size_t i = 0; i < declarations; ++i) {
       const NamespaceBinding b = doc_.namespace_declaration(id, i);
@@ -147,17 +166,15 @@ class Writer {
 
     // Attributes sorted by namespace URI (none first), then local name.
     const std::size_t count = doc_.attribute_count(id);
-    attributes_.clear();
-    for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
-    std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
-      return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
-    });
-    for (const AttributeView& a : attributes_) {
-      out_ += ' ';
-      out_ += a.qualified_name;
-      out_ += "=\"";
-      append_attribute_escaped(out_, a.value);
-      out_ += '"';
+    if (count == 1) {
+      append_attribute(doc_.attribute(id, 0));
+    } else if (count > 1) {
+      attributes_.clear();
+      for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
+      std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
+        return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
+      });
+      for (const AttributeView& a : attributes_) append_attribute(a);
     }
     out_ += '>';
 
@@ -182,6 +199,7 @@ class Writer {
   std::string out_;
   NamespaceScope<std::string_view> scope_;
   std::vector<AttributeView> attributes_;
+  std::vector<NamespaceBinding> rendered_;
 };
 
 }  // namespace
@@ -222,9 +240,9 @@ Result<std::string, std::string> canonical_without(const Document& doc, const st
 Result<std::string, std::string> canonical_xml11(const Document& doc) { return canonical_without(doc, {}); }
 
 Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text) {
-  auto loaded = lexical::document_with_limits(text, XmlLimits::standard());
-  if (!loaded) return Err(loaded.error().to_string());
-  return prepare_invoice_digest_input(*loaded);
+  lexical::ScratchTree scratch;
+  if (auto loaded = scratch.load(text, XmlLimits::standard()); !loaded) return Err(loaded.error().to_string());
+  return prepare_invoice_digest_input(scratch.tree());
 }
 
 Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc) {
