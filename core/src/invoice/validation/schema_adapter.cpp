@@ -399,7 +399,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     ordinal_ = 0;
     elements_ = 0;
     comments_ = 0;
-    guard_ = DecimalGuard();
+    guard_.reset();
     open_.clear();
     bindings_.clear();
     errors_.clear();

@@ -177,6 +177,10 @@ void XmlWriter::start(std::string_view name) {
     has_children_.back() = true;
     new_line(has_children_.size());
   }
+  if (next_start_mark_ != nullptr) {
+    *next_start_mark_ = static_cast<std::size_t>(text_bytes_);
+    next_start_mark_ = nullptr;
+  }
   put('<');
   put(name);
   tag_written();

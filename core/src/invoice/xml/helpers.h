@@ -107,6 +107,10 @@ class XmlWriter {
   // <name>value</name>, or <name/> when `value` is empty.
   void text_element(std::string_view name, std::string_view value);
 
+  // Stores in `at` the offset in the text form at which the next start tag begins (its
+  // "<", after any indentation); `at` must outlive that start tag.
+  void mark_next_start(std::size_t& at) { next_start_mark_ = &at; }
+
   // The finished document, or the first failure met (also kMisusedWriter while an element
   // is still open). The bounds are the loader's, less the room that signing adds
   // (signature_room.h): "XML output exceeds document byte limit" when the document and
@@ -157,6 +161,7 @@ class XmlWriter {
   std::uint64_t max_depth_ = 0;
   std::uint64_t text_nodes_ = 0;
   bool in_character_data_ = false;
+  std::size_t* next_start_mark_ = nullptr;
 };
 
 // A decimal written with exactly `decimals` digits after the point: further digits cut
