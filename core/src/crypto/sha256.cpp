@@ -16,12 +16,22 @@ namespace {
 void check(int ok) {
   if (ok != 1) throw std::bad_alloc();
 }
+
+// The implementation fetched once: handing EVP_sha256() to every call makes OpenSSL look it
+// up again each time, under a lock that threads hashing at once contend for.
+const EVP_MD* sha256_md() {
+  static const EVP_MD* const md = [] {
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? static_cast<const EVP_MD*>(fetched) : EVP_sha256();
+  }();
+  return md;
+}
 }  // namespace
 
 Sha256::Sha256() : ctx_(std::make_unique<Ctx>()) {
   ctx_->md = EVP_MD_CTX_new();
   if (ctx_->md == nullptr) throw std::bad_alloc();
-  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+  check(EVP_DigestInit_ex(ctx_->md, sha256_md(), nullptr));
 }
 Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
@@ -38,14 +48,14 @@ Sha256Digest Sha256::finish() {
   Sha256Digest d{};
   unsigned int n = 0;
   check(EVP_DigestFinal_ex(ctx_->md, d.data(), &n));
-  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+  check(EVP_DigestInit_ex(ctx_->md, sha256_md(), nullptr));
   return d;
 }
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   Sha256Digest d{};
   unsigned int n = 0;
-  check(EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, EVP_sha256(), nullptr));
+  check(EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, sha256_md(), nullptr));
   return d;
 }
 Sha256Digest sha256(std::string_view bytes) {

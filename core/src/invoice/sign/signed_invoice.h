@@ -20,7 +20,8 @@
 // the embedded one as SigningError::Signing with kQrMismatch.
 //
 // Thread safety: immutable once assembled; may be read from any thread while nobody uses it
-// up with `into_xml`.
+// up with `into_xml`. Each thread keeps the buffers `sign_invoice` writes unsigned texts
+// into (up to 4 MiB of capacity each), emptied between calls.
 #pragma once
 
 #include <cstdint>

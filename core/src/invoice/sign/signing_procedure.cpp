@@ -155,6 +155,11 @@ Result<void, SigningError> check_key(const InvoiceSigner& signer) {
   return {};
 }
 
+// What one signing writes only for itself: each thread keeps these buffers, with their
+// capacity, from one signing to the next.
+thread_local std::string kept_properties_text;
+thread_local fragments::SigningFragments kept_rendered;
+
 // Steps 5 to 18, once the unsigned text has been read and its invoice hash and signing time
 // are known: `qr_fields()` gives the QR code's document values (tags 1 to 5) and
 // `splice(rendered)` the text with the rendered structures in it, or the splicer's text.
@@ -163,8 +168,7 @@ Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::s
                                              QrFields&& qr_fields, Splice&& splice, const SigningHooks& hooks) {
   const CertificateValues& certificate = signer.certificate_values();
   ZQ_ASSIGN_OR_RETURN(auto signature, sign_hash(signer.private_key(), invoice_hash));
-  // Each thread writes the signed-properties text into one buffer that keeps its capacity.
-  thread_local std::string properties_text;
+  std::string& properties_text = kept_properties_text;
   properties_text.clear();
   append_signed_properties(properties_text, {time, certificate.hash, certificate.issuer, certificate.serial},
                            Declarations::Own);
@@ -194,9 +198,8 @@ Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::s
   if (!qr_code) return Err(SigningError(std::move(qr_code).error()));
   bundle.qr_code = std::move(*qr_code);
 
-  // 15 to 17. Render the templates and splice them in. The rendered texts are only read
-  // by the splice, so each thread keeps one set with its capacity.
-  thread_local fragments::SigningFragments rendered;
+  // 15 to 17. Render the templates and splice them in.
+  fragments::SigningFragments& rendered = kept_rendered;
   fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
                                 .invoice_digest = p.invoice_hash,
                                 .signature_value = p.signature,

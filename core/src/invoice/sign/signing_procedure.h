@@ -1,18 +1,20 @@
 // The signing procedure: an unsigned (or already signed) UBL invoice text in, the signed
 // document out.
 //
-// `sign_xml_bundle` checks that the signer's certificate carries its key (worked out when
-// the signer was made) and loads the text once under the standard limits to check any
-// signing structures the document already holds (only
-// this library's own shape is accepted, and an existing signature must be an unfilled
-// template or one made with the same certificate) and to fix the signing time: the one an
-// existing signature carries, so signing again keeps it, else the document's IssueDate "T"
-// IssueTime. The issue date and time are checked on every signing, as the invoice reader
-// checks them and in their exact forms ("YYYY-MM-DD", "HH:MM:SS"), so that nothing is signed
-// that cannot be read back or fails its own QR check. Then, working on the text only, it computes the invoice hash, the ECDSA
-// signature, the certificate values and the signed properties, builds the QR code from the
+// `sign_xml_bundle` loads the text once under the standard limits, checks that the signer's
+// certificate carries its key (worked out when the signer was made), checks any signing
+// structures the document already holds (only this library's own shape is accepted, and an
+// existing signature must be an unfilled template or one made with the same certificate)
+// and fixes the signing time: the one an existing signature carries, so signing again keeps
+// it, else the document's IssueDate "T" IssueTime. The issue date and time are checked on
+// every signing, as the invoice reader checks them and in their exact forms ("YYYY-MM-DD",
+// "HH:MM:SS"), so that nothing is signed that cannot be read back or fails its own QR check.
+// Then it computes the invoice hash, the ECDSA signature and the signed properties (the
+// certificate's values were worked out with the signer), builds the QR code from the
 // document's fields and the signing values, renders the templates, splices them into the
-// text and re-verifies the result with the signing post-condition before handing it out.
+// text, loads the result and re-verifies it with the signing post-condition before handing
+// it out. `sign_written_bundle` does the same for a text the library wrote, from what the
+// writer recorded instead of a load of the text.
 //
 // Nothing reads a clock or a random source: one signer and one input text always give the
 // same bytes. Every failure is a SigningError whose diagnostic carries only its message;

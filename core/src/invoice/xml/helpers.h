@@ -92,6 +92,9 @@ class XmlWriter {
   // Writes the canonical form into `storage` (emptied; its capacity is what is reused).
   // Only before anything is written.
   void use_canonical_storage(std::string storage);
+  // Writes the text form into `storage` likewise. Only before anything but the XML
+  // declaration is written.
+  void use_text_storage(std::string storage);
 
   // Opens an element; attributes may follow until the first text or child.
   void start(std::string_view name);

@@ -160,11 +160,11 @@ constexpr std::size_t kExpectedLineBytes = 1024;
 
 Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice& invoice,
                                                 std::optional<XmlFormat> format, XmlForms forms,
-                                                std::string canonical_storage = {},
-                                                SigningRecord* signing = nullptr) {
+                                                WrittenXml storage = {}, SigningRecord* signing = nullptr) {
   ZQ_ASSIGN_OR_RETURN(auto document, InvoiceXml::from_invoice(invoice));
   XmlWriter out(format, forms);
-  if (forms != XmlForms::Text) out.use_canonical_storage(std::move(canonical_storage));
+  if (forms != XmlForms::Text) out.use_canonical_storage(std::move(storage.canonical));
+  if (forms != XmlForms::Canonical) out.use_text_storage(std::move(storage.text));
   const std::size_t lines = invoice.data().line_items.size();
   out.reserve(std::min<std::size_t>(kExpectedFixedBytes + lines * kExpectedLineBytes, kMaxDocumentBytes + 1));
   document.write(out, signing);
@@ -185,13 +185,15 @@ Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& inv
 
 Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
                                                      std::string storage) {
-  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Canonical, std::move(storage)));
+  ZQ_ASSIGN_OR_RETURN(auto written,
+                      write_forms(invoice, XmlFormat{}, XmlForms::Canonical, WrittenXml{{}, std::move(storage)}));
   return std::move(written.canonical);
 }
 
-Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice) {
+Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                                WrittenXml storage) {
   SigningRecord signing;
-  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Both, {}, &signing));
+  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Both, std::move(storage), &signing));
   return WrittenInvoice{std::move(written.text), std::move(written.canonical), std::move(signing)};
 }
 

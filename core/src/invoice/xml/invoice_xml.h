@@ -71,8 +71,10 @@ struct WrittenInvoice {
 };
 
 // The text of to_xml, the digest input of to_digest_input and the signing record, in one
-// pass.
-Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice);
+// pass. `storage` holds the strings the two texts are written into (their capacity is
+// reused; their content is dropped).
+Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                                WrittenXml storage = {});
 
 // <cbc:InvoiceTypeCode name="0100000">388</cbc:InvoiceTypeCode>: the name is the
 // seven-character transaction code (sub type, then the five flags).
