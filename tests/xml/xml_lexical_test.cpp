@@ -352,6 +352,10 @@ std::vector<std::pair<std::string, XmlLimits>> stateful_corpus() {
       {"<r xmlns:p='u:1' xmlns:q='u:1' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2'/>", standard},
       {"<?xml version='1.0'?>\n<r a='&#x9;' b='&lt;'><![CDATA[x]]>y<s/></r>\n<!--c-->", standard},
       {many_prefixes, standard},
+      // Past the length after which the parser and working memory are not kept.
+      {"<r xmlns:p='u:p'><a>" + std::string(300'000, 'x') + "<p:b/><q:c/></a></r>", standard},
+      {"<r xmlns:p='u:p'>" + std::string(300'000, ' ') + "<p:b a='1'/></r>", standard},
+      {"<p:b/>", standard},
   };
 }
 
