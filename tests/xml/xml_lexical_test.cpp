@@ -375,6 +375,30 @@ TEST(XmlLoaderKeptState, EachLoadIsAFreshLoad) {
   EXPECT_EQ(alone[1], "error: invalid XML: undeclared element prefix");
 }
 
+TEST(XmlLoaderKeptState, ThreadsLoadingAtOnceSeeOnlyTheirOwn) {
+  const auto corpus = stateful_corpus();
+  std::vector<std::string> expected;
+  for (const auto& [text, limits] : corpus) expected.push_back(outcome(load(text, limits)));
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::size_t> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < corpus.size(); ++k) {
+          const std::size_t i = (k + t * 3) % corpus.size();  // each thread in its own order
+          lexical::ScratchTree scratch;
+          auto loaded = scratch.load(corpus[i].first, corpus[i].second);
+          const std::string got = loaded ? shape(scratch.tree()) : "error: " + loaded.error().to_string();
+          if (got != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<std::size_t>(kThreads, 0));
+}
+
 TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {
   const auto corpus = stateful_corpus();
   for (const auto& [text, limits] : corpus) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -148,7 +149,9 @@ constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
 class KeptParser {
  public:
   explicit KeptParser(std::size_t text_bytes)
-      : parser_(std::exchange(kept().parser, nullptr)), keep_(text_bytes <= kKeptStateTextBytes) {
+      : parser_(std::exchange(kept().parser, nullptr)),
+        keep_(text_bytes <= kKeptStateTextBytes),
+        exceptions_(std::uncaught_exceptions()) {
     if (parser_ == nullptr) {
       parser_ = XML_ParserCreate("UTF-8");
     } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
@@ -158,8 +161,9 @@ class KeptParser {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetHashSalt(parser_, next_salt());
   }
+  // A parser left by an exception thrown through Expat's frames is not used again.
   ~KeptParser() {
-    if (keep_ && kept().parser == nullptr) kept().parser = parser_;
+    if (keep_ && std::uncaught_exceptions() == exceptions_ && kept().parser == nullptr) kept().parser = parser_;
     else XML_ParserFree(parser_);
   }
   KeptParser(const KeptParser&) = delete;
@@ -193,6 +197,7 @@ class KeptParser {
 
   XML_Parser parser_;
   bool keep_;
+  int exceptions_;
 };
 
 // Takes the calling thread's instance of `T` for one use, or a fresh one while another use
