@@ -352,6 +352,10 @@ std::vector<std::pair<std::string, XmlLimits>> stateful_corpus() {
       {"<r xmlns:p='u:1' xmlns:q='u:1' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2'/>", standard},
       {"<?xml version='1.0'?>\n<r a='&#x9;' b='&lt;'><![CDATA[x]]>y<s/></r>\n<!--c-->", standard},
       {many_prefixes, standard},
+      // Past the length after which the parser and working memory are not kept.
+      {"<r xmlns:p='u:p'><a>" + std::string(300'000, 'x') + "<p:b/><q:c/></a></r>", standard},
+      {"<r xmlns:p='u:p'>" + std::string(300'000, ' ') + "<p:b a='1'/></r>", standard},
+      {"<p:b/>", standard},
   };
 }
 
@@ -369,6 +373,30 @@ TEST(XmlLoaderKeptState, EachLoadIsAFreshLoad) {
     }
   }
   EXPECT_EQ(alone[1], "error: invalid XML: undeclared element prefix");
+}
+
+TEST(XmlLoaderKeptState, ThreadsLoadingAtOnceSeeOnlyTheirOwn) {
+  const auto corpus = stateful_corpus();
+  std::vector<std::string> expected;
+  for (const auto& [text, limits] : corpus) expected.push_back(outcome(load(text, limits)));
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::size_t> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < corpus.size(); ++k) {
+          const std::size_t i = (k + t * 3) % corpus.size();  // each thread in its own order
+          lexical::ScratchTree scratch;
+          auto loaded = scratch.load(corpus[i].first, corpus[i].second);
+          const std::string got = loaded ? shape(scratch.tree()) : "error: " + loaded.error().to_string();
+          if (got != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<std::size_t>(kThreads, 0));
 }
 
 TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {

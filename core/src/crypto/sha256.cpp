@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <new>
 
 namespace zerqana::crypto {
@@ -17,14 +18,22 @@ void check(int ok) {
   if (ok != 1) throw std::bad_alloc();
 }
 
-// The implementation fetched once: handing EVP_sha256() to every call makes OpenSSL look it
-// up again each time, under a lock that threads hashing at once contend for.
+// The algorithm, looked up once: EVP_sha256() makes OpenSSL look it up again in its
+// provider tables at every initialisation, which costs more than hashing a short text.
 const EVP_MD* sha256_md() {
-  static const EVP_MD* const md = [] {
-    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched != nullptr ? static_cast<const EVP_MD*>(fetched) : EVP_sha256();
+  static EVP_MD* const md = [] {
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    if (fetched == nullptr) throw std::bad_alloc();
+    return fetched;
   }();
   return md;
+}
+
+// A context each thread keeps for one-shot hashes, so that they allocate nothing.
+EVP_MD_CTX* thread_context() {
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (ctx == nullptr) throw std::bad_alloc();
+  return ctx.get();
 }
 }  // namespace
 
@@ -55,7 +64,10 @@ Sha256Digest Sha256::finish() {
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   Sha256Digest d{};
   unsigned int n = 0;
-  check(EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, sha256_md(), nullptr));
+  EVP_MD_CTX* ctx = thread_context();
+  check(EVP_DigestInit_ex(ctx, sha256_md(), nullptr));
+  check(EVP_DigestUpdate(ctx, bytes.data(), bytes.size()));
+  check(EVP_DigestFinal_ex(ctx, d.data(), &n));
   return d;
 }
 Sha256Digest sha256(std::string_view bytes) {

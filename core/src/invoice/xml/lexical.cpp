@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -135,13 +137,21 @@ bool is_tree_fault(XML_Error code) {
          code == XML_ERROR_MISPLACED_XML_PI || code == XML_ERROR_NO_ELEMENTS;
 }
 
+// Texts up to this long leave the parser and the builder's vectors to the thread for the
+// next load. What a longer (perhaps hostile) text made them grow to, a few tags with very
+// many attributes for instance, is given back instead of being held by the thread.
+constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
+
 // An Expat parser the calling thread keeps between parses: creating one costs about as
 // much as parsing a small document, and a reset keeps its buffers and tables. A parse
 // takes the thread's parser (or a new one when a parse on this thread holds it already)
-// and hands it back when it ends.
+// and hands it back when it ends, unless it read a text longer than kKeptStateTextBytes.
 class KeptParser {
  public:
-  KeptParser() : parser_(std::exchange(kept().parser, nullptr)) {
+  explicit KeptParser(std::size_t text_bytes)
+      : parser_(std::exchange(kept().parser, nullptr)),
+        keep_(text_bytes <= kKeptStateTextBytes),
+        exceptions_(std::uncaught_exceptions()) {
     if (parser_ == nullptr) {
       parser_ = XML_ParserCreate("UTF-8");
     } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
@@ -149,9 +159,11 @@ class KeptParser {
       parser_ = XML_ParserCreate("UTF-8");
     }
     if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetHashSalt(parser_, next_salt());
   }
+  // A parser left by an exception thrown through Expat's frames is not used again.
   ~KeptParser() {
-    if (kept().parser == nullptr) kept().parser = parser_;
+    if (keep_ && std::uncaught_exceptions() == exceptions_ && kept().parser == nullptr) kept().parser = parser_;
     else XML_ParserFree(parser_);
   }
   KeptParser(const KeptParser&) = delete;
@@ -171,19 +183,34 @@ class KeptParser {
     return holder;
   }
 
+  // Expat salts its name tables against crafted collisions, by default from the system's
+  // random source at every parse, which costs a system call each time. Each thread draws
+  // one random base instead and varies it per parse; no salt repeats on a thread.
+  static unsigned long next_salt() {
+    thread_local unsigned long salt = [] {
+      std::random_device source;
+      return (static_cast<unsigned long>(source()) << 32) ^ source();
+    }();
+    salt += 0x9E3779B97F4A7C15ul;
+    return salt == 0 ? 1 : salt;  // zero asks Expat for a salt of its own
+  }
+
   XML_Parser parser_;
+  bool keep_;
+  int exceptions_;
 };
 
 // Takes the calling thread's instance of `T` for one use, or a fresh one while another use
-// on this thread holds it; hands it back afterwards, so that its vectors keep their capacity.
+// on this thread holds it; hands it back afterwards, so that its vectors keep their capacity
+// (after a text up to kKeptStateTextBytes long).
 template <class T>
 class Kept {
  public:
-  Kept() : value_(std::move(slot())) {
+  explicit Kept(std::size_t text_bytes) : value_(std::move(slot())), keep_(text_bytes <= kKeptStateTextBytes) {
     if (value_ == nullptr) value_ = std::make_unique<T>();
   }
   ~Kept() {
-    if (slot() == nullptr) slot() = std::move(value_);
+    if (keep_ && slot() == nullptr) slot() = std::move(value_);
   }
   Kept(const Kept&) = delete;
   Kept& operator=(const Kept&) = delete;
@@ -197,6 +224,7 @@ class Kept {
   }
 
   std::unique_ptr<T> value_;
+  bool keep_;
 };
 
 }  // namespace
@@ -208,6 +236,7 @@ class TreeBuilder {
         limits_(limits),
         depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)),
         doc_(std::move(reuse)),
+        workspace_(text.size()),
         ws_(*workspace_) {
     doc_.clear();
   }
@@ -228,7 +257,7 @@ class TreeBuilder {
     open_.push_back(Document::kDocumentNode);
     last_child_.push_back(kNoNode);
 
-    const KeptParser kept_parser;
+    const KeptParser kept_parser(text_.size());
     XML_Parser parser = kept_parser.get();
     parser_ = parser;
     XML_SetUserData(parser, this);
@@ -676,7 +705,7 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
 
 namespace {
 
-constexpr std::size_t kKeptTrees = 4;
+constexpr std::size_t kKeptTrees = 2;
 
 std::vector<Document>& kept_trees() {
   thread_local std::vector<Document> trees;
@@ -814,7 +843,7 @@ class EventStream {
 }  // namespace
 
 Result<void, std::string> stream_events(std::string_view fragment, EventHandler& handler) {
-  const KeptParser parser;
+  const KeptParser parser(fragment.size());
   return EventStream(parser.get(), fragment, handler).run();
 }
 

@@ -13,6 +13,10 @@
 // namespace bookkeeping: qualified names and xmlns attributes arrive as written, line ends
 // in text, comments and attribute values already normalised and references resolved.
 //
+// Each thread keeps its Expat parser and the loader's working memory from one load to the
+// next (not after a text over 256 KiB), so that a thread loading invoice after invoice does
+// not allocate them again; a load never sees anything of the one before.
+//
 // Thread safety: reentrant; loads of different texts may run at the same time.
 #pragma once
 

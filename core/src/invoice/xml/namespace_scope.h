@@ -6,6 +6,7 @@
 // very many declarations therefore cannot make resolution quadratic. The table keeps the
 // prefixes as views: a bound prefix's bytes must stay alive and unchanged until the scope
 // is cleared or destroyed (the walkers bind prefixes held by the tree they read or build).
+// The table's hash is seeded per process, so no text can make lookups slow.
 // `clear` empties the scope but keeps its memory, so one scope serves walk after walk
 // without allocating.
 //
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -82,10 +84,21 @@ class NamespaceScope {
     std::uint32_t previous;  // the slot's head before this binding
   };
 
+  // FNV-1a (prefixes are a few bytes long) from a start drawn once per process, then mixed
+  // so that every bit counts in the slot index: a document cannot be written to make its
+  // prefixes collide.
   static std::size_t hash(std::string_view s) noexcept {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a: prefixes are a few bytes long
+    static const std::uint64_t seed = random_seed();
+    std::uint64_t h = seed;
     for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+  static std::uint64_t random_seed() {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ source() ^ 14695981039346656037ull;
   }
 
   // The slot of `prefix`, or the empty slot where it would go (the table is never full).
