@@ -16,7 +16,9 @@
 #include "invoice/validation/business_rules/xml.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/validation/schema_stage.h"
+#include "invoice/xml/document.h"
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
 
 namespace zerqana::validation::zatca {
@@ -51,6 +53,13 @@ rules::EvaluationInstant instant_of(const OffsetDateTime& t) {
                              t.hour * 3'600 + t.minute * 60 + t.second;
   return rules::EvaluationInstant{local - t.offset_seconds, t.nanosecond, t.offset_seconds};
 }
+
+// The schema stage takes the run's tree for the loader's verdict under the standard limits.
+constexpr bool same_limits(const xml::XmlLimits& a, const xml::XmlLimits& b) {
+  return a.max_bytes == b.max_bytes && a.max_elements == b.max_elements && a.max_depth == b.max_depth &&
+         a.max_dom_nodes == b.max_dom_nodes;
+}
+static_assert(same_limits(rules::EvaluationLimits::standard().xml_limits(), xml::XmlLimits::standard()));
 
 // The tree a run loads into. Each thread keeps the tree's arenas from one run to the next:
 // freed after every run, they would hand the top of the heap back to the system for the
