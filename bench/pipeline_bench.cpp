@@ -18,7 +18,10 @@
 // and `cpu_ratio` (their quotient, median over the rounds) count the threads' own CPU time:
 // a ratio near 1 says that eight threads do not slow each other down (no lock, no shared
 // line, no allocator contention), so a speedup short of eight on a shared machine is the
-// other load taking cores; a ratio well above 1 is contention in what the threads run.
+// other load taking cores; a ratio well above 1 is contention in what the threads run, or
+// the machine's cores slowing each other down. `floor_speedup` and `floor_cpu_ratio` are
+// the same figures for the bare Expat parse of the text (no allocation after the parser,
+// nothing shared) timed by a second pool in the same rounds: what the machine allows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,7 +134,8 @@ BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
 // compilation of a new thread's schema set.
 class Pool {
  public:
-  explicit Pool(int threads) {
+  // `job` is what each call of a round does.
+  Pool(int threads, void (*job)()) : job_(job) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { work(i); });
     std::unique_lock<std::mutex> lock(mutex_);
     done_cv_.wait(lock, [&] { return warm_ == static_cast<int>(workers_.size()); });
@@ -169,7 +173,7 @@ class Pool {
 
  private:
   void work(int index) {
-    validate_once();
+    job_();
     std::uint64_t seen = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -187,7 +191,7 @@ class Pool {
         calls = calls_;
       }
       const double cpu_start = zerqana::bench::thread_cpu_nanoseconds();
-      for (int i = 0; i < calls; ++i) validate_once();
+      for (int i = 0; i < calls; ++i) job_();
       const double cpu = zerqana::bench::thread_cpu_nanoseconds() - cpu_start;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -198,6 +202,7 @@ class Pool {
     }
   }
 
+  void (*job_)();
   std::mutex mutex_;
   std::condition_variable start_cv_;
   std::condition_variable done_cv_;
@@ -216,25 +221,44 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_EightThreadsAgainstOne(benchmark::State& state) {
-  static Pool pool(kThreads);
+void parse_once() { zerqana::bench::bare_expat_parse(zerqana::bench::largest_sample()); }
+
+// The medians of a pool's rounds of one thread, then eight.
+struct Scaling {
   std::vector<double> one, eight, speedups, one_cpu, eight_cpu, cpu_ratios;
+
+  void add(const Pool::Timing& a, const Pool::Timing& b, int calls) {
+    one.push_back(a.wall_seconds / calls);
+    eight.push_back(b.wall_seconds / (calls * kThreads));
+    speedups.push_back(a.wall_seconds * kThreads / b.wall_seconds);
+    one_cpu.push_back(a.cpu_seconds / calls);
+    eight_cpu.push_back(b.cpu_seconds / (calls * kThreads));
+    cpu_ratios.push_back(eight_cpu.back() / one_cpu.back());
+  }
+};
+
+void BM_EightThreadsAgainstOne(benchmark::State& state) {
+  static Pool pool(kThreads, &validate_once);
+  static Pool floor_pool(kThreads, &parse_once);
+  // The floor's calls are shorter; as many of them fill about as much time.
+  const int floor_calls = kCallsPerRound * 8;
+  Scaling run, floor;
   for (auto _ : state) {
     const Pool::Timing a = pool.round(1, kCallsPerRound);
     const Pool::Timing b = pool.round(kThreads, kCallsPerRound);
-    one.push_back(a.wall_seconds / kCallsPerRound);
-    eight.push_back(b.wall_seconds / (kCallsPerRound * kThreads));
-    speedups.push_back(a.wall_seconds * kThreads / b.wall_seconds);
-    one_cpu.push_back(a.cpu_seconds / kCallsPerRound);
-    eight_cpu.push_back(b.cpu_seconds / (kCallsPerRound * kThreads));
-    cpu_ratios.push_back(eight_cpu.back() / one_cpu.back());
+    run.add(a, b, kCallsPerRound);
+    const Pool::Timing fa = floor_pool.round(1, floor_calls);
+    const Pool::Timing fb = floor_pool.round(kThreads, floor_calls);
+    floor.add(fa, fb, floor_calls);
   }
-  state.counters["one_us_per_doc"] = median(one) * 1e6;
-  state.counters["eight_us_per_doc"] = median(eight) * 1e6;
-  state.counters["speedup"] = median(speedups);
-  state.counters["one_cpu_us_per_doc"] = median(one_cpu) * 1e6;
-  state.counters["eight_cpu_us_per_doc"] = median(eight_cpu) * 1e6;
-  state.counters["cpu_ratio"] = median(cpu_ratios);
+  state.counters["one_us_per_doc"] = median(run.one) * 1e6;
+  state.counters["eight_us_per_doc"] = median(run.eight) * 1e6;
+  state.counters["speedup"] = median(run.speedups);
+  state.counters["one_cpu_us_per_doc"] = median(run.one_cpu) * 1e6;
+  state.counters["eight_cpu_us_per_doc"] = median(run.eight_cpu) * 1e6;
+  state.counters["cpu_ratio"] = median(run.cpu_ratios);
+  state.counters["floor_speedup"] = median(floor.speedups);
+  state.counters["floor_cpu_ratio"] = median(floor.cpu_ratios);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_EightThreadsAgainstOne)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -22,6 +22,7 @@ namespace zerqana::validation {
 
 // What the validator knows of an element once it has taken in the element's start.
 struct ElementStart {
+  // The element's name; needed, and so given, only when the element is decimal-typed.
   std::u16string_view namespace_uri;
   std::u16string_view local_name;
   // The element's type (after any xsi:type) is one of the four CCTS numeric types or

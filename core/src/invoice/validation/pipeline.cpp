@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "invoice/validation/business_rules/xml.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/validation/schema_stage.h"
+#include "invoice/xml/document.h"
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
 
 namespace zerqana::validation::zatca {
@@ -52,16 +55,27 @@ rules::EvaluationInstant instant_of(const OffsetDateTime& t) {
   return rules::EvaluationInstant{local - t.offset_seconds, t.nanosecond, t.offset_seconds};
 }
 
+// The schema stage takes the run's tree for the loader's verdict under the standard limits.
+constexpr bool same_limits(const xml::XmlLimits& a, const xml::XmlLimits& b) {
+  return a.max_bytes == b.max_bytes && a.max_elements == b.max_elements && a.max_depth == b.max_depth &&
+         a.max_dom_nodes == b.max_dom_nodes;
+}
+static_assert(same_limits(rules::EvaluationLimits::standard().xml_limits(), xml::XmlLimits::standard()));
+
 // The tree a run loads into. Each thread keeps the tree's arenas from one run to the next:
 // freed after every run, they would hand the top of the heap back to the system for the
-// next run to fault in again, which costs more than filling them. A nested run on the
-// same thread finds no tree kept and starts from an empty one.
+// next run to fault in again, which costs more than filling them. The arenas of a text
+// above kKeptTreeTextBytes are not kept, so that a thread does not hold on to the memory
+// of the largest document it ever met. A nested run on the same thread finds no tree kept
+// and starts from an empty one.
+constexpr std::size_t kKeptTreeTextBytes = 1'048'576;
 thread_local xml::Document t_kept_tree;
 
 class RunTree {
  public:
   RunTree() : tree_(std::move(t_kept_tree)) { tree_.clear(); }
   ~RunTree() {
+    if (loaded_bytes_ > kKeptTreeTextBytes) return;
     tree_.clear();  // keeps no view of a text that is about to go
     t_kept_tree = std::move(tree_);
   }
@@ -69,6 +83,7 @@ class RunTree {
   RunTree& operator=(const RunTree&) = delete;
 
   Result<void, xml::XmlError> load(std::string_view text, const xml::XmlLimits& limits) {
+    loaded_bytes_ = text.size();
     auto loaded = xml::lexical::document_reusing(text, limits, std::move(tree_));
     if (!loaded) return Err(std::move(loaded).error());
     tree_ = std::move(loaded).value();
@@ -78,6 +93,7 @@ class RunTree {
 
  private:
   xml::Document tree_;
+  std::size_t loaded_bytes_ = 0;
 };
 
 // Everything one run shares between its steps.
