@@ -324,7 +324,7 @@ RuleResult<bool> simplified_without_self_billing(const XmlView& view, ElementInd
 }
 
 RuleResult<bool> reference_length(const XmlView& view, ElementIndex reference) {
-  const std::vector<ElementIndex> ids = view.path(reference, kReferenceId);
+  const ElementList ids = view.path(reference, kReferenceId);
   if (ids.empty()) return true;
   if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(ids[0]).text);

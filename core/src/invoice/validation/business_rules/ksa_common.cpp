@@ -96,7 +96,7 @@ RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementInd
                                                  bool normalized) {
   std::vector<ElementIndex> out;
   for (ElementIndex reference : view.children(node, ns::kCac, "AdditionalDocumentReference")) {
-    const std::vector<ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
+    const std::span<const ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
     bool match = false;
     if (normalized) {
       ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, ids));
@@ -112,7 +112,7 @@ RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementInd
 std::vector<ElementIndex> binaries(const XmlView& view, std::span<const ElementIndex> references) {
   std::vector<ElementIndex> out;
   for (ElementIndex reference : references) {
-    std::vector<ElementIndex> some = view.path(reference, kBinaryObject);
+    const ElementList some = view.path(reference, kBinaryObject);
     out.insert(out.end(), some.begin(), some.end());
   }
   return out;
@@ -176,7 +176,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     case 0: return short_reference_id(view, root, kOrderId);
     case 1: return short_reference_id(view, root, kContractId);
     case 2: {
-      const std::vector<ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
+      const std::span<const ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
       if (!fields::some_non_empty(view, uuids)) return false;
       ZQ_ASSIGN_OR_RETURN(std::string_view uuid, fields::text_or_empty(view, uuids));
       return starts_with_word(uuid);
@@ -203,8 +203,8 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
       return true;
     }
     case 8: {
-      const std::vector<ElementIndex> seller = view.path(root, fields::kSellerCompanyId);
-      const std::vector<ElementIndex> buyer = view.path(root, fields::kBuyerCompanyId);
+      const ElementList seller = view.path(root, fields::kSellerCompanyId);
+      const ElementList buyer = view.path(root, fields::kBuyerCompanyId);
       if (!fields::some_non_empty(view, seller) || !fields::some_non_empty(view, buyer)) return true;
       for (ElementIndex s : seller) {
         if (equals(view, buyer, view.element(s).text)) return false;
@@ -213,7 +213,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     }
     case 9: return seller_vat_scheme(view, root);
     case 10: {
-      const std::vector<ElementIndex> ids = view.path(root, kSellerIds);
+      const ElementList ids = view.path(root, kSellerIds);
       if (ids.empty()) return false;
       if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
       const std::string scheme = xml::normalize_space(view.attribute(ids[0], "schemeID").value_or(""));
@@ -242,7 +242,7 @@ RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex 
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
   ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, ns::kCbc, "ID")));
   const bool pih = xml::normalize_space(id) == kPreviousHash;
-  const std::vector<ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
+  const std::span<const ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
     if (!pih) return true;
