@@ -131,7 +131,19 @@ TEST(XmlView, NormalizeSpaceKnowsOnlyXmlWhiteSpace) {
       {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break spaces stay
       {"a\fb  c", "a\fb c"},                       // so does a form feed
   }};
-  for (const auto& [text, normal] : cases) EXPECT_EQ(xml::normalize_space(text), normal) << text;
+  for (const auto& [text, normal] : cases) {
+    EXPECT_EQ(xml::normalize_space(text), normal) << text;
+    // The in-place forms give the same answers without making the normalised text.
+    EXPECT_TRUE(xml::normalized_equals(text, normal)) << text;
+    EXPECT_EQ(xml::is_blank(text), normal.empty()) << text;
+  }
+  const struct {
+    std::string_view text, other;
+  } unequal[] = {
+      {"a b", "ab"}, {"a b", "a  b"}, {"a b", " a b"}, {"a b", "a b "}, {"ab", "a"},
+      {"a", "ab"},   {"", " "},       {"A", "a"},      {" ", "x"},      {"a\tb", "a\tb"},
+  };
+  for (const auto& c : unequal) EXPECT_FALSE(xml::normalized_equals(c.text, c.other)) << c.text << '|' << c.other;
 }
 
 TEST(XmlView, TextAndTextPieces) {

@@ -119,7 +119,7 @@ RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool
   if (!kind) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
                       view.singleton_text(view.children(adjustment, ns::kCbc, local_name)));
-  return !xml::normalize_space(text.value_or("")).empty();
+  return !xml::is_blank(text.value_or(""));
 }
 
 // An adjustment of that kind has a reason of 1 to 1000 characters, when it has one.
@@ -156,12 +156,12 @@ RuleResult<bool> buyer_identified(Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
   if (!view.path(root, kBuyerVatNumber).empty()) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.path(root, kBuyerOtherId)));
-  return !xml::normalize_space(id.value_or("")).empty();
+  return !xml::is_blank(id.value_or(""));
 }
 
 RuleResult<bool> rate_value(Facts& facts, ElementIndex percent) {
   const std::string_view text = facts.view().element(percent).text;
-  if (xml::normalize_space(text).empty()) return true;
+  if (xml::is_blank(text)) return true;
   const ElementIndex nodes[] = {percent};
   RuleResult<bool> in_range = percentage(facts, nodes, text);
   if (!in_range || !*in_range) return in_range;

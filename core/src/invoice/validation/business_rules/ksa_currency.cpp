@@ -203,7 +203,7 @@ RuleResult<ContextList> non_negative_contexts(const XmlView& view) {
   for (ElementIndex subtotal : view.all_path(kInvoiceSubtotals)) {
     const ElementList ids = view.path(subtotal, kCategoryId);
     if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
-    if (!ids.empty() && xml::normalize_space(view.element(ids.front()).text) == "O") continue;
+    if (!ids.empty() && xml::normalized_equals(view.element(ids.front()).text, "O")) continue;
     append(out, view.children(subtotal, ns::kCbc, "TaxableAmount"));
   }
   return sorted(std::move(out));

@@ -247,7 +247,7 @@ RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
   if (supply.empty()) return true;
   if (supply.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::string_view supply_text = view.element(supply.front()).text;
-  if (xml::normalize_space(supply_text).empty()) return true;
+  if (xml::is_blank(supply_text)) return true;
   const std::string_view end_text = view.element(end_node).text;
   if (!ksa_dates::delivery_calendar(supply_text) || !ksa_dates::delivery_calendar(end_text)) return true;
   ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate start, parse_date(supply_text));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "invoice/validation/business_rules/whitespace.h"
 #include "invoice/validation/business_rules/xml.h"
 #include "text/unicode_text.h"
 
@@ -37,23 +36,8 @@ std::string upper(std::string_view text) { return zerqana::text::to_upper(text);
 bool upper_normalized_equals(std::string_view text, std::string_view expected) {
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
   if (!std::all_of(text.begin(), text.end(), ascii)) return xml::normalize_space(upper(text)) == expected;
-  // ASCII upper-cases byte for byte and keeps white space, so the words of the text are
-  // compared with those of `expected`, one space between them.
-  const auto upper_ascii = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  std::size_t at = 0;
-  std::size_t i = 0;
-  while (true) {
-    while (i < text.size() && is_xml_whitespace(text[i])) ++i;
-    if (i == text.size()) break;
-    if (at > 0) {
-      if (at >= expected.size() || expected[at] != ' ') return false;
-      ++at;
-    }
-    for (; i < text.size() && !is_xml_whitespace(text[i]); ++i, ++at) {
-      if (at >= expected.size() || upper_ascii(text[i]) != expected[at]) return false;
-    }
-  }
-  return at == expected.size();
+  // ASCII upper-cases byte for byte and keeps white space.
+  return xml::normalized_equals(text, expected, xml::Letters::kAsciiUpper);
 }
 
 }  // namespace zerqana::rules::text

@@ -8,6 +8,7 @@
 #include "invoice/validation/business_rules/facts.h"
 #include "invoice/validation/business_rules/rule.h"
 #include "invoice/validation/business_rules/rule_text.h"
+#include "invoice/validation/business_rules/whitespace.h"
 
 namespace zerqana::rules {
 namespace {
@@ -138,7 +139,7 @@ RuleResult<bool> has_vat_rate(const XmlView& view, ElementIndex context) {
     if (!*vat) continue;
     if (has_child(view, category, ns::kCbc, "Percent")) return true;
     ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(category, ns::kCbc, "ID")));
-    if (xml::normalize_space(id) == "O") return true;
+    if (xml::normalized_equals(id, "O")) return true;
   }
   return false;
 }
@@ -319,7 +320,9 @@ RuleResult<bool> is_vat(const XmlView& view, ElementIndex element) {
 
 RuleResult<bool> indicator(const XmlView& view, ElementIndex element, bool expected) {
   for (ElementIndex child : view.children(element, ns::kCbc, "ChargeIndicator")) {
-    const std::string value = xml::normalize_space(view.element(child).text);
+    // The four words hold no space, so the normalised text equals one exactly when the
+    // trimmed text does.
+    const std::string_view value = trim_xml_whitespace(view.element(child).text);
     bool read = false;
     if (value == "true" || value == "1") {
       read = true;

@@ -83,7 +83,7 @@ std::vector<ElementIndex> concatenated(std::vector<ElementIndex> a, std::span<co
 
 RuleResult<bool> code_matches(const XmlView& view, ElementIndex node, std::string_view code) {
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.children(node, ns::kCbc, "ID")));
-  return xml::normalize_space(id.value_or(std::string_view())) == code;
+  return xml::normalized_equals(id.value_or(std::string_view()), code);
 }
 
 RuleResult<bool> category_matches(const XmlView& view, ElementIndex node, std::string_view code) {
@@ -106,7 +106,7 @@ RuleResult<bool> has_vat_id(const XmlView& view, std::span<const ElementIndex> n
     if (!vat) return vat;
     if (!*vat) continue;
     for (ElementIndex id : view.children(node, ns::kCbc, "ID")) {
-      if (xml::normalize_space(view.element(id).text) == code) return true;
+      if (xml::normalized_equals(view.element(id).text, code)) return true;
     }
   }
   return false;
@@ -390,7 +390,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> percent,
                           view.singleton_text(view.children(ctx, ns::kCbc, "Percent")));
-      if (xml::normalize_space(percent.value_or(std::string_view())).empty()) return false;
+      if (xml::is_blank(percent.value_or(std::string_view()))) return false;
       return tax_computation(facts, parent_of(view, ctx));
     }
     case Check::kNoExemptionReason: {

@@ -71,6 +71,29 @@ std::string normalize_space(std::string_view text) {
   return out;
 }
 
+bool is_blank(std::string_view text) noexcept { return std::all_of(text.begin(), text.end(), is_xml_whitespace); }
+
+bool normalized_equals(std::string_view text, std::string_view expected, Letters letters) noexcept {
+  const auto map = [letters](char c) {
+    return letters == Letters::kAsciiUpper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  // The words of the text against those of `expected`, one space between them.
+  std::size_t at = 0;
+  std::size_t i = 0;
+  while (true) {
+    while (i < text.size() && is_xml_whitespace(text[i])) ++i;
+    if (i == text.size()) break;
+    if (at > 0) {
+      if (at >= expected.size() || expected[at] != ' ') return false;
+      ++at;
+    }
+    for (; i < text.size() && !is_xml_whitespace(text[i]); ++i, ++at) {
+      if (at >= expected.size() || map(text[i]) != expected[at]) return false;
+    }
+  }
+  return at == expected.size();
+}
+
 }  // namespace xml
 
 namespace {

@@ -178,6 +178,14 @@ std::string xpath_literal(std::string_view text);
 // `text` joined by one SPACE. A no-break space is a word character here.
 std::string normalize_space(std::string_view text);
 
+// Whether normalize_space(text) is empty: the text holds XML white space only.
+bool is_blank(std::string_view text) noexcept;
+
+// Whether normalize_space(text) equals `expected`, compared in place. With kAsciiUpper
+// the letters a to z of `text` count as A to Z (upper-casing an ASCII text).
+enum class Letters : std::uint8_t { kAsIs, kAsciiUpper };
+bool normalized_equals(std::string_view text, std::string_view expected, Letters letters = Letters::kAsIs) noexcept;
+
 }  // namespace xml
 
 // Elements a query selects, in document order: a span into the view when the query needs
