@@ -4,6 +4,9 @@
 // BM_VerifySignedSample reports `x_floor`: its CPU time per call over the least any
 // verification of the sample costs, measured in the same run (bench/floor.h): Expat parsing
 // the text with no handlers plus one secp256k1 verification of the sample's signature.
+// BM_SignatureOnly reports `x_floor` over the least a signature check of a loaded tree
+// costs: the invoice's digest input and the signed properties' preimage, each built from
+// the tree and hashed, and one secp256k1 verification.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,8 @@
 #include "expat_floor.h"
 #include "floor.h"
 #include "invoice/integrity/integrity.h"
+#include "invoice/xml/canonicalize.h"
+#include "invoice/xml/signed_properties.h"
 
 namespace {
 
@@ -71,13 +76,37 @@ void BM_VerifySignedSample(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifySignedSample);
 
+// The two digests and one verification over a tree loaded beforehand.
+double digests_and_verify_floor(const Xml& doc) {
+  namespace crypto = zerqana::crypto;
+  namespace canonicalize = zerqana::xml::canonicalize;
+  auto verified = signature(doc);
+  if (!verified) throw std::runtime_error("the sample does not verify");
+  auto point = crypto::decode_secp256k1_spki(verified->public_key);
+  auto der = crypto::decode_der_signature(verified->signature);
+  if (!point || !der) throw std::runtime_error("the sample's signature values do not decode");
+  const crypto::EcdsaSignature sig = crypto::normalize_s(*der);
+  return zerqana::bench::floor_nanoseconds([&] {
+    auto input = canonicalize::prepare_invoice_digest_input(doc.document());
+    auto preimage = canonicalize::properties_preimage(doc.document());
+    if (!input || !preimage) throw std::runtime_error("the sample's digest inputs do not build");
+    const crypto::Sha256Digest invoice_hash = crypto::sha256(*input);
+    benchmark::DoNotOptimize(crypto::sha256(*preimage));
+    if (!crypto::secp256k1::verify_digest(*point, sig, crypto::sha256(invoice_hash))) {
+      throw std::runtime_error("floor does not verify");
+    }
+  });
+}
+
 void BM_SignatureOnly(benchmark::State& state) {
   const std::string& text = sample();
   auto doc = Xml::parse(text);
+  const zerqana::bench::FloorRatio ratio(digests_and_verify_floor(*doc));
   for (auto _ : state) {
     auto verified = signature(*doc);
     benchmark::DoNotOptimize(verified);
   }
+  ratio.report(state);
 }
 BENCHMARK(BM_SignatureOnly);
 

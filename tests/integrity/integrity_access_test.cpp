@@ -119,6 +119,14 @@ struct Signed {
 
 TEST(SigningPostcondition, Table) {
   EXPECT_TRUE(Signed().check());
+  {
+    // The certificate text stands for the signer's bytes however it is wrapped.
+    Signed wrapped;
+    const std::string certificate = value_of(wrapped.text, "<ds:X509Certificate>", "</ds:X509Certificate>");
+    wrapped.text = replace_once(wrapped.text, certificate,
+                                certificate.substr(0, 64) + "\n " + certificate.substr(64) + "\r\n");
+    EXPECT_TRUE(wrapped.check());
+  }
   const std::string prefix = "signing postcondition: ";
   struct Case {
     const char* name;
@@ -136,6 +144,10 @@ TEST(SigningPostcondition, Table) {
       {"other intended signature", [](Signed& s) { s.signature = crypto::base64_encode(std::string(70, 's')); },
        prefix + R"(Violation("SIGNING_POSTCONDITION", "final invoice digest or signature differs"))"},
       {"other certificate", [](Signed& s) { s.certificate.back() ^= 1; },
+       prefix + R"(Violation("SIGNING_POSTCONDITION", "final certificate differs"))"},
+      {"certificate one byte short", [](Signed& s) { s.certificate.pop_back(); },
+       prefix + R"(Violation("SIGNING_POSTCONDITION", "final certificate differs"))"},
+      {"certificate one byte long", [](Signed& s) { s.certificate.push_back(0); },
        prefix + R"(Violation("SIGNING_POSTCONDITION", "final certificate differs"))"},
       {"signing time with a trailing blank", [](Signed& s) { s.signing_time += " "; },
        prefix + R"(Violation("SIGNING_POSTCONDITION", "final signing time or QR differs"))"},

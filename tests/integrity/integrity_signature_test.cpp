@@ -141,6 +141,10 @@ TEST_F(SignatureMutations, OneRowPerCheck) {
        V("SIGNATURE_TRANSFORMS", "Unexpected transform parameters")},
       {"XPath rebinds cac", r(xpath2, "<ds:XPath xmlns:cac=\"urn:other\">not(//ancestor-or-self::cac:Signature)</ds:XPath>"),
        V("SIGNATURE_TRANSFORMS", "Transform namespace binding differs from the pinned profile")},
+      {"Transforms rebinds cbc for the XPath below", r("<ds:Transforms>", "<ds:Transforms xmlns:cbc=\"urn:other\">"),
+       V("SIGNATURE_TRANSFORMS", "Transform namespace binding differs from the pinned profile")},
+      {"XPath declares cac again, to the same name", r(xpath2, "<ds:XPath xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\">not(//ancestor-or-self::cac:Signature)</ds:XPath>"),
+       std::nullopt},
       {"fourth transform not C14N 1.1", r(last_transform, R"(<ds:Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)"),
        V("SIGNATURE_ALGORITHM", "Unsupported algorithm or parameters")},
       // 13-16
@@ -191,6 +195,15 @@ TEST_F(SignatureMutations, OneRowPerCheck) {
        V("SIGNATURE_CERTIFICATE", "Invalid DER signing certificate")},
       {"P-256 certificate", r(certificate, p256_cert),
        V("SIGNATURE_CERTIFICATE", "Signing key must be a secp256k1 EC public key")},
+      // A certificate read before is known again by its text, blanks aside, but only
+      // within the bound on the encoded text.
+      {"certificate wrapped over lines", r(certificate, certificate.substr(0, 64) + "\n  " + certificate.substr(64) + "\r\n"),
+       std::nullopt},
+      {"certificate padded past the encoded bound",
+       r(certificate, certificate + std::string(2 * kLimitCertificate + 1 - certificate.size(), ' ')),
+       V("SIGNATURE_CERTIFICATE", "Encoded value exceeds the profile limit")},
+      {"certificate with a non-blank byte added", r(certificate, certificate + "A"),
+       V("SIGNATURE_CERTIFICATE", "Invalid base64 value")},
       // 20
       {"another certificate", r(certificate, other_cert),
        V("SIGNATURE_VALUE", "ECDSA signature does not verify with the embedded certificate")},

@@ -2,7 +2,9 @@
 // with fixed findings, bounded base64 decoding, and filing outcomes into stage reports.
 #include "invoice/integrity/integrity.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -29,8 +31,6 @@ constexpr std::string_view kDecodedTooLong = "Decoded value exceeds the profile 
 bool has_element_children(const Element& e) {
   return e.document()->first_child_element(e.id()) != xml::kNoNode;
 }
-
-bool is_base64_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 FindingLayer layer_of(ZatcaStage stage) {
   switch (stage) {
@@ -143,16 +143,19 @@ Result<void, CheckError> Xml::algorithm(const Nodes& list, std::string_view uri)
   return {};
 }
 
+std::string_view without_base64_blanks(std::string_view text, std::string& scratch) {
+  if (std::none_of(text.begin(), text.end(), is_base64_blank)) return text;
+  scratch.clear();
+  std::copy_if(text.begin(), text.end(), std::back_inserter(scratch), [](char c) { return !is_base64_blank(c); });
+  return scratch;
+}
+
 Result<std::vector<std::uint8_t>, CheckError> decode(std::string_view text, std::size_t limit,
                                                      std::string_view finding_code) {
   // Bounded before any copy: no value costs more than about twice its limit.
   if (text.size() > 2 * limit) return Err(bad(finding_code, kEncodedTooLong));
-  std::string compact;
-  compact.reserve(text.size());
-  for (char c : text) {
-    if (!is_base64_blank(c)) compact.push_back(c);
-  }
-  auto bytes = crypto::base64_decode(compact);
+  std::string scratch;
+  auto bytes = crypto::base64_decode(without_base64_blanks(text, scratch));
   if (!bytes) return Err(bad(finding_code, kInvalidBase64));
   if (bytes->size() > limit) return Err(bad(finding_code, kDecodedTooLong));
   return std::move(bytes).value();

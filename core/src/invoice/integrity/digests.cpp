@@ -23,4 +23,10 @@ Result<std::string, std::string> invoice_digest(const xml::Document& doc) {
   return digest_of(xml::canonicalize::prepare_invoice_digest_input(doc));
 }
 
+Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc) {
+  auto input = xml::canonicalize::prepare_invoice_digest_input(doc);
+  if (!input) return Err(std::move(input).error());
+  return crypto::sha256(*input);
+}
+
 }  // namespace zerqana::integrity

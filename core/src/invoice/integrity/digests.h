@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/sha256.h"
 #include "invoice/xml/document.h"
 #include "result.h"
 
@@ -21,5 +22,7 @@ Result<std::string, std::string> invoice_digest(std::string_view text);
 // The same over a tree already loaded from the text under the standard limits (the text
 // must still be alive).
 Result<std::string, std::string> invoice_digest(const xml::Document& doc);
+// The SHA-256 itself, for a caller that compares bytes rather than the base64 text.
+Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc);
 
 }  // namespace zerqana::integrity

@@ -28,7 +28,9 @@
 // value is bounded by a profile limit (`kLimit...`) before it is decoded.
 //
 // Thread safety: no shared state; a loaded document may be read by several checks in turn
-// (or by several threads at once, as it never changes).
+// (or by several threads at once, as it never changes). Each thread keeps what it read of
+// the last signing certificate it met (a few kilobytes), so that a run over one signer's
+// documents reads the certificate once.
 #pragma once
 
 #include <cstddef>
@@ -166,6 +168,11 @@ class Xml {
   // The tree `parse` loaded; on the heap so that `doc_` stays valid when the Xml moves.
   std::unique_ptr<const xml::Document> owned_;
 };
+
+// The blanks a base64 value may carry anywhere.
+inline bool is_base64_blank(char c) noexcept { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+// The text without its blanks: `text` itself when it has none, else a view of `scratch`.
+std::string_view without_base64_blanks(std::string_view text, std::string& scratch);
 
 // A base64 value (TAB, LF, CR and SPACE removed anywhere) of at most `limit` decoded
 // bytes; every failure carries `finding_code`.

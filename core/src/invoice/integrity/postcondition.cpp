@@ -15,6 +15,18 @@ constexpr std::string_view kPrefix = "signing postcondition: ";
 constexpr std::string_view kDigestOrSignature = "final invoice digest or signature differs";
 constexpr std::string_view kTimeOrQr = "final signing time or QR differs";
 
+// `text`, its blanks aside, is the base64 encoding of `bytes`.
+bool same_base64(std::string_view text, std::span<const std::uint8_t> bytes) {
+  const std::string expected = crypto::base64_encode(bytes);
+  std::size_t at = 0;
+  for (char c : text) {
+    if (is_base64_blank(c)) continue;
+    if (at == expected.size() || expected[at] != c) return false;
+    ++at;
+  }
+  return at == expected.size();
+}
+
 Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended,
                                std::span<const std::uint8_t> certificate_der, std::string_view qr_payload) {
   ZQ_ASSIGN_OR_RETURN(const Verified verified, signature(xml));
@@ -30,11 +42,10 @@ Result<void, CheckError> check(const Xml& xml, const IntendedSignature& intended
                       Xml::text(anchored.children(ns::kDs, "KeyInfo")
                                     .children(ns::kDs, "X509Data")
                                     .children(ns::kDs, "X509Certificate")));
-  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> certificate,
-                      decode(certificate_text, kLimitPostconditionCertificate, code::kPostcondition));
-  if (!std::equal(certificate.begin(), certificate.end(), certificate_der.begin(), certificate_der.end())) {
-    return Err(bad(code::kPostcondition, "final certificate differs"));
-  }
+  // The signature check has read this very text as a certificate within the limit, and base64
+  // is read strictly (one text per byte string), so comparing the text with the encoding of
+  // what the signer wrote is as strong as decoding it.
+  if (!same_base64(certificate_text, certificate_der)) return Err(bad(code::kPostcondition, "final certificate differs"));
 
   ZQ_ASSIGN_OR_RETURN(const std::string signing_time,
                       Xml::text(anchored.children(ns::kDs, "Object")

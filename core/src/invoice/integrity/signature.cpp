@@ -7,7 +7,7 @@
 // them in turn.
 #include <algorithm>
 #include <array>
-#include <set>
+#include <memory>
 
 #include "crypto/base64.h"
 #include "crypto/distinguished_name.h"
@@ -58,18 +58,40 @@ bool is_identifier(const xml::AttributeView& a) {
   return a.namespace_uri == xml::kXmlNamespace && a.local_name == "id";
 }
 
-// Every identifier attribute of the document is non-empty and unique.
-bool identifiers_unique(const Document& doc) {
-  std::set<std::string_view> seen;
+// What the checks need from the whole document, gathered in one pass over it.
+struct DocumentScan {
+  std::size_t signatures = 0;
+  NodeId first_signature = xml::kNoNode;
+  std::size_t certificates = 0;
+  // Every identifier attribute is non-empty and unique.
+  bool identifiers_unique = true;
+};
+
+DocumentScan scan(const Document& doc) {
+  DocumentScan found;
+  std::vector<std::string_view> identifiers;
   for (NodeId id = 0; id < doc.node_count(); ++id) {
     if (!doc.is_element(id)) continue;
+    const std::string_view local = doc.local_name(id);
+    if ((local == "Signature" || local == "X509Certificate") && doc.namespace_uri(id) == ns::kDs) {
+      if (local == "Signature") {
+        if (found.signatures++ == 0) found.first_signature = id;
+      } else {
+        ++found.certificates;
+      }
+    }
     for (std::size_t i = 0; i < doc.attribute_count(id); ++i) {
-      xml::AttributeView a = doc.attribute(id, i);
+      const xml::AttributeView a = doc.attribute(id, i);
       if (!is_identifier(a)) continue;
-      if (a.value.empty() || !seen.insert(a.value).second) return false;
+      if (a.value.empty()) found.identifiers_unique = false;
+      identifiers.push_back(a.value);
     }
   }
-  return true;
+  std::sort(identifiers.begin(), identifiers.end());
+  if (std::adjacent_find(identifiers.begin(), identifiers.end()) != identifiers.end()) {
+    found.identifiers_unique = false;
+  }
+  return found;
 }
 
 std::size_t element_child_count(const Element& e) {
@@ -79,9 +101,14 @@ std::size_t element_child_count(const Element& e) {
   return n;
 }
 
+// The nearest declaration of the (non-empty) prefix, walking outwards, binds it to `uri`.
 bool bound_to(const Element& e, std::string_view prefix, std::string_view uri) {
-  for (const xml::NamespaceBinding& b : e.document()->in_scope_namespaces(e.id())) {
-    if (b.prefix == prefix) return b.uri == uri;
+  const Document& doc = *e.document();
+  for (NodeId at = e.id(); at != xml::kNoNode && doc.is_element(at); at = doc.parent(at)) {
+    for (std::size_t i = 0; i < doc.namespace_declaration_count(at); ++i) {
+      const xml::NamespaceBinding b = doc.namespace_declaration(at, i);
+      if (b.prefix == prefix) return b.uri == uri;
+    }
   }
   return false;
 }
@@ -101,16 +128,19 @@ std::optional<std::string> serial_digits(std::string_view text) {
   return first == std::string_view::npos ? std::string("0") : std::string(t.substr(first));
 }
 
+// `uri` is "#" followed by exactly `id`.
+bool is_fragment_reference(std::string_view uri, std::string_view id) {
+  return uri.size() == id.size() + 1 && uri.front() == '#' && uri.substr(1) == id;
+}
+
 bool is_invoice_reference(const Element& r) { return r.attribute("Id") == kInvoiceReferenceId; }
 
 // 1-4: one signature, anchored, unique; unique identifiers; a signature Id. Gives the Id.
-Result<std::string, CheckError> anchored_signature(const Xml& xml, const Nodes& anchored) {
-  ZQ_ASSIGN_OR_RETURN(const Element sig, Xml::one(anchored));
-  const Nodes everywhere = xml.all("Signature");
-  if (everywhere.size() != 1 || everywhere[0] != sig) {
+Result<std::string, CheckError> anchored_signature(const Element& sig, const DocumentScan& document) {
+  if (document.signatures != 1 || document.first_signature != sig.id()) {
     return Err(bad(code::kSignatureStructure, "Signature must be unique and anchored in the UBL signature extension"));
   }
-  if (!identifiers_unique(xml.document())) {
+  if (!document.identifiers_unique) {
     return Err(bad(code::kDuplicateId, "Signature reference IDs must be nonempty and unique"));
   }
   std::string signature_id = sig.attribute("Id").value_or(std::string());
@@ -164,13 +194,14 @@ Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Node
   const std::string properties_id = properties.attribute("Id").value_or(std::string());
   if (properties_id.empty()) return Err(bad(code::kReferences, "SignedProperties Id is required"));
   ZQ_ASSIGN_OR_RETURN(const std::string target, Xml::attribute(qualifying, "Target"));
-  if (target != signature_id && target != "#" + std::string(signature_id)) {
+  if (target != signature_id && !is_fragment_reference(target, signature_id)) {
     return Err(bad(code::kReferences, "QualifyingProperties does not target this signature"));
   }
   const auto other_reference = std::find_if(references.begin(), references.end(),
                                             [](const Element& r) { return !is_invoice_reference(r); });
   if (other_reference == references.end()) return Err(bad(code::kReferences, "SignedProperties reference is missing"));
-  if (other_reference->attribute("URI") != "#" + properties_id ||
+  const std::optional<std::string> uri = other_reference->attribute("URI");
+  if (!uri || !is_fragment_reference(*uri, properties_id) ||
       other_reference->attribute("Type") != kSignedPropertiesType) {
     return Err(bad(code::kReferences, "SignedProperties reference is not bound to the selected subtree"));
   }
@@ -185,18 +216,19 @@ Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Node
 // The recomputed invoice hash, as text and as bytes.
 struct InvoiceHash {
   std::string base64;
-  std::vector<std::uint8_t> bytes;
+  crypto::Sha256Digest bytes;
 };
 
 // 17: the invoice digest, recomputed from the tree.
 Result<InvoiceHash, CheckError> invoice_digest_matches(const Document& doc, const Nodes& invoice_reference) {
-  auto recomputed = invoice_digest(doc);
+  auto recomputed = invoice_sha256(doc);
   if (!recomputed) return Err(CheckError::Backend{std::move(recomputed).error()});
   ZQ_ASSIGN_OR_RETURN(const std::string written, Xml::text(invoice_reference.children(ns::kDs, "DigestValue")));
   ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> written_bytes, decode(written, kLimitInvoiceDigest, code::kDigest));
-  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> hash_bytes, decode(*recomputed, kLimitInvoiceDigest, code::kDigest));
-  if (written_bytes != hash_bytes) return Err(bad(code::kDigest, "Invoice digest does not match the original XML"));
-  return InvoiceHash{std::move(recomputed).value(), std::move(hash_bytes)};
+  if (!std::equal(written_bytes.begin(), written_bytes.end(), recomputed->begin(), recomputed->end())) {
+    return Err(bad(code::kDigest, "Invoice digest does not match the original XML"));
+  }
+  return InvoiceHash{crypto::base64_encode(*recomputed), *recomputed};
 }
 
 // 18: the SignedProperties digest: base64 of the lower-case hex of the preimage's SHA-256.
@@ -213,29 +245,49 @@ Result<void, CheckError> properties_digest_matches(const Document& doc, const No
   return {};
 }
 
-// The embedded certificate, read and checked.
+// What the checks need of a signing certificate, all of it depending on the certificate
+// alone. A run verifies one signer's documents again and again, so each thread keeps the
+// last certificate it read and reads a new one only when the base64 text differs.
 struct SigningCertificate {
-  std::vector<std::uint8_t> der;
+  std::string text;  // the base64 text with its blanks removed
   crypto::Certificate certificate;
   crypto::secp256k1::PublicPoint point;
+  std::string digest_hex;  // lower-case hex of the SHA-256 of the one-line base64
+  std::string issuer;      // RFC 4514
+  std::string issuer_comma_space;
+  std::string serial;  // unsigned decimal
 };
 
 // 19: exactly one embedded certificate, DER, with a secp256k1 key.
-Result<SigningCertificate, CheckError> signing_certificate(const Xml& xml, const Nodes& anchored) {
-  if (xml.all("X509Certificate").size() != 1) {
+Result<std::shared_ptr<const SigningCertificate>, CheckError> signing_certificate(const Nodes& anchored,
+                                                                                  const DocumentScan& document) {
+  thread_local std::shared_ptr<const SigningCertificate> last;
+  if (document.certificates != 1) {
     return Err(bad(code::kCertificate, "Exactly one embedded signing certificate is required"));
   }
   ZQ_ASSIGN_OR_RETURN(const std::string text, Xml::text(anchored.children(ns::kDs, "KeyInfo")
                                                             .children(ns::kDs, "X509Data")
                                                             .children(ns::kDs, "X509Certificate")));
-  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> der, decode(text, kLimitCertificate, code::kCertificate));
+  std::string scratch;
+  const std::string_view compact = without_base64_blanks(text, scratch);
+  // A text over the encoded bound is refused however few bytes its blanks hide.
+  if (last && last->text == compact && text.size() <= 2 * kLimitCertificate) return last;
+
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> der, decode(text, kLimitCertificate, code::kCertificate));
   auto certificate = crypto::Certificate::from_der(der);
   if (!certificate) return Err(bad(code::kCertificate, "Invalid DER signing certificate"));
   // The certificate was read as strict DER and keeps its bytes, so its SubjectPublicKeyInfo
   // slice is already the DER re-encoding.
   auto point = crypto::decode_secp256k1_spki(certificate->subject_public_key_info());
   if (!point) return Err(bad(code::kCertificate, "Signing key must be a secp256k1 EC public key"));
-  return SigningCertificate{std::move(der), std::move(certificate).value(), *point};
+  std::string issuer = crypto::rfc4514(certificate->issuer_name());
+  std::string issuer_comma_space = crypto::comma_space_form(issuer);
+  std::string serial = crypto::unsigned_decimal(certificate->serial());
+  last = std::make_shared<const SigningCertificate>(SigningCertificate{
+      std::string(compact), std::move(certificate).value(), *point,
+      crypto::to_hex(crypto::sha256(crypto::base64_encode(der))), std::move(issuer), std::move(issuer_comma_space),
+      std::move(serial)});
+  return last;
 }
 
 // 20: the ECDSA signature over the SHA-256 of the raw invoice-hash bytes (high s accepted).
@@ -267,26 +319,24 @@ Result<void, CheckError> signed_signature_properties(const Nodes& anchored, cons
   ZQ_TRY(Xml::one(cert));
   const Nodes cert_digest = cert.children(ns::kXades, "CertDigest");
   ZQ_TRY(Xml::algorithm(cert_digest.children(ns::kDs, "DigestMethod"), kSha256));
-  const std::string certificate_hex = crypto::to_hex(crypto::sha256(crypto::base64_encode(signer.der)));
   ZQ_ASSIGN_OR_RETURN(const std::string written_digest, Xml::text(cert_digest.children(ns::kDs, "DigestValue")));
   ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
                       decode(written_digest, kLimitCertificateDigest, code::kCertificateDigest));
-  if (!same_bytes(digest, certificate_hex)) {
+  if (!same_bytes(digest, signer.digest_hex)) {
     return Err(bad(code::kCertificateDigest, "Signing certificate digest differs"));
   }
 
   // 23: the issuer, compact or in the ", " form.
   const Nodes issuer_serial = cert.children(ns::kXades, "IssuerSerial");
   ZQ_ASSIGN_OR_RETURN(const std::string issuer, Xml::text(issuer_serial.children(ns::kDs, "X509IssuerName")));
-  const std::string issuer_rfc4514 = crypto::rfc4514(signer.certificate.issuer_name());
-  if (issuer != issuer_rfc4514 && issuer != crypto::comma_space_form(issuer_rfc4514)) {
+  if (issuer != signer.issuer && issuer != signer.issuer_comma_space) {
     return Err(bad(code::kCertificateIssuer, "Certificate issuer name differs"));
   }
 
   // 24: the serial number, decimal digits of any length.
   ZQ_ASSIGN_OR_RETURN(const std::string serial, Xml::text(issuer_serial.children(ns::kDs, "X509SerialNumber")));
   std::optional<std::string> serial_value = serial_digits(serial);
-  if (!serial_value || *serial_value != crypto::unsigned_decimal(signer.certificate.serial())) {
+  if (!serial_value || *serial_value != signer.serial) {
     return Err(bad(code::kCertificateSerial, "Certificate serial number differs"));
   }
 
@@ -302,13 +352,17 @@ Result<void, CheckError> signed_signature_properties(const Nodes& anchored, cons
 Result<Verified, CheckError> signature(const Xml& xml) {
   const Document& doc = xml.document();
   const Nodes anchored = xml.signature();
-  ZQ_ASSIGN_OR_RETURN(const std::string signature_id, anchored_signature(xml, anchored));
+  ZQ_ASSIGN_OR_RETURN(const Element signature_element, Xml::one(anchored));
+  const DocumentScan document = scan(doc);
+  ZQ_ASSIGN_OR_RETURN(const std::string signature_id, anchored_signature(signature_element, document));
   ZQ_ASSIGN_OR_RETURN(const Nodes references, signed_info_references(anchored));
   ZQ_ASSIGN_OR_RETURN(const Nodes invoice, invoice_reference(references));
   ZQ_ASSIGN_OR_RETURN(const Nodes properties, properties_reference(anchored, references, signature_id));
   ZQ_ASSIGN_OR_RETURN(InvoiceHash hash, invoice_digest_matches(doc, invoice));
   ZQ_TRY(properties_digest_matches(doc, properties));
-  ZQ_ASSIGN_OR_RETURN(const SigningCertificate signer, signing_certificate(xml, anchored));
+  ZQ_ASSIGN_OR_RETURN(const std::shared_ptr<const SigningCertificate> signer_facts,
+                      signing_certificate(anchored, document));
+  const SigningCertificate& signer = *signer_facts;
   ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> signature_der, signature_value(anchored, signer, hash.bytes));
   ZQ_TRY(signed_signature_properties(anchored, signer));
 
