@@ -7,6 +7,8 @@
 // repetition runs raise the element, node, retained-text and finding bounds so that every
 // copy is evaluated (a rule failing at each copy would otherwise stop the run at 10,000
 // findings, and 10,000 lines hold more than 100,000 elements).
+// The two runs over the largest sample also report their CPU time over a bare Expat parse
+// of the same text ("x_floor"), which moves less than the time when the machine is shared.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include "expat_floor.h"
+#include "floor.h"
 #include "invoice/validation/business_rules/rule_run.h"
 #include "invoice/validation/business_rules/rule_table.h"
 #include "samples.h"
@@ -79,6 +83,12 @@ std::map<std::pair<std::string, std::int64_t>, double>& timings() {
   return t;
 }
 
+double expat_floor() {
+  static const double ns = zerqana::bench::floor_nanoseconds(
+      [] { zerqana::bench::bare_expat_parse(zerqana::bench::largest_sample()); });
+  return ns;
+}
+
 void run_table(benchmark::State& state, const std::string& text, const char* kind,
                const EvaluationLimits& limits) {
   RuleResult<XmlView> view = XmlView::parse(text, limits);
@@ -86,6 +96,9 @@ void run_table(benchmark::State& state, const std::string& text, const char* kin
     state.SkipWithError(view.error().to_string().c_str());
     return;
   }
+  // Only the largest sample's run (kind none) reports the ratio to the Expat floor.
+  const double floor_ns = kind == nullptr ? expat_floor() : 0;
+  zerqana::bench::FloorRatio ratio(floor_ns);
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -94,6 +107,7 @@ void run_table(benchmark::State& state, const std::string& text, const char* kin
     if (!result) state.SkipWithError(result.error()->kind.to_string().c_str());
     benchmark::DoNotOptimize(result);
   }
+  if (kind == nullptr) ratio.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["document_bytes"] = static_cast<double>(text.size());
   if (kind != nullptr) timings()[{kind, state.range(0)}] = seconds / static_cast<double>(state.iterations());
@@ -107,11 +121,13 @@ BENCHMARK(BM_RulesLargestSample)->Unit(benchmark::kMicrosecond);
 // Element view and rule run together, as a validation pays them.
 void BM_ViewAndRulesLargestSample(benchmark::State& state) {
   const std::string& text = zerqana::bench::largest_sample();
+  zerqana::bench::FloorRatio ratio(expat_floor());
   for (auto _ : state) {
     RuleRunResult result = run_rules(RULES, text, kInstant, EvaluationLimits::standard());
     if (!result) state.SkipWithError(result.error()->kind.to_string().c_str());
     benchmark::DoNotOptimize(result);
   }
+  ratio.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ViewAndRulesLargestSample)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "invoice/validation/business_rules/code_lists.h"
+#include "invoice/validation/business_rules/rule_text.h"
 #include "invoice/validation/business_rules/contexts.h"
 #include "invoice/validation/business_rules/xpath_number.h"
 #include "rules/rules_test_support.h"
@@ -238,6 +239,24 @@ TEST(Contexts, JoinedListsAreInDocumentOrderWithoutDuplicates) {
   EXPECT_EQ(joined(a, b), (ContextList{1, 2, 5, 9}));
 }
 
+TEST(SharedHelpers, UpperCasedNormalisedComparison) {
+  // Expected values written by hand: upper-case (full Unicode), then XML normalize-space.
+  const struct {
+    std::string_view text, expected;
+    bool equal;
+  } cases[] = {
+      {"vat", "VAT", true},         {" \tVaT\r\n", "VAT", true}, {"v at", "V AT", true},
+      {"v \n at", "V AT", true},    {"vat", "VA", false},          {"va", "VAT", false},
+      {"v at", "VAT", false},       {"vat x", "VAT", false},       {"", "", true},
+      {" \t ", "", true},           {"x", "", false},              {"\xc2\xa0vat", "VAT", false},
+      {"stra\xc3\x9f" "e", "STRASSE", true},  // non-ASCII: the full mapping
+      {" v\xc3\xa4t ", "V\xc3\x84T", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::upper_normalized_equals(c.text, c.expected), c.equal) << c.text << " | " << c.expected;
+  }
+}
+
 TEST(SharedHelpers, CodeListMembershipAndXPathRound) {
   EXPECT_TRUE(code_lists::listed(code_lists::kIso4217, "SAR"));
   EXPECT_TRUE(code_lists::listed(code_lists::kIso4217, " SAR\t"));
@@ -249,6 +268,16 @@ TEST(SharedHelpers, CodeListMembershipAndXPathRound) {
   EXPECT_FALSE(code_lists::listed(code_lists::kIso4217, "SAR SBD"));
   EXPECT_FALSE(code_lists::listed(code_lists::kIso4217, ""));
   EXPECT_TRUE(code_lists::listed(" a  b ", ""));  // only a list with two adjacent spaces
+  EXPECT_FALSE(code_lists::listed(code_lists::kIso4217, "SAR\tSBD"));
+  // Whole codes only, wherever the value also occurs inside another code.
+  const struct {
+    std::string_view list, value;
+    bool listed;
+  } fused[] = {
+      {" XAB AB ", "AB", true}, {" XAB ", "AB", false}, {" ABX ", "AB", false},
+      {"AB CD ", "AB", false},  {" AB CD", "CD", false}, {" AB CD", "AB", true},
+  };
+  for (const auto& c : fused) EXPECT_EQ(code_lists::listed(c.list, c.value), c.listed) << c.list << c.value;
 
   const struct {
     double in, out;

@@ -30,7 +30,7 @@ void read_assertions(const std::string& file, std::vector<Assertion>& out) {
   ASSERT_TRUE(view) << file << ": " << view.error().to_string();
   for (std::string_view kind : {"failed-assert", "successful-report"}) {
     for (ElementIndex assertion : view->all(kSvrl, kind)) {
-      const std::vector<ElementIndex> texts = view->children(assertion, kSvrl, "text");
+      const std::span<const ElementIndex> texts = view->children(assertion, kSvrl, "text");
       ASSERT_EQ(texts.size(), 1u);
       std::string flag(view->attribute(assertion, "flag").value_or(""));
       if (flag == "fatal") flag = "error";

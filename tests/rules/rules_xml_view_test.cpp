@@ -27,6 +27,10 @@ namespace {
 constexpr std::string_view kCac = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
 constexpr std::string_view kCbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 
+std::vector<ElementIndex> list(std::span<const ElementIndex> indices) {
+  return std::vector<ElementIndex>(indices.begin(), indices.end());
+}
+
 XmlView view_of(std::string_view text, const EvaluationLimits& limits = EvaluationLimits::standard()) {
   auto view = XmlView::parse(text, limits);
   if (!view) ADD_FAILURE() << view.error().to_string();
@@ -127,7 +131,19 @@ TEST(XmlView, NormalizeSpaceKnowsOnlyXmlWhiteSpace) {
       {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break spaces stay
       {"a\fb  c", "a\fb c"},                       // so does a form feed
   }};
-  for (const auto& [text, normal] : cases) EXPECT_EQ(xml::normalize_space(text), normal) << text;
+  for (const auto& [text, normal] : cases) {
+    EXPECT_EQ(xml::normalize_space(text), normal) << text;
+    // The in-place forms give the same answers without making the normalised text.
+    EXPECT_TRUE(xml::normalized_equals(text, normal)) << text;
+    EXPECT_EQ(xml::is_blank(text), normal.empty()) << text;
+  }
+  const struct {
+    std::string_view text, other;
+  } unequal[] = {
+      {"a b", "ab"}, {"a b", "a  b"}, {"a b", " a b"}, {"a b", "a b "}, {"ab", "a"},
+      {"a", "ab"},   {"", " "},       {"A", "a"},      {" ", "x"},      {"a\tb", "a\tb"},
+  };
+  for (const auto& c : unequal) EXPECT_FALSE(xml::normalized_equals(c.text, c.other)) << c.text << '|' << c.other;
 }
 
 TEST(XmlView, TextAndTextPieces) {
@@ -208,10 +224,55 @@ TEST(XmlView, NameQueries) {
   EXPECT_EQ(std::vector<ElementIndex>(lines.begin(), lines.end()), (std::vector<ElementIndex>{1, 3, 6}));
   EXPECT_TRUE(view.all(kCbc, "InvoiceLine").empty());
   EXPECT_TRUE(view.all("", "InvoiceLine").empty());
-  EXPECT_EQ(view.children(0, kCac, "InvoiceLine"), (std::vector<ElementIndex>{1, 3, 6}));
-  EXPECT_EQ(view.children(0, kCbc, "Note"), (std::vector<ElementIndex>{5}));
+  EXPECT_EQ(list(view.children(0, kCac, "InvoiceLine")), (std::vector<ElementIndex>{1, 3, 6}));
+  EXPECT_EQ(list(view.children(0, kCbc, "Note")), (std::vector<ElementIndex>{5}));
   EXPECT_TRUE(view.children(0, kCbc, "ID").empty());
   EXPECT_TRUE(view.children(5, kCbc, "ID").empty());
+  // A namespace given by other storage than the library's constant answers the same.
+  const std::string cac(kCac), cbc(zerqana::xml::ns::kCbc);
+  EXPECT_EQ(list(view.children(0, cac, "InvoiceLine")), (std::vector<ElementIndex>{1, 3, 6}));
+  EXPECT_EQ(list(view.all(cbc, "Note")), (std::vector<ElementIndex>{5}));
+  const QName copied_line_id[] = {{cac, std::string("InvoiceLine")}, {cbc, "ID"}};
+  EXPECT_EQ(view.path(0, copied_line_id), (std::vector<ElementIndex>{2, 4, 7}));
+}
+
+TEST(XmlView, ChildrenOfOneNameAmongOthersInDocumentOrder) {
+  // r0 a1 b2 a3 c4 x:a5 a6 (holding b7) a8
+  const XmlView view = view_of(
+      "<r xmlns='urn:n' xmlns:x='urn:x'><a/><b/><a/><c/><x:a/><a><b/></a><a/></r>");
+  const struct {
+    ElementIndex parent;
+    std::string_view namespace_uri, local_name;
+    std::vector<ElementIndex> children;
+  } cases[] = {
+      {0, "urn:n", "a", {1, 3, 6, 8}}, {0, "urn:n", "b", {2}}, {0, "urn:n", "c", {4}},
+      {0, "urn:x", "a", {5}},          {0, "", "a", {}},        {0, "urn:n", "d", {}},
+      {6, "urn:n", "b", {7}},          {6, "urn:n", "a", {}},   {1, "urn:n", "a", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(list(view.children(c.parent, c.namespace_uri, c.local_name)), c.children)
+        << c.parent << " " << c.namespace_uri << " " << c.local_name;
+  }
+}
+
+TEST(XmlView, ViewsMadeOneAfterAnotherOnAThreadKeepTheirOwnContent) {
+  // A thread hands the storage of a released view to its next one: views alive together
+  // never share it, and a view made after a refused one is whole.
+  std::optional<XmlView> first = view_of(kLines);
+  const XmlView second = view_of("<r xmlns='urn:n'><a>one</a><b>two</b><a>three</a></r>");
+  first.reset();
+  EvaluationLimits tight = EvaluationLimits::standard();
+  tight.max_retained_bytes = 10;
+  EXPECT_EQ(failure_of(kLines, tight), FailureKind(FailureKind::CapacityExceeded{capacity::kXmlRetainedBytes}));
+  const XmlView third = view_of(kLines);
+  EXPECT_EQ(list(second.children(0, "urn:n", "a")), (std::vector<ElementIndex>{1, 3}));
+  EXPECT_EQ(second.element(3).text, "three");
+  EXPECT_EQ(second.element(2).path, "/*[local-name()='r' and namespace-uri()='urn:n'][1]"
+                                    "/*[local-name()='b' and namespace-uri()='urn:n'][1]");
+  const QName line_id[] = {{kCac, "InvoiceLine"}, {kCbc, "ID"}};
+  EXPECT_EQ(third.path(0, line_id), (std::vector<ElementIndex>{2, 4, 7}));
+  EXPECT_EQ(list(third.children(0, kCac, "InvoiceLine")), (std::vector<ElementIndex>{1, 3, 6}));
+  EXPECT_EQ(third.size(), view_of(kLines).size());
 }
 
 TEST(XmlView, PathQueries) {
@@ -223,6 +284,20 @@ TEST(XmlView, PathQueries) {
   EXPECT_TRUE(view.path(1, line_id).empty());
   EXPECT_EQ(view.all_path(std::span(line_id).subspan(1)), (std::vector<ElementIndex>{2, 4, 7}));
   EXPECT_TRUE(view.all_path({}).empty());
+
+  // An answer that branches owns its list, one down a chain views the view: copies,
+  // moves and assignments keep their elements either way.
+  ElementList branched = view.path(0, line_id);
+  ElementList chained = view.path(3, std::span(line_id).subspan(1));
+  const ElementList copied = branched;
+  ElementList moved = std::move(branched);
+  branched = chained;
+  chained = moved;
+  moved = ElementList();
+  EXPECT_EQ(copied, (std::vector<ElementIndex>{2, 4, 7}));
+  EXPECT_EQ(chained, (std::vector<ElementIndex>{2, 4, 7}));
+  EXPECT_EQ(branched, (std::vector<ElementIndex>{4}));
+  EXPECT_TRUE(moved.empty());
 
   // A name nested inside itself: each element once, in document order.
   const XmlView nested = view_of(

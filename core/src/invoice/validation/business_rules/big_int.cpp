@@ -9,6 +9,8 @@
 namespace zerqana::rules {
 
 static_assert(sizeof(__mpz_struct) == 16, "BigInt's slot must hold one mpz handle");
+static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t) && sizeof(unsigned long) == sizeof(std::uint64_t),
+              "one limb and mpz_set_ui must hold 64 bits");
 static_assert(alignof(__mpz_struct) <= alignof(void*), "BigInt's slot is under-aligned");
 
 struct BigIntAccess {
@@ -64,6 +66,16 @@ std::optional<BigInt> BigInt::from_digits(std::string_view digits, bool negative
   if (digits.empty()) return std::nullopt;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Amounts mostly fit one machine word: 19 digits always do.
+  constexpr std::size_t kWordDigits = 19;
+  if (digits.size() <= kWordDigits) {
+    std::uint64_t value = 0;
+    for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    BigInt out;
+    mpz_set_ui(z(out), value);
+    if (negative) mpz_neg(z(out), z(out));
+    return out;
   }
   // mpz_set_str wants a NUL-terminated text (and would skip inner blanks, which the
   // check above has ruled out).
@@ -136,6 +148,20 @@ BigInt BigInt::doubled() const {
 
 std::uint64_t BigInt::remove_factors_of_ten(std::uint64_t max_count) {
   if (max_count == 0 || is_zero()) return 0;
+  if (mpz_size(z(*this)) == 1) {
+    // One limb, the usual amount: divide in machine arithmetic.
+    std::uint64_t magnitude = mpz_getlimbn(z(*this), 0);
+    std::uint64_t removed = 0;
+    while (removed < max_count && magnitude % 10 == 0) {
+      magnitude /= 10;
+      ++removed;
+    }
+    if (removed == 0) return 0;
+    const bool negative = sign() < 0;
+    mpz_set_ui(z(*this), magnitude);
+    if (negative) mpz_neg(z(*this), z(*this));
+    return removed;
+  }
   BigInt ten(10);
   const std::uint64_t removed = mpz_remove(z(*this), z(*this), z(ten));
   if (removed <= max_count) return removed;

@@ -90,8 +90,10 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
       }
       return out;
     }
-    case tag::kTaxTotalSum:
-      return view.children(0, ns::kCac, "TaxTotal");
+    case tag::kTaxTotalSum: {
+      const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
+      return ContextList(totals.begin(), totals.end());
+    }
     case tag::kTaxAmountDecimals:
       return tax_amounts_in_listed_currency(facts, check.parameter);
     case tag::kTaxCurrencySar:
@@ -117,7 +119,7 @@ RuleResult<bool> line_net_total_matches(Facts& facts, ElementIndex ctx) {
 // Steps 4 to 7 of BR-CO-15: the same for every currency.
 RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> totals = view.children(0, ns::kCac, "LegalMonetaryTotal");
+  const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "LegalMonetaryTotal");
   // Every exclusive amount is read before any inclusive one: that decides which failure
   // comes first.
   std::vector<ExactDecimal> values[2];
@@ -145,7 +147,7 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
 // Steps 2.1 to 2.3 of BR-CO-15 for one currency text.
 RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
+  const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
   if (totals.empty()) return false;
   bool matched = false;
   for (ElementIndex t : totals) {
@@ -206,7 +208,7 @@ RuleResult<bool> line_allowance_decimals(Facts& facts, const RuleCheck& check, E
 
 RuleResult<bool> tax_total_matches_subtotals(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> subtotals = view.children(ctx, ns::kCac, "TaxSubtotal");
+  const std::span<const ElementIndex> subtotals = view.children(ctx, ns::kCac, "TaxSubtotal");
   if (subtotals.empty()) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(ctx, "TaxAmount"));
   ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, facts.sum(subtotals, "TaxAmount"));
@@ -249,7 +251,7 @@ RuleResult<bool> cen_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       return facts.scale(self);
     }
     case tag::kTaxCurrencySar:
-      return xml::normalize_space(text::upper(view.element(ctx).text)) == kSar;
+      return text::upper_normalized_equals(view.element(ctx).text, kSar);
     case tag::kTaxCurrencyTotal:
       return one_tax_total_without_subtotals(facts, ctx);
     default:

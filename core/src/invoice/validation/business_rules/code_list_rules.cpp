@@ -97,7 +97,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       std::vector<ElementIndex> all;
       for (QNamePath path : {QNamePath(kTotalCategoryId), QNamePath(kLineCategoryId),
                              QNamePath(kAllowanceCategoryId), QNamePath(kItemCategoryId)}) {
-        std::vector<ElementIndex> some = view.path(0, path);
+        const ElementList some = view.path(0, path);
         all.insert(all.end(), some.begin(), some.end());
       }
       return sorted_union(std::move(all));

@@ -48,7 +48,7 @@ RuleResult<bool> Facts::has_indicator(ElementIndex element, bool expected) const
 
 RuleResult<std::optional<ExactDecimal>> Facts::amount(ElementIndex element,
                                                       std::string_view local_name) const {
-  const std::vector<ElementIndex> nodes = view_->children(element, ns::kCbc, local_name);
+  const std::span<const ElementIndex> nodes = view_->children(element, ns::kCbc, local_name);
   if (nodes.empty()) return std::optional<ExactDecimal>();
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
   ZQ_ASSIGN_OR_RETURN(ExactDecimal value, ExactDecimal::parse(view_->element(nodes[0]).text, max_decimal_digits_));
@@ -80,7 +80,7 @@ const RuleResult<ExactDecimal>& Facts::inclusive_total(std::span<const ElementIn
   return inclusive_total_.get([&] {
     std::vector<ElementIndex> subtotals;
     for (ElementIndex total : tax_totals) {
-      const std::vector<ElementIndex> children = view_->children(total, ns::kCac, "TaxSubtotal");
+      const std::span<const ElementIndex> children = view_->children(total, ns::kCac, "TaxSubtotal");
       subtotals.insert(subtotals.end(), children.begin(), children.end());
     }
     return sum(subtotals, "TaxAmount");

@@ -162,7 +162,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 // Subs 0 to 3, at a seller or buyer party.
 RuleResult<bool> party_passes(const XmlView& view, std::uint8_t sub, ElementIndex party) {
   const bool seller = view.is(party, ns::kCac, "AccountingSupplierParty");
-  const std::vector<ElementIndex> ids = view.path(party, kPartyIds);
+  const ElementList ids = view.path(party, kPartyIds);
   if (sub == 3) {
     for (ElementIndex id : ids) {
       const std::string scheme =

@@ -71,13 +71,13 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       return ContextList(all.begin(), all.end());
     }
     case 1: case 2: case 3: case 7:
-      return invoice ? view.path(0, kAllowanceCharge) : ContextList{};
+      return invoice ? view.path(0, kAllowanceCharge).to_vector() : ContextList{};
     case 4: case 5: case 6: case 11:
-      return invoice ? view.path(0, kLineAllowanceCharge) : ContextList{};
+      return invoice ? view.path(0, kLineAllowanceCharge).to_vector() : ContextList{};
     case 8:
-      return invoice ? view.path(0, kItemCategory) : ContextList{};
+      return invoice ? view.path(0, kItemCategory).to_vector() : ContextList{};
     case 9: case 10:
-      return invoice ? view.path(0, kAdjustmentCategory) : ContextList{};
+      return invoice ? view.path(0, kAdjustmentCategory).to_vector() : ContextList{};
     case 12:
       return invoice ? ContextList{0} : ContextList{};
     case 13: {
@@ -106,7 +106,7 @@ RuleResult<bool> allowance_percentage(Facts& facts, ElementIndex adjustment) {
   if (parent && view.is(*parent, ns::kCac, "Price")) return true;
   ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, kAllowance));
   if (!allowance) return true;
-  const std::vector<ElementIndex> factors = view.children(adjustment, ns::kCbc, "MultiplierFactorNumeric");
+  const std::span<const ElementIndex> factors = view.children(adjustment, ns::kCbc, "MultiplierFactorNumeric");
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> factor, view.singleton_text(factors));
   if (!factor || (factor)->empty()) return true;
   return percentage(facts, factors, *factor);
@@ -119,14 +119,14 @@ RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool
   if (!kind) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
                       view.singleton_text(view.children(adjustment, ns::kCbc, local_name)));
-  return !xml::normalize_space(text.value_or("")).empty();
+  return !xml::is_blank(text.value_or(""));
 }
 
 // An adjustment of that kind has a reason of 1 to 1000 characters, when it has one.
 RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, bool charge) {
   ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
   if (!kind) return true;
-  const std::vector<ElementIndex> reasons = view.children(adjustment, ns::kCbc, "AllowanceChargeReason");
+  const std::span<const ElementIndex> reasons = view.children(adjustment, ns::kCbc, "AllowanceChargeReason");
   if (reasons.empty()) return true;
   if (reasons.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(reasons[0]).text);
@@ -156,12 +156,12 @@ RuleResult<bool> buyer_identified(Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
   if (!view.path(root, kBuyerVatNumber).empty()) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.path(root, kBuyerOtherId)));
-  return !xml::normalize_space(id.value_or("")).empty();
+  return !xml::is_blank(id.value_or(""));
 }
 
 RuleResult<bool> rate_value(Facts& facts, ElementIndex percent) {
   const std::string_view text = facts.view().element(percent).text;
-  if (xml::normalize_space(text).empty()) return true;
+  if (xml::is_blank(text)) return true;
   const ElementIndex nodes[] = {percent};
   RuleResult<bool> in_range = percentage(facts, nodes, text);
   if (!in_range || !*in_range) return in_range;

@@ -64,7 +64,7 @@ RuleResult<bool> line_amount_with_vat(const Facts& facts, ElementIndex tax_total
 
 RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> currencies = view.children(root, ns::kCbc, "DocumentCurrencyCode");
+  const std::span<const ElementIndex> currencies = view.children(root, ns::kCbc, "DocumentCurrencyCode");
   bool any_text = false;
   bool all_sar = true;
   for (ElementIndex c : currencies) {
@@ -92,17 +92,17 @@ RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
 }
 
 // Zero nodes or one empty one: true (nothing to check); two or more: MultipleValues.
-RuleResult<bool> absent_or_empty(const XmlView& view, const std::vector<ElementIndex>& nodes) {
+RuleResult<bool> absent_or_empty(const XmlView& view, std::span<const ElementIndex> nodes) {
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
   return nodes.empty() || view.element(nodes.front()).text.empty();
 }
 
 RuleResult<bool> percentage_amount(const Facts& facts, ElementIndex charge) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> amount = view.path(charge, kAmount);
+  const ElementList amount = view.path(charge, kAmount);
   RuleResult<bool> skip = absent_or_empty(view, amount);
   if (!skip || *skip) return skip;
-  const std::vector<ElementIndex> base_amount = view.path(charge, kBaseAmount);
+  const ElementList base_amount = view.path(charge, kBaseAmount);
   skip = absent_or_empty(view, base_amount);
   if (!skip || *skip) return skip;
   ZQ_ASSIGN_OR_RETURN(double base, single_double(view, base_amount));
@@ -171,7 +171,7 @@ RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
 }
 
 // Among `charges`, those with a cbc:BaseAmount, provided one of them has a cbc:Amount.
-void add_percentage_contexts(const XmlView& view, const std::vector<ElementIndex>& charges, ContextList& out) {
+void add_percentage_contexts(const XmlView& view, std::span<const ElementIndex> charges, ContextList& out) {
   bool any_amount = false;
   for (ElementIndex ac : charges) any_amount = any_amount || !view.path(ac, kAmount).empty();
   if (!any_amount) return;
@@ -193,7 +193,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       add_percentage_contexts(view, view.children(0, ns::kCac, "AllowanceCharge"), out);
       std::vector<ElementIndex> line_charges;
       for (ElementIndex line : view.children(0, ns::kCac, "InvoiceLine")) {
-        const std::vector<ElementIndex> own = view.children(line, ns::kCac, "AllowanceCharge");
+        const std::span<const ElementIndex> own = view.children(line, ns::kCac, "AllowanceCharge");
         line_charges.insert(line_charges.end(), own.begin(), own.end());
       }
       add_percentage_contexts(view, line_charges, out);

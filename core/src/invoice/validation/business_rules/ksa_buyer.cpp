@@ -103,7 +103,7 @@ RuleResult<bool> length(const XmlView& view, QNamePath path, std::size_t min, st
 RuleResult<bool> nonempty_normalized(const XmlView& view, std::span<const ElementIndex> nodes) {
   if (nodes.empty()) return false;
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
-  return !xml::normalize_space(view.element(nodes[0]).text).empty();
+  return !xml::is_blank(view.element(nodes[0]).text);
 }
 
 bool has_nonempty_text(const XmlView& view, std::span<const ElementIndex> nodes) {
@@ -197,7 +197,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 RuleResult<bool> sa_address_complete(const XmlView& view) {
   for (std::string_view field : {"StreetName", "BuildingNumber", "PostalZone", "CityName", "CitySubdivisionName"}) {
     ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text, view.singleton_text(view.all_path(buyer_address(field))));
-    if (xml::normalize_space(text.value_or("")).empty()) return false;
+    if (xml::is_blank(text.value_or(""))) return false;
   }
   return nonempty_normalized(view, view.all_path(kBuyerCountryCode));
 }
@@ -294,7 +294,7 @@ RuleResult<bool> document_check(Facts& facts, std::uint8_t sub) {
     case 18: {
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> date,
                           view.singleton_text(view.all_path(kActualDeliveryDate)));
-      return !xml::normalize_space(date.value_or("")).empty();
+      return !xml::is_blank(date.value_or(""));
     }
     case 20: case 24: return false;
     case 25: return buyer_named_for_reason(view);
@@ -324,7 +324,7 @@ RuleResult<bool> simplified_without_self_billing(const XmlView& view, ElementInd
 }
 
 RuleResult<bool> reference_length(const XmlView& view, ElementIndex reference) {
-  const std::vector<ElementIndex> ids = view.path(reference, kReferenceId);
+  const ElementList ids = view.path(reference, kReferenceId);
   if (ids.empty()) return true;
   if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(ids[0]).text);

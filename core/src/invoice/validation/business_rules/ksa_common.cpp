@@ -96,11 +96,11 @@ RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementInd
                                                  bool normalized) {
   std::vector<ElementIndex> out;
   for (ElementIndex reference : view.children(node, ns::kCac, "AdditionalDocumentReference")) {
-    const std::vector<ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
+    const std::span<const ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
     bool match = false;
     if (normalized) {
       ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, ids));
-      match = xml::normalize_space(text) == id;
+      match = xml::normalized_equals(text, id);
     } else {
       for (ElementIndex i : ids) match = match || view.element(i).text == id;
     }
@@ -112,7 +112,7 @@ RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementInd
 std::vector<ElementIndex> binaries(const XmlView& view, std::span<const ElementIndex> references) {
   std::vector<ElementIndex> out;
   for (ElementIndex reference : references) {
-    std::vector<ElementIndex> some = view.path(reference, kBinaryObject);
+    const ElementList some = view.path(reference, kBinaryObject);
     out.insert(out.end(), some.begin(), some.end());
   }
   return out;
@@ -120,7 +120,7 @@ std::vector<ElementIndex> binaries(const XmlView& view, std::span<const ElementI
 
 bool has_plain_mime(const XmlView& view, std::span<const ElementIndex> nodes) {
   for (ElementIndex node : nodes) {
-    if (xml::normalize_space(view.attribute(node, "mimeCode").value_or("")) == kPlainMime) return true;
+    if (xml::normalized_equals(view.attribute(node, "mimeCode").value_or(""), kPlainMime)) return true;
   }
   return false;
 }
@@ -157,7 +157,7 @@ RuleResult<bool> qr_present(Facts& facts, ElementIndex root) {
   ZQ_ASSIGN_OR_RETURN(std::vector<ElementIndex> raw_refs, references(view, root, kQr, false));
   const std::vector<ElementIndex> objects = binaries(view, raw_refs);
   ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, objects));
-  if (xml::normalize_space(text).empty()) return false;
+  if (xml::is_blank(text)) return false;
   return has_plain_mime(view, objects);
 }
 
@@ -165,7 +165,7 @@ RuleResult<bool> seller_vat_scheme(const XmlView& view, ElementIndex root) {
   if (!fields::some_non_empty(view, view.path(root, fields::kSellerCompanyId))) return false;
   for (ElementIndex scheme : view.path(root, fields::kSellerTaxScheme)) {
     ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
-    if (xml::normalize_space(id) == "VAT") return true;
+    if (xml::normalized_equals(id, "VAT")) return true;
   }
   return false;
 }
@@ -176,7 +176,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     case 0: return short_reference_id(view, root, kOrderId);
     case 1: return short_reference_id(view, root, kContractId);
     case 2: {
-      const std::vector<ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
+      const std::span<const ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
       if (!fields::some_non_empty(view, uuids)) return false;
       ZQ_ASSIGN_OR_RETURN(std::string_view uuid, fields::text_or_empty(view, uuids));
       return starts_with_word(uuid);
@@ -193,7 +193,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     case 6: {
       if (!is_b2g(view)) return true;
       ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.path(root, kContractId)));
-      return !xml::normalize_space(id).empty();
+      return !xml::is_blank(id);
     }
     case 7: {
       ZQ_ASSIGN_OR_RETURN(std::string_view counter, fields::text_or_empty(view, view.path(root, kReferenceUuid)));
@@ -203,8 +203,8 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
       return true;
     }
     case 8: {
-      const std::vector<ElementIndex> seller = view.path(root, fields::kSellerCompanyId);
-      const std::vector<ElementIndex> buyer = view.path(root, fields::kBuyerCompanyId);
+      const ElementList seller = view.path(root, fields::kSellerCompanyId);
+      const ElementList buyer = view.path(root, fields::kBuyerCompanyId);
       if (!fields::some_non_empty(view, seller) || !fields::some_non_empty(view, buyer)) return true;
       for (ElementIndex s : seller) {
         if (equals(view, buyer, view.element(s).text)) return false;
@@ -213,7 +213,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     }
     case 9: return seller_vat_scheme(view, root);
     case 10: {
-      const std::vector<ElementIndex> ids = view.path(root, kSellerIds);
+      const ElementList ids = view.path(root, kSellerIds);
       if (ids.empty()) return false;
       if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
       const std::string scheme = xml::normalize_space(view.attribute(ids[0], "schemeID").value_or(""));
@@ -241,8 +241,8 @@ RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex 
   const XmlView& view = facts.view();
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
   ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, ns::kCbc, "ID")));
-  const bool pih = xml::normalize_space(id) == kPreviousHash;
-  const std::vector<ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
+  const bool pih = xml::normalized_equals(id, kPreviousHash);
+  const std::span<const ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
     if (!pih) return true;
@@ -262,7 +262,7 @@ RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex 
         if (!equals(view, view.all_path(kSignatureCbcId), kSignatureId)) return false;
         ZQ_ASSIGN_OR_RETURN(std::string_view referenced,
                             fields::text_or_empty(view, view.all_path(kReferencedSignatureId)));
-        return xml::normalize_space(referenced) == kSignatureId;
+        return xml::normalized_equals(referenced, kSignatureId);
       });
     default:
       if (!filled) return false;
@@ -337,7 +337,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
       const ElementIndex delivery = parent_of(view, context, "selected delivery date has a parent");
       ZQ_ASSIGN_OR_RETURN(std::string_view date,
                           fields::text_or_empty(view, view.children(delivery, ns::kCbc, "ActualDeliveryDate")));
-      return !xml::normalize_space(date).empty();
+      return !xml::is_blank(date);
     }
     case 20:
       return !facts.has_transaction("01") || fields::some_non_empty(view, view.path(context, kBuyerName));

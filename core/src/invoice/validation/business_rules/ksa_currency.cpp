@@ -107,10 +107,10 @@ ContextList sorted(ContextList out) {
 
 // root/<path> when element 0 is an invoice, else nothing.
 std::vector<ElementIndex> invoice_path(const XmlView& view, QNamePath path) {
-  return is_invoice_root(view) ? view.path(0, path) : std::vector<ElementIndex>{};
+  return is_invoice_root(view) ? view.path(0, path).to_vector() : std::vector<ElementIndex>{};
 }
 
-bool some_text(const XmlView& view, const std::vector<ElementIndex>& nodes) {
+bool some_text(const XmlView& view, std::span<const ElementIndex> nodes) {
   return std::any_of(nodes.begin(), nodes.end(), [&](ElementIndex n) { return !view.element(n).text.empty(); });
 }
 
@@ -191,7 +191,7 @@ RuleResult<bool> document_check(Facts& facts, std::uint8_t sub) {
   return *kept;
 }
 
-void append_with_currency_id(const XmlView& view, ContextList& out, const std::vector<ElementIndex>& nodes) {
+void append_with_currency_id(const XmlView& view, ContextList& out, std::span<const ElementIndex> nodes) {
   for (ElementIndex n : nodes) {
     if (view.attribute(n, "currencyID")) out.push_back(n);
   }
@@ -201,9 +201,9 @@ RuleResult<ContextList> non_negative_contexts(const XmlView& view) {
   ContextList out;
   for (QNamePath path : kNonNegativePaths) append(out, view.all_path(path));
   for (ElementIndex subtotal : view.all_path(kInvoiceSubtotals)) {
-    const std::vector<ElementIndex> ids = view.path(subtotal, kCategoryId);
+    const ElementList ids = view.path(subtotal, kCategoryId);
     if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
-    if (!ids.empty() && xml::normalize_space(view.element(ids.front()).text) == "O") continue;
+    if (!ids.empty() && xml::normalized_equals(view.element(ids.front()).text, "O")) continue;
     append(out, view.children(subtotal, ns::kCbc, "TaxableAmount"));
   }
   return sorted(std::move(out));

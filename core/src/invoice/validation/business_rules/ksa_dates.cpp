@@ -163,8 +163,8 @@ bool simplified_root(const XmlView& view, ElementIndex root) {
 RuleResult<bool> submission_window(const Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
   if (!simplified_root(view, root)) return true;
-  const std::vector<ElementIndex> dates = view.children(root, ns::kCbc, "IssueDate");
-  const std::vector<ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
+  const std::span<const ElementIndex> dates = view.children(root, ns::kCbc, "IssueDate");
+  const std::span<const ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
   if (dates.empty() || times.empty()) return true;
   if (dates.size() > 1 || times.size() > 1) return Err(FailureKind::MultipleValues{});
   std::string joined(view.element(dates.front()).text);
@@ -205,7 +205,7 @@ bool issue_time_form(std::string_view s) {
 }
 
 RuleResult<bool> issue_time(const XmlView& view, ElementIndex root) {
-  const std::vector<ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
+  const std::span<const ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
   bool any_text = false;
   for (ElementIndex t : times) any_text = any_text || !view.element(t).text.empty();
   if (!any_text) return false;
@@ -243,11 +243,11 @@ RuleResult<bool> issue_date_not_future(const Facts& facts, ElementIndex node) {
 RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
   const std::optional<ElementIndex> delivery = view.element(end_node).parent;
   if (!delivery) throw std::logic_error("a supply end date without its delivery");
-  const std::vector<ElementIndex> supply = view.children(*delivery, ns::kCbc, "ActualDeliveryDate");
+  const std::span<const ElementIndex> supply = view.children(*delivery, ns::kCbc, "ActualDeliveryDate");
   if (supply.empty()) return true;
   if (supply.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::string_view supply_text = view.element(supply.front()).text;
-  if (xml::normalize_space(supply_text).empty()) return true;
+  if (xml::is_blank(supply_text)) return true;
   const std::string_view end_text = view.element(end_node).text;
   if (!ksa_dates::delivery_calendar(supply_text) || !ksa_dates::delivery_calendar(end_text)) return true;
   ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate start, parse_date(supply_text));

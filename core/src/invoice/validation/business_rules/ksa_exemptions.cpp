@@ -35,7 +35,7 @@ namespace ns = zerqana::xml::ns;
 
 RuleResult<std::string> normalized_child(const XmlView& view, ElementIndex element,
                                          std::string_view local_name) {
-  const std::vector<ElementIndex> children = view.children(element, ns::kCbc, local_name);
+  const std::span<const ElementIndex> children = view.children(element, ns::kCbc, local_name);
   if (children.empty()) return std::string();
   if (children.size() > 1) return Err(FailureKind::MultipleValues{});
   return xml::normalize_space(view.element(children[0]).text);
@@ -214,7 +214,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 
 // The single `TaxExemptionReason` child has 1 to 1000 characters; none passes.
 RuleResult<bool> reason_length(const XmlView& view, ElementIndex category) {
-  const std::vector<ElementIndex> reasons = view.children(category, ns::kCbc, "TaxExemptionReason");
+  const std::span<const ElementIndex> reasons = view.children(category, ns::kCbc, "TaxExemptionReason");
   if (reasons.empty()) return true;
   if (reasons.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(reasons[0]).text);
@@ -259,7 +259,7 @@ RuleResult<bool> reason_code_given(const XmlView& view, ElementIndex category, s
 
 // A standard rate is 15 (any fraction of it) or exactly 5.
 RuleResult<bool> standard_rate(const XmlView& view, ElementIndex category) {
-  const std::vector<ElementIndex> percents = view.children(category, ns::kCbc, "Percent");
+  const std::span<const ElementIndex> percents = view.children(category, ns::kCbc, "Percent");
   if (percents.empty()) return true;
   if (percents.size() > 1) return Err(FailureKind::MultipleValues{});
   ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(percents[0]).text));

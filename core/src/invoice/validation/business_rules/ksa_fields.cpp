@@ -92,7 +92,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 3: {
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> profile,
                           view.singleton_text(view.children(context, ns::kCbc, "ProfileID")));
-      return profile.has_value() && xml::normalize_space(*profile) == kReportingProcess;
+      return profile.has_value() && xml::normalized_equals(*profile, kReportingProcess);
     }
     case 4: {
       std::size_t with_subtotals = 0;

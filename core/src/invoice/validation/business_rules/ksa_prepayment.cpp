@@ -72,7 +72,7 @@ RuleResult<bool> prepaid_positive(Facts& facts) {
 }
 
 // The texts as doubles added in document order, starting from the first value; 0 for none.
-RuleResult<double> sum_double(const XmlView& view, const std::vector<ElementIndex>& nodes) {
+RuleResult<double> sum_double(const XmlView& view, std::span<const ElementIndex> nodes) {
   double sum = 0;
   bool first = true;
   for (ElementIndex node : nodes) {
@@ -84,7 +84,7 @@ RuleResult<double> sum_double(const XmlView& view, const std::vector<ElementInde
 }
 
 // No node: NaN; one: the two-decimal form of its double; two or more: MultipleValues.
-RuleResult<FormattedNumber> formatted_double(const Facts& facts, const std::vector<ElementIndex>& nodes) {
+RuleResult<FormattedNumber> formatted_double(const Facts& facts, std::span<const ElementIndex> nodes) {
   if (nodes.empty()) return FormattedNumber(FormattedNumber::NaN{});
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
   ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(facts.view().element(nodes.front()).text));
@@ -92,7 +92,7 @@ RuleResult<FormattedNumber> formatted_double(const Facts& facts, const std::vect
 }
 
 // The normalized text of the single node; the empty text for none.
-RuleResult<std::string> single_normalized(const XmlView& view, const std::vector<ElementIndex>& nodes) {
+RuleResult<std::string> single_normalized(const XmlView& view, std::span<const ElementIndex> nodes) {
   if (nodes.empty()) return std::string();
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
   return xml::normalize_space(view.element(nodes.front()).text);
@@ -115,7 +115,7 @@ RuleResult<bool> zero_branch(const XmlView& view, ElementIndex subtotal) {
     has_o = has_o || *code == "O";
     has_e_or_z = has_e_or_z || *code == "E" || *code == "Z";
   }
-  const std::vector<ElementIndex> percents = view.path(subtotal, kCategoryPercent);
+  const ElementList percents = view.path(subtotal, kCategoryPercent);
   if (has_o && percents.empty()) return true;
   if (has_e_or_z) return true;
   ZQ_ASSIGN_OR_RETURN(std::string percent, single_normalized(view, percents));
@@ -128,8 +128,8 @@ RuleResult<bool> total(Facts& facts) {
   ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> read,
                       single_decimal(view, view.path(0, kPrepaidAmount), facts.max_decimal_digits()));
   const ExactDecimal prepaid = read.value_or(ExactDecimal{});
-  const std::vector<ElementIndex> taxable = view.path(0, kSubtotalTaxable);
-  const std::vector<ElementIndex> tax = view.path(0, kSubtotalTax);
+  const ElementList taxable = view.path(0, kSubtotalTaxable);
+  const ElementList tax = view.path(0, kSubtotalTax);
   if (prepaid.is_zero() && (!taxable.empty() || !tax.empty())) return false;
   ZQ_ASSIGN_OR_RETURN(double st, sum_double(view, taxable));
   ZQ_ASSIGN_OR_RETURN(double sx, sum_double(view, tax));
@@ -163,7 +163,7 @@ RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
   ZQ_ASSIGN_OR_RETURN(std::string percent, single_normalized(view, view.path(subtotal, kCategoryPercent)));
   if (percent.empty()) return false;
   ZQ_ASSIGN_OR_RETURN(FormattedNumber ta, formatted_double(facts, view.path(subtotal, kTaxAmount)));
-  const std::vector<ElementIndex> taxable = view.path(subtotal, kTaxableAmount);
+  const ElementList taxable = view.path(subtotal, kTaxableAmount);
   if (taxable.size() > 1) return Err(FailureKind::MultipleValues{});
   std::optional<double> t;
   if (!taxable.empty()) {
@@ -192,7 +192,7 @@ RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
 }
 
 // True when no texts are given, or every one is exactly the prepayment type code.
-bool all_prepayment_codes(const XmlView& view, const std::vector<ElementIndex>& codes) {
+bool all_prepayment_codes(const XmlView& view, std::span<const ElementIndex> codes) {
   for (ElementIndex code : codes) {
     if (view.element(code).text != kPrepaymentTypeCode) return false;
   }
@@ -200,7 +200,7 @@ bool all_prepayment_codes(const XmlView& view, const std::vector<ElementIndex>& 
 }
 
 RuleResult<bool> type_code(const XmlView& view, ElementIndex reference) {
-  const std::vector<ElementIndex> codes = view.path(reference, kTypeCode);
+  const ElementList codes = view.path(reference, kTypeCode);
   if (codes.empty() || all_prepayment_codes(view, codes)) return true;
   ZQ_ASSIGN_OR_RETURN(std::string code, single_normalized(view, codes));
   return code == kPrepaymentTypeCode;
@@ -276,12 +276,12 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   if (positive != wanted) return ContextList{};
   switch (check.sub) {
     case 1: case 2: case 9: case 10: case 11: case 12: case 13: case 14:
-      return view.path(0, kSubtotals);
+      return view.path(0, kSubtotals).to_vector();
     case 3: case 4: case 5: case 6: case 8:
-      return view.path(0, kReferences);
+      return view.path(0, kReferences).to_vector();
     case 7:
       if (!view.path(0, kReferences).empty()) return ContextList{};
-      return view.path(0, kLines);
+      return view.path(0, kLines).to_vector();
     default:
       throw std::logic_error("KSA prepayment check: unknown sub-index");
   }

@@ -1,5 +1,8 @@
 #include "invoice/validation/business_rules/rule_text.h"
 
+#include <algorithm>
+
+#include "invoice/validation/business_rules/xml.h"
 #include "text/unicode_text.h"
 
 namespace zerqana::rules::text {
@@ -29,5 +32,12 @@ char32_t next_code_point(std::string_view text, std::size_t& at) noexcept {
 bool is_decimal_digit(char32_t code_point) { return zerqana::text::is_decimal_digit(code_point); }
 
 std::string upper(std::string_view text) { return zerqana::text::to_upper(text); }
+
+bool upper_normalized_equals(std::string_view text, std::string_view expected) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!std::all_of(text.begin(), text.end(), ascii)) return xml::normalize_space(upper(text)) == expected;
+  // ASCII upper-cases byte for byte and keeps white space.
+  return xml::normalized_equals(text, expected, xml::Letters::kAsciiUpper);
+}
 
 }  // namespace zerqana::rules::text

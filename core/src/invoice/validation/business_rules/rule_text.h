@@ -32,4 +32,8 @@ bool is_decimal_digit(char32_t code_point);
 // Full Unicode upper-casing ("ß" becomes "SS").
 std::string upper(std::string_view text);
 
+// Whether `text` upper-cased and then normalised (XML white space, xml::normalize_space)
+// equals `expected`; an ASCII text is compared in place, without copies.
+bool upper_normalized_equals(std::string_view text, std::string_view expected);
+
 }  // namespace zerqana::rules::text

@@ -8,6 +8,7 @@
 #include "invoice/validation/business_rules/facts.h"
 #include "invoice/validation/business_rules/rule.h"
 #include "invoice/validation/business_rules/rule_text.h"
+#include "invoice/validation/business_rules/whitespace.h"
 
 namespace zerqana::rules {
 namespace {
@@ -82,7 +83,7 @@ bool notes_within_length(const XmlView& view) {
 }
 
 bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
-  const std::vector<ElementIndex> currencies = view.children(context, ns::kCbc, "TaxCurrencyCode");
+  const std::span<const ElementIndex> currencies = view.children(context, ns::kCbc, "TaxCurrencyCode");
   if (currencies.empty()) return true;
   const auto is_tax_currency = [&](std::string_view value) {
     for (ElementIndex currency : currencies) {
@@ -92,7 +93,7 @@ bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
   };
   for (ElementIndex total : view.children(context, ns::kCac, "TaxTotal")) {
     if (has_child(view, total, ns::kCac, "TaxSubtotal")) continue;
-    const std::vector<ElementIndex> amounts = view.children(total, ns::kCbc, "TaxAmount");
+    const std::span<const ElementIndex> amounts = view.children(total, ns::kCbc, "TaxAmount");
     if (amounts.empty()) return false;
     for (ElementIndex amount : amounts) {
       const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
@@ -103,7 +104,7 @@ bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
 }
 
 bool has_invoiced_quantity(const XmlView& view, ElementIndex context) {
-  const std::vector<ElementIndex> quantities = view.children(context, ns::kCbc, "InvoicedQuantity");
+  const std::span<const ElementIndex> quantities = view.children(context, ns::kCbc, "InvoicedQuantity");
   if (quantities.empty()) return false;
   for (ElementIndex quantity : quantities) {
     for (std::string_view piece : view.element(quantity).text_pieces) {
@@ -138,7 +139,7 @@ RuleResult<bool> has_vat_rate(const XmlView& view, ElementIndex context) {
     if (!*vat) continue;
     if (has_child(view, category, ns::kCbc, "Percent")) return true;
     ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(category, ns::kCbc, "ID")));
-    if (xml::normalize_space(id) == "O") return true;
+    if (xml::normalized_equals(id, "O")) return true;
   }
   return false;
 }
@@ -166,11 +167,11 @@ RuleResult<ContextList> structural_contexts(Facts& facts, const RuleCheck& check
     case StructuralContext::kAnyPath:
       return view.all_path(check.context_path);
     case StructuralContext::kInvoicePath:
-      return is_invoice_root(view) ? view.path(0, check.context_path) : ContextList{};
+      return is_invoice_root(view) ? view.path(0, check.context_path).to_vector() : ContextList{};
     case StructuralContext::kLines:
       return lines(view);
     case StructuralContext::kDocumentAllowanceCharges:
-      return view.path(0, kAllowanceCharge);
+      return view.path(0, kAllowanceCharge).to_vector();
     case StructuralContext::kInvoiceLineAllowanceCharges:
       return view.all_path(kInvoiceLineAllowanceCharge);
     case StructuralContext::kLineAllowanceCharges:
@@ -312,14 +313,16 @@ RuleResult<bool> scale(const XmlView& view, std::span<const ElementIndex> elemen
 RuleResult<bool> is_vat(const XmlView& view, ElementIndex element) {
   for (ElementIndex scheme : view.children(element, ns::kCac, "TaxScheme")) {
     ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
-    if (xml::normalize_space(text::upper(id)) == kVat) return true;
+    if (text::upper_normalized_equals(id, kVat)) return true;
   }
   return false;
 }
 
 RuleResult<bool> indicator(const XmlView& view, ElementIndex element, bool expected) {
   for (ElementIndex child : view.children(element, ns::kCbc, "ChargeIndicator")) {
-    const std::string value = xml::normalize_space(view.element(child).text);
+    // The four words hold no space, so the normalised text equals one exactly when the
+    // trimmed text does.
+    const std::string_view value = trim_xml_whitespace(view.element(child).text);
     bool read = false;
     if (value == "true" || value == "1") {
       read = true;

@@ -123,7 +123,7 @@ RuleResult<bool> charge_total_blank(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
                       view.singleton_text(view.children(ctx, ns::kCbc, "ChargeTotalAmount")));
-  return text.has_value() && xml::normalize_space(*text).empty();
+  return text.has_value() && xml::is_blank(*text);
 }
 
 RuleResult<bool> exclusive_total_matches(Facts& facts, ElementIndex ctx) {

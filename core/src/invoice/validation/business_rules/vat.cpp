@@ -74,8 +74,7 @@ constexpr QName kCreditNoteLineCategories[] = {
     {ns::kCac, "CreditNoteLine"}, {ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 constexpr QName kLineItemCategories[] = {{ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 
-template <class T>
-std::vector<T> concatenated(std::vector<T> a, const std::vector<T>& b) {
+std::vector<ElementIndex> concatenated(std::vector<ElementIndex> a, std::span<const ElementIndex> b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -84,7 +83,7 @@ std::vector<T> concatenated(std::vector<T> a, const std::vector<T>& b) {
 
 RuleResult<bool> code_matches(const XmlView& view, ElementIndex node, std::string_view code) {
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.children(node, ns::kCbc, "ID")));
-  return xml::normalize_space(id.value_or(std::string_view())) == code;
+  return xml::normalized_equals(id.value_or(std::string_view()), code);
 }
 
 RuleResult<bool> category_matches(const XmlView& view, ElementIndex node, std::string_view code) {
@@ -107,7 +106,7 @@ RuleResult<bool> has_vat_id(const XmlView& view, std::span<const ElementIndex> n
     if (!vat) return vat;
     if (!*vat) continue;
     for (ElementIndex id : view.children(node, ns::kCbc, "ID")) {
-      if (xml::normalize_space(view.element(id).text) == code) return true;
+      if (xml::normalized_equals(view.element(id).text, code)) return true;
     }
   }
   return false;
@@ -196,8 +195,7 @@ RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
   if (at == cells.end()) {
     const XmlView& view = facts.view();
     const auto anywhere = view.all(ns::kCac, "ClassifiedTaxCategory");
-    const std::vector<ElementIndex> used = concatenated(
-        view.all_path(kAdjustmentCategories), std::vector<ElementIndex>(anywhere.begin(), anywhere.end()));
+    const std::vector<ElementIndex> used = concatenated(view.all_path(kAdjustmentCategories), anywhere);
     at = cells.emplace(code, has_vat_id(view, used, code)).first;
   }
   return at->second;
@@ -210,10 +208,10 @@ RuleResult<ExactDecimal> added(const ExactDecimal& a, const ExactDecimal& b, boo
 RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementIndex root, std::string_view code) {
   const XmlView& view = facts.view();
   const std::size_t limit = facts.max_decimal_digits();
-  const std::vector<ElementIndex> adjustments = view.children(root, ns::kCac, "AllowanceCharge");
+  const std::span<const ElementIndex> adjustments = view.children(root, ns::kCac, "AllowanceCharge");
   std::vector<ElementIndex> used;
   for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, ns::kCac, "TaxCategory"));
-  const std::vector<ElementIndex> invoice_lines = view.children(root, ns::kCac, "InvoiceLine");
+  const std::span<const ElementIndex> invoice_lines = view.children(root, ns::kCac, "InvoiceLine");
   for (ElementIndex line : invoice_lines) used = concatenated(std::move(used), view.path(line, kLineItemCategories));
   ZQ_ASSIGN_OR_RETURN(bool is_used, has_vat_id(view, used, code));
   if (!is_used) return std::optional<ExactDecimal>();
@@ -313,12 +311,12 @@ RuleResult<ContextList> vat_contexts(Facts& facts, const RuleCheck& check) {
     case Check::kDocumentChargeRate:
       return document_root(view);
     case Check::kTaxAmount:
-      return is_invoice_root(view) ? view.path(0, kTaxSubtotals) : ContextList{};
+      return is_invoice_root(view) ? view.path(0, kTaxSubtotals).to_vector() : ContextList{};
     case Check::kTaxableAmount:
     case Check::kZeroTax:
     case Check::kStandardRateTax:
     case Check::kNoExemptionReason:
-      return view.path(0, kBreakdownCategories);
+      return view.path(0, kBreakdownCategories).to_vector();
     case Check::kAdjustmentRate:
       return view.all_path(kAdjustmentCategories);
     case Check::kLineRate:
@@ -365,7 +363,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       }
       if (!applies) return true;
       // Every document-level rate counts, of allowances as of charges; a credit note has none.
-      return any_double_zero(view, is_invoice_root(view) ? view.path(0, kAdjustmentRates) : ContextList{});
+      return any_double_zero(view, is_invoice_root(view) ? view.path(0, kAdjustmentRates).to_vector() : ContextList{});
     }
     case Check::kTaxAmount:
       return tax_computation(facts, ctx);
@@ -392,7 +390,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> percent,
                           view.singleton_text(view.children(ctx, ns::kCbc, "Percent")));
-      if (xml::normalize_space(percent.value_or(std::string_view())).empty()) return false;
+      if (xml::is_blank(percent.value_or(std::string_view()))) return false;
       return tax_computation(facts, parent_of(view, ctx));
     }
     case Check::kNoExemptionReason: {

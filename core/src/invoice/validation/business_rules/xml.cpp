@@ -1,15 +1,18 @@
 #include "invoice/validation/business_rules/xml.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "invoice/validation/business_rules/whitespace.h"
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/nav.h"
 
 namespace zerqana::rules {
 
@@ -17,26 +20,22 @@ namespace xml {
 
 namespace {
 
-std::string quoted(std::string_view text, char quote) {
-  std::string out;
-  out.reserve(text.size() + 2);
+void append_quoted(std::string& out, std::string_view text, char quote) {
   out += quote;
   out += text;
   out += quote;
-  return out;
 }
 
-}  // namespace
-
-std::string xpath_literal(std::string_view text) {
+// xpath_literal, appended to `out`.
+void append_xpath_literal(std::string& out, std::string_view text) {
   constexpr char kApostrophe = '\'';
   constexpr char kQuote = '"';
-  if (text.find(kApostrophe) == std::string_view::npos) return quoted(text, kApostrophe);
-  if (text.find(kQuote) == std::string_view::npos) return quoted(text, kQuote);
+  if (text.find(kApostrophe) == std::string_view::npos) return append_quoted(out, text, kApostrophe);
+  if (text.find(kQuote) == std::string_view::npos) return append_quoted(out, text, kQuote);
   // Both kinds of quote: the pieces between apostrophes, with each apostrophe written as
   // a quoted literal of its own between them.
   constexpr std::string_view kSeparator = ",\"'\",";
-  std::string out = "concat(";
+  out += "concat(";
   std::size_t start = 0;
   while (true) {
     const std::size_t at = text.find(kApostrophe, start);
@@ -48,6 +47,13 @@ std::string xpath_literal(std::string_view text) {
     start = at + 1;
   }
   out += ')';
+}
+
+}  // namespace
+
+std::string xpath_literal(std::string_view text) {
+  std::string out;
+  append_xpath_literal(out, text);
   return out;
 }
 
@@ -63,6 +69,29 @@ std::string normalize_space(std::string_view text) {
     out.append(text.substr(start, i - start));
   }
   return out;
+}
+
+bool is_blank(std::string_view text) noexcept { return std::all_of(text.begin(), text.end(), is_xml_whitespace); }
+
+bool normalized_equals(std::string_view text, std::string_view expected, Letters letters) noexcept {
+  const auto map = [letters](char c) {
+    return letters == Letters::kAsciiUpper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  // The words of the text against those of `expected`, one space between them.
+  std::size_t at = 0;
+  std::size_t i = 0;
+  while (true) {
+    while (i < text.size() && is_xml_whitespace(text[i])) ++i;
+    if (i == text.size()) break;
+    if (at > 0) {
+      if (at >= expected.size() || expected[at] != ' ') return false;
+      ++at;
+    }
+    for (; i < text.size() && !is_xml_whitespace(text[i]); ++i, ++at) {
+      if (at >= expected.size() || map(text[i]) != expected[at]) return false;
+    }
+  }
+  return at == expected.size();
 }
 
 }  // namespace xml
@@ -89,6 +118,47 @@ std::size_t decimal_digits(std::uint64_t n) {
 }
 
 
+// The namespaces the library names, with their hashes computed at compile time. A name
+// asked for with one of these constants is hashed without reading the namespace, and a
+// stored namespace equal to one of them views the constant, so the two compare by pointer.
+struct KnownNamespace {
+  std::string_view uri;
+  std::uint64_t hash;
+};
+constexpr KnownNamespace known(std::string_view uri) { return {uri, name_hash::of_namespace(uri)}; }
+constexpr KnownNamespace kKnownNamespaces[] = {
+    known(zx::ns::kCbc), known(zx::ns::kCac),  known(zx::ns::kExt), known(zx::ns::kInvoice),
+    known(kCreditNoteNamespace), known(zx::ns::kSig), known(zx::ns::kSac), known(zx::ns::kSbc),
+    known(zx::ns::kDs), known(zx::ns::kXades)};
+
+// The library's constant for `uri` when it names one (compared by content).
+std::optional<std::string_view> known_namespace(std::string_view uri) {
+  for (const KnownNamespace& k : kKnownNamespaces) {
+    if (k.uri == uri) return k.uri;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t namespace_hash(std::string_view uri) noexcept {
+  for (const KnownNamespace& k : kKnownNamespaces) {
+    if (uri.data() == k.uri.data() && uri.size() == k.uri.size()) return k.hash;
+  }
+  return name_hash::of_namespace(uri);
+}
+
+// Equal bytes; the names compared here are mostly short, compared without a call.
+bool same_text(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  if (a.data() == b.data()) return true;
+  const std::size_t n = a.size();
+  if (n > 16 || std::endian::native != std::endian::little) return a == b;
+  if (n >= 8) {
+    return name_hash::load_word(a.data(), 8) == name_hash::load_word(b.data(), 8) &&
+           name_hash::load_word(a.data() + n - 8, 8) == name_hash::load_word(b.data() + n - 8, 8);
+  }
+  return name_hash::load_word(a.data(), n) == name_hash::load_word(b.data(), n);
+}
+
 // A byte range of the document's text in order (the concatenation of its text nodes).
 struct TextSlice {
   std::uint64_t offset = 0;
@@ -102,18 +172,49 @@ struct Range {
 
 }  // namespace
 
-// The arena of the last view a thread released, kept for the next view it makes. Giving the
-// block back to the heap at the end of every run lets the allocator return its top to the
-// kernel and fault it in again on the next run, which costs more than the rules themselves
-// on a large invoice. Only blocks up to kKeptArenaBytes are kept.
+// The storage of the last view a thread released (its arena and its lists), kept for the
+// next view the thread makes. Giving the blocks back to the heap at the end of every run
+// lets the allocator return its top to the kernel and fault it in again on the next run,
+// which costs more than the rules themselves on a large invoice. Only an arena up to
+// kKeptArenaBytes, and lists of up to kKeptListBytes together, are kept.
 namespace {
-struct SpareArena {
-  std::unique_ptr<char[]> block;
-  std::size_t capacity = 0;
-};
-thread_local SpareArena spare_arena;
 constexpr std::size_t kKeptArenaBytes = std::size_t{4} << 20;
+constexpr std::size_t kKeptListBytes = std::size_t{4} << 20;
+
+template <class T>
+std::size_t capacity_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+// Moves the lists of `from` into `to`, emptied, keeping their capacity.
+template <class... Lists>
+void hand_over(std::tuple<Lists&...> from, std::tuple<Lists&...> to) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(to) = std::move(std::get<I>(from)), std::get<I>(to).clear()), ...);
+  }(std::index_sequence_for<Lists...>{});
+}
+
+// Whether this thread's spare storage may be used: false before it is made and again once
+// the thread has destroyed it (a view that outlives it, such as a static one, then just
+// frees its storage).
+thread_local bool spare_alive = false;
 }  // namespace
+
+struct XmlView::Spare {
+  Spare() { spare_alive = true; }
+  ~Spare() { spare_alive = false; }
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+
+  std::unique_ptr<char[]> arena;
+  std::size_t arena_capacity = 0;
+  XmlView::Lists lists;
+};
+
+XmlView::Spare& XmlView::spare() {
+  thread_local Spare value;
+  return value;
+}
 
 FailureKind load_failure(const zerqana::xml::XmlError& error) {
   switch (error.kind()) {
@@ -133,7 +234,13 @@ FailureKind load_failure(const zerqana::xml::XmlError& error) {
 class XmlViewBuilder {
  public:
   XmlViewBuilder(const zx::Document& doc, std::uint64_t max_retained_bytes)
-      : doc_(doc), max_retained_bytes_(max_retained_bytes) {}
+      : doc_(doc), max_retained_bytes_(max_retained_bytes), scratch_(scratch()) {
+    XmlView::spare().lists.move_to(view_.lists_);
+    scratch_.clear();
+  }
+  ~XmlViewBuilder() { scratch_.trim(); }
+  XmlViewBuilder(const XmlViewBuilder&) = delete;
+  XmlViewBuilder& operator=(const XmlViewBuilder&) = delete;
 
   RuleResult<XmlView> build() {
     index_nodes();
@@ -153,6 +260,55 @@ class XmlViewBuilder {
     Range pieces;
     Range children;
   };
+
+  // A name's two literals in a path step, as ranges of `literal_text`.
+  struct Literals {
+    Range local_name;
+    Range namespace_uri;
+  };
+
+  // The builder's working lists, kept by the thread with their capacity from one view to
+  // the next (a build never nests in another on one thread).
+  struct Scratch {
+    std::vector<Pending> pending;
+    std::vector<ElementIndex> element_of;    // per node id (elements only)
+    std::vector<std::uint64_t> text_before;  // per node id: text bytes of the nodes before it
+    std::vector<XmlView::NameKey> names;     // per name id, viewing the tree
+    // Per name id: the library's constant for its namespace, when it names it.
+    std::vector<std::optional<std::string_view>> known_namespaces;
+    std::vector<std::uint64_t> name_hashes;  // per name id
+    std::vector<Literals> literals;          // per name id
+    std::string literal_text;
+    std::vector<TextSlice> piece_slices;
+    std::vector<std::uint64_t> rank;         // per name id, while ranking one element's children
+    std::vector<std::size_t> next;           // per name id, while grouping elements by name
+
+    void clear() {
+      pending.clear();
+      names.clear();
+      known_namespaces.clear();
+      name_hashes.clear();
+      literals.clear();
+      literal_text.clear();
+      piece_slices.clear();
+    }
+    // Gives back what one very large document made the lists grow to.
+    void trim() {
+      if (pending.capacity() * sizeof(Pending) + text_before.capacity() * sizeof(std::uint64_t) <= kKeptListBytes) return;
+      *this = Scratch();
+    }
+  };
+  static Scratch& scratch() {
+    thread_local Scratch value;
+    return value;
+  }
+
+  std::string_view literal(Range r) const { return std::string_view(literal_text_).substr(r.begin, r.count); }
+  Range add_literal(std::string_view text) {
+    const std::size_t begin = literal_text_.size();
+    xml::append_xpath_literal(literal_text_, text);
+    return Range{begin, literal_text_.size() - begin};
+  }
 
   // Element indices in node order, and the text offset of every node.
   void index_nodes() {
@@ -174,16 +330,28 @@ class XmlViewBuilder {
 
   void intern_names() {
     XmlView::NameIndex ids(pending_.size());
+    // The tree does not change while the view is made, so the same namespace bytes at the
+    // same address hash alike: most elements share their namespace with the one before.
+    std::string_view last_namespace;
+    std::uint64_t last_namespace_hash = namespace_hash(last_namespace);
     for (Pending& p : pending_) {
       const XmlView::NameKey key{doc_.namespace_uri(p.node), doc_.local_name(p.node)};
-      const std::uint64_t hash = XmlView::NameIndex::hash(key.namespace_uri, key.local_name);
+      if (key.namespace_uri.data() != last_namespace.data() || key.namespace_uri.size() != last_namespace.size()) {
+        last_namespace = key.namespace_uri;
+        last_namespace_hash = namespace_hash(last_namespace);
+      }
+      const std::uint64_t hash = name_hash::of(last_namespace_hash, key.local_name);
       std::uint32_t id = ids.find(hash, key, names_);
       if (id == XmlView::kNoName) {
         id = static_cast<std::uint32_t>(names_.size());
         ids.insert(hash, id);
         names_.push_back(key);
+        known_namespaces_.push_back(known_namespace(key.namespace_uri));
         name_hashes_.push_back(hash);
-        literals_.emplace_back(xml::xpath_literal(key.local_name), xml::xpath_literal(key.namespace_uri));
+        // Names of one namespace mostly follow one another: its literal is written once.
+        const bool same_namespace = !literals_.empty() && names_[id - 1].namespace_uri == key.namespace_uri;
+        const Range namespace_literal = same_namespace ? literals_.back().namespace_uri : add_literal(key.namespace_uri);
+        literals_.push_back(Literals{add_literal(key.local_name), namespace_literal});
       }
       p.name = id;
     }
@@ -191,11 +359,12 @@ class XmlViewBuilder {
 
   // First pass: structure and lengths. False when the retained bytes pass the bound.
   bool measure() {
-    std::vector<std::uint64_t> rank(names_.size(), 0);
+    std::vector<std::uint64_t>& rank = scratch_.rank;
+    rank.assign(names_.size(), 0);
     for (Pending& p : pending_) {
       const XmlView::NameKey& name = names_[p.name];
       p.path_length = (p.parent ? pending_[*p.parent].path_length : 0) + kStepFixedBytes +
-                      literals_[p.name].first.size() + literals_[p.name].second.size() +
+                      literals_[p.name].local_name.count + literals_[p.name].namespace_uri.count +
                       decimal_digits(p.position);
       std::uint64_t retained = name.namespace_uri.size() + name.local_name.size() + p.path_length;
       retained += text_before_[doc_.subtree_end(p.node)] - text_before_[p.node];
@@ -258,7 +427,9 @@ class XmlViewBuilder {
   // every path and every attribute.
   void fill() {
     std::size_t name_bytes = 0;
-    for (const XmlView::NameKey& n : names_) name_bytes += n.namespace_uri.size() + n.local_name.size();
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+      name_bytes += names_[id].local_name.size() + (known_namespaces_[id] ? 0 : names_[id].namespace_uri.size());
+    }
     std::size_t attribute_bytes = 0;
     for (const Pending& p : pending_) {
       const std::size_t count = doc_.attribute_count(p.node);
@@ -272,21 +443,23 @@ class XmlViewBuilder {
     cursor_ = view_.arena_.get();
     path_cursor_ = cursor_ + name_bytes + text_bytes + attribute_bytes;
 
-    std::vector<XmlView::NameKey> names;
+    std::vector<XmlView::NameKey>& names = view_.lists_.names;
     names.reserve(names_.size());
-    for (const XmlView::NameKey& n : names_) names.push_back({copy(n.namespace_uri), copy(n.local_name)});
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+      const std::optional<std::string_view>& known = known_namespaces_[id];
+      names.push_back({known ? *known : copy(names_[id].namespace_uri), copy(names_[id].local_name)});
+    }
     const char* text = cursor_;
     for (zx::NodeId id = 0; id < doc_.node_count(); ++id) {
       if (doc_.kind(id) == zx::NodeKind::Text) copy(doc_.text(id));
     }
     const std::string_view all_text(text, text_bytes);
 
-    view_.pieces_.reserve(piece_slices_.size());
-    for (const TextSlice& s : piece_slices_) view_.pieces_.push_back(all_text.substr(s.offset, s.length));
-    view_.child_indices_ = std::move(child_nodes_);
-    view_.attributes_.reserve(attribute_count_);
-    view_.elements_.reserve(pending_.size());
-    view_.name_of_.reserve(pending_.size());
+    view_.lists_.pieces.reserve(piece_slices_.size());
+    for (const TextSlice& s : piece_slices_) view_.lists_.pieces.push_back(all_text.substr(s.offset, s.length));
+    view_.lists_.attributes.reserve(attribute_count_);
+    view_.lists_.elements.reserve(pending_.size());
+    view_.lists_.name_of.reserve(pending_.size());
     for (ElementIndex i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
       xml::Element e;
@@ -295,29 +468,45 @@ class XmlViewBuilder {
       e.local_name = names[p.name].local_name;
       const std::uint64_t text_start = text_before_[p.node];
       e.text = all_text.substr(text_start, text_before_[doc_.subtree_end(p.node)] - text_start);
-      e.text_pieces = std::span<const std::string_view>(view_.pieces_).subspan(p.pieces.begin, p.pieces.count);
-      e.children = std::span<const ElementIndex>(view_.child_indices_).subspan(p.children.begin, p.children.count);
-      e.path = write_path(p, p.parent ? view_.elements_[*p.parent].path : std::string_view());
+      e.text_pieces = std::span<const std::string_view>(view_.lists_.pieces).subspan(p.pieces.begin, p.pieces.count);
+      e.children = std::span<const ElementIndex>(view_.lists_.child_indices).subspan(p.children.begin, p.children.count);
+      e.path = write_path(p, p.parent ? view_.lists_.elements[*p.parent].path : std::string_view());
       e.attributes = copy_attributes(p.node);
-      view_.elements_.push_back(e);
-      view_.name_of_.push_back(p.name);
+      view_.lists_.elements.push_back(e);
+      view_.lists_.name_of.push_back(p.name);
     }
     index_names(names);
+    group_children();
     view_.retained_bytes_ = retained_;
   }
 
   // The name index: every element's index grouped by name id, ascending within a name
   // (a counting sort over the elements in order).
   void index_names(const std::vector<XmlView::NameKey>& names) {
-    view_.name_begin_.assign(names.size() + 1, 0);
-    for (std::uint32_t name : view_.name_of_) ++view_.name_begin_[name + 1];
-    for (std::size_t id = 1; id <= names.size(); ++id) view_.name_begin_[id] += view_.name_begin_[id - 1];
-    view_.by_name_.resize(view_.name_of_.size());
-    std::vector<std::size_t> next(view_.name_begin_.begin(), view_.name_begin_.end() - 1);
-    for (ElementIndex i = 0; i < view_.name_of_.size(); ++i) view_.by_name_[next[view_.name_of_[i]]++] = i;
+    view_.lists_.name_begin.assign(names.size() + 1, 0);
+    for (std::uint32_t name : view_.lists_.name_of) ++view_.lists_.name_begin[name + 1];
+    for (std::size_t id = 1; id <= names.size(); ++id) view_.lists_.name_begin[id] += view_.lists_.name_begin[id - 1];
+    view_.lists_.by_name.resize(view_.lists_.name_of.size());
+    std::vector<std::size_t>& next = scratch_.next;
+    next.assign(view_.lists_.name_begin.begin(), view_.lists_.name_begin.end() - 1);
+    for (ElementIndex i = 0; i < view_.lists_.name_of.size(); ++i) view_.lists_.by_name[next[view_.lists_.name_of[i]]++] = i;
     view_.name_index_ = XmlView::NameIndex(names.size());
     for (std::uint32_t id = 0; id < names.size(); ++id) view_.name_index_.insert(name_hashes_[id], id);
-    view_.names_ = names;
+  }
+
+  // Each element's children a second time, grouped by name (a stable order within a name,
+  // since indices ascend in document order).
+  void group_children() {
+    view_.lists_.named_children.assign(view_.lists_.child_indices.begin(), view_.lists_.child_indices.end());
+    for (const xml::Element& e : view_.lists_.elements) {
+      if (e.children.size() < 2) continue;
+      const auto first = view_.lists_.named_children.begin() + (e.children.data() - view_.lists_.child_indices.data());
+      const auto last = first + static_cast<std::ptrdiff_t>(e.children.size());
+      std::sort(first, last, [&](ElementIndex a, ElementIndex b) {
+        const std::uint32_t na = view_.lists_.name_of[a], nb = view_.lists_.name_of[b];
+        return na != nb ? na < nb : a < b;
+      });
+    }
   }
 
   std::string_view copy(std::string_view s) {
@@ -337,9 +526,9 @@ class XmlViewBuilder {
       path_cursor_ = append(path_cursor_, parent_path);
     }
     path_cursor_ = append(path_cursor_, kStepOpen);
-    path_cursor_ = append(path_cursor_, literals_[p.name].first);
+    path_cursor_ = append(path_cursor_, literal(literals_[p.name].local_name));
     path_cursor_ = append(path_cursor_, kStepNamespace);
-    path_cursor_ = append(path_cursor_, literals_[p.name].second);
+    path_cursor_ = append(path_cursor_, literal(literals_[p.name].namespace_uri));
     path_cursor_ = append(path_cursor_, kStepPosition);
     path_cursor_ = std::to_chars(path_cursor_, path_cursor_ + decimal_digits(p.position), p.position).ptr;
     path_cursor_ = append(path_cursor_, kStepClose);
@@ -347,10 +536,11 @@ class XmlViewBuilder {
   }
 
   static void take_arena(XmlView& view, std::size_t bytes) {
-    if (spare_arena.block && spare_arena.capacity >= bytes) {
-      view.arena_ = std::move(spare_arena.block);
-      view.arena_capacity_ = spare_arena.capacity;
-      spare_arena.capacity = 0;
+    XmlView::Spare& kept = XmlView::spare();
+    if (kept.arena && kept.arena_capacity >= bytes) {
+      view.arena_ = std::move(kept.arena);
+      view.arena_capacity_ = kept.arena_capacity;
+      kept.arena_capacity = 0;
       return;
     }
     view.arena_ = std::make_unique_for_overwrite<char[]>(bytes);
@@ -363,31 +553,34 @@ class XmlViewBuilder {
   }
 
   std::span<const xml::Attribute> copy_attributes(zx::NodeId node) {
-    const std::size_t begin = view_.attributes_.size();
+    const std::size_t begin = view_.lists_.attributes.size();
     const std::size_t count = doc_.attribute_count(node);
     for (std::size_t i = 0; i < count; ++i) {
       const zx::AttributeView a = doc_.attribute(node, i);
-      view_.attributes_.push_back({copy(a.namespace_uri), copy(a.local_name), copy(a.value)});
+      view_.lists_.attributes.push_back({copy(a.namespace_uri), copy(a.local_name), copy(a.value)});
     }
-    const auto first = view_.attributes_.begin() + static_cast<std::ptrdiff_t>(begin);
-    std::sort(first, view_.attributes_.end(), [](const xml::Attribute& a, const xml::Attribute& b) {
+    const auto first = view_.lists_.attributes.begin() + static_cast<std::ptrdiff_t>(begin);
+    std::sort(first, view_.lists_.attributes.end(), [](const xml::Attribute& a, const xml::Attribute& b) {
       return std::tie(a.namespace_uri, a.local_name) < std::tie(b.namespace_uri, b.local_name);
     });
-    return std::span<const xml::Attribute>(view_.attributes_).subspan(begin, count);
+    return std::span<const xml::Attribute>(view_.lists_.attributes).subspan(begin, count);
   }
 
   const zx::Document& doc_;
   const std::uint64_t max_retained_bytes_;
   XmlView view_;
-  std::vector<Pending> pending_;
-  std::vector<ElementIndex> element_of_;  // per node id (elements only)
-  std::vector<std::uint64_t> text_before_;  // per node id: text bytes of the nodes before it
-  std::vector<XmlView::NameKey> names_;      // per name id, viewing the tree
-  std::vector<std::uint64_t> name_hashes_;   // per name id
-  // Per name id: the literals of a path step, local name first.
-  std::vector<std::pair<std::string, std::string>> literals_;
-  std::vector<TextSlice> piece_slices_;
-  std::vector<ElementIndex> child_nodes_;
+  Scratch& scratch_;
+  std::vector<Pending>& pending_ = scratch_.pending;
+  std::vector<ElementIndex>& element_of_ = scratch_.element_of;
+  std::vector<std::uint64_t>& text_before_ = scratch_.text_before;
+  std::vector<XmlView::NameKey>& names_ = scratch_.names;
+  std::vector<std::optional<std::string_view>>& known_namespaces_ = scratch_.known_namespaces;
+  std::vector<std::uint64_t>& name_hashes_ = scratch_.name_hashes;
+  std::vector<Literals>& literals_ = scratch_.literals;
+  std::string& literal_text_ = scratch_.literal_text;
+  std::vector<TextSlice>& piece_slices_ = scratch_.piece_slices;
+  // Child elements of every element, in element order: the view's child_indices.
+  std::vector<ElementIndex>& child_nodes_ = view_.lists_.child_indices;
   std::size_t attribute_count_ = 0;
   std::uint64_t path_bytes_ = 0;  // stored, with first children sharing their parent's
   std::uint64_t retained_ = 0;
@@ -395,10 +588,26 @@ class XmlViewBuilder {
   char* path_cursor_ = nullptr;  // paths
 };
 
+std::size_t XmlView::Lists::bytes() const {
+  return capacity_bytes(elements) + capacity_bytes(pieces) + capacity_bytes(child_indices) +
+         capacity_bytes(named_children) + capacity_bytes(attributes) + capacity_bytes(name_of) +
+         capacity_bytes(names) + capacity_bytes(by_name) + capacity_bytes(name_begin);
+}
+
+void XmlView::Lists::move_to(Lists& to) {
+  hand_over(std::tie(elements, pieces, child_indices, named_children, attributes, name_of, names, by_name, name_begin),
+            std::tie(to.elements, to.pieces, to.child_indices, to.named_children, to.attributes, to.name_of,
+                     to.names, to.by_name, to.name_begin));
+}
+
 XmlView::~XmlView() {
-  if (!arena_ || arena_capacity_ > kKeptArenaBytes || arena_capacity_ <= spare_arena.capacity) return;
-  spare_arena.block = std::move(arena_);
-  spare_arena.capacity = arena_capacity_;
+  if (!spare_alive) return;
+  Spare& kept = spare();
+  if (arena_ && arena_capacity_ <= kKeptArenaBytes && arena_capacity_ > kept.arena_capacity) {
+    kept.arena = std::move(arena_);
+    kept.arena_capacity = arena_capacity_;
+  }
+  if (lists_.bytes() <= kKeptListBytes && lists_.bytes() > kept.lists.bytes()) lists_.move_to(kept.lists);
 }
 
 RuleResult<XmlView> XmlView::parse(std::string_view text, const EvaluationLimits& limits) {
@@ -411,34 +620,8 @@ RuleResult<XmlView> XmlView::from_document(const zx::Document& document, const E
   return XmlViewBuilder(document, limits.max_retained_bytes).build();
 }
 
-namespace {
-
-// A multiply-rotate hash over eight bytes at a time. The table takes its slot from the
-// high bits, which the last multiplication mixes from every byte.
-constexpr std::uint64_t kHashFactor = 0x517cc1b727220a95ull;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t word) noexcept { return (std::rotl(h, 5) ^ word) * kHashFactor; }
-
-std::uint64_t hash_bytes(std::uint64_t h, std::string_view s) noexcept {
-  const char* at = s.data();
-  std::size_t left = s.size();
-  for (; left >= 8; at += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    h = mix(h, word);
-  }
-  if (left > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, left);
-    h = mix(h, word);
-  }
-  return mix(h, s.size());
-}
-
-}  // namespace
-
 std::uint64_t XmlView::NameIndex::hash(std::string_view namespace_uri, std::string_view local_name) noexcept {
-  return hash_bytes(hash_bytes(0, local_name), namespace_uri);
+  return name_hash::of(namespace_hash(namespace_uri), local_name);
 }
 
 XmlView::NameIndex::NameIndex(std::size_t names) {
@@ -461,7 +644,7 @@ std::uint32_t XmlView::NameIndex::find(std::uint64_t hash, const NameKey& key, s
     if (slot.id == kNoName) return kNoName;
     if (slot.hash != hash) continue;
     const NameKey& k = keys[slot.id];
-    if (k.local_name == key.local_name && k.namespace_uri == key.namespace_uri) return slot.id;
+    if (same_text(k.local_name, key.local_name) && same_text(k.namespace_uri, key.namespace_uri)) return slot.id;
   }
 }
 
@@ -473,67 +656,132 @@ void XmlView::NameIndex::insert(std::uint64_t hash, std::uint32_t id) {
 }
 
 std::uint32_t XmlView::name_id(std::string_view namespace_uri, std::string_view local_name) const {
-  return name_index_.find(NameIndex::hash(namespace_uri, local_name), NameKey{namespace_uri, local_name}, names_);
+  return name_index_.find(NameIndex::hash(namespace_uri, local_name), NameKey{namespace_uri, local_name}, lists_.names);
+}
+
+std::uint32_t XmlView::name_id(const QName& name) const {
+  return name_index_.find(name.hash, NameKey{name.namespace_uri, name.local_name}, lists_.names);
 }
 
 bool XmlView::is_document_root(ElementIndex index) const {
-  if (index != 0 || elements_.empty()) return false;
+  if (index != 0 || lists_.elements.empty()) return false;
   return is(0, kInvoiceNamespace, "Invoice") || is(0, kCreditNoteNamespace, "CreditNote");
 }
 
 bool XmlView::is(ElementIndex index, std::string_view namespace_uri, std::string_view local_name) const {
-  const xml::Element& e = elements_[index];
+  const xml::Element& e = lists_.elements[index];
   return e.local_name == local_name && e.namespace_uri == namespace_uri;
+}
+
+std::span<const ElementIndex> XmlView::elements_named(std::uint32_t id) const {
+  return std::span<const ElementIndex>(lists_.by_name).subspan(lists_.name_begin[id], lists_.name_begin[id + 1] - lists_.name_begin[id]);
 }
 
 std::span<const ElementIndex> XmlView::all(std::string_view namespace_uri, std::string_view local_name) const {
   const std::uint32_t id = name_id(namespace_uri, local_name);
   if (id == kNoName) return {};
-  return std::span<const ElementIndex>(by_name_).subspan(name_begin_[id], name_begin_[id + 1] - name_begin_[id]);
+  return elements_named(id);
 }
 
-std::vector<ElementIndex> XmlView::children(ElementIndex index, std::string_view namespace_uri,
-                                            std::string_view local_name) const {
-  std::vector<ElementIndex> out;
+std::span<const ElementIndex> XmlView::children_named(ElementIndex index, std::uint32_t id) const {
+  const std::span<const ElementIndex> all_children = lists_.elements[index].children;
+  if (all_children.empty()) return {};
+  const ElementIndex* first = lists_.named_children.data() + (all_children.data() - lists_.child_indices.data());
+  const ElementIndex* last = first + all_children.size();
+  const ElementIndex* begin = std::partition_point(first, last, [&](ElementIndex c) { return lists_.name_of[c] < id; });
+  const ElementIndex* end = begin;
+  while (end != last && lists_.name_of[*end] == id) ++end;
+  return {begin, end};
+}
+
+std::span<const ElementIndex> XmlView::children(ElementIndex index, std::string_view namespace_uri,
+                                                std::string_view local_name) const {
   const std::uint32_t id = name_id(namespace_uri, local_name);
-  if (id == kNoName) return out;
-  for (ElementIndex c : elements_[index].children) {
-    if (name_of_[c] == id) out.push_back(c);
-  }
-  return out;
+  if (id == kNoName) return {};
+  return children_named(index, id);
 }
 
-std::vector<ElementIndex> XmlView::path(ElementIndex start, QNamePath steps) const {
-  std::vector<ElementIndex> current{start};
-  for (const QName& step : steps) {
-    const std::uint32_t id = name_id(step.namespace_uri, step.local_name);
-    if (id == kNoName) return {};
-    std::vector<ElementIndex> next;
-    for (ElementIndex at : current) {
-      for (ElementIndex c : elements_[at].children) {
-        if (name_of_[c] == id) next.push_back(c);
-      }
+void XmlView::append_path(ElementIndex start, std::span<const std::uint32_t> ids,
+                          std::vector<ElementIndex>& out) const {
+  // Down a chain of single children no list is needed; only a step that meets several
+  // children recurses, and each branch appends in document order.
+  for (std::size_t step = 0; step < ids.size(); ++step) {
+    const std::span<const ElementIndex> next = children_named(start, ids[step]);
+    if (next.empty()) return;
+    if (step + 1 == ids.size()) {
+      out.insert(out.end(), next.begin(), next.end());
+      return;
     }
-    if (next.empty()) return {};
-    current = std::move(next);
+    if (next.size() > 1) {
+      for (ElementIndex at : next) append_path(at, ids.subspan(step + 1), out);
+      return;
+    }
+    start = next.front();
   }
-  return current;
+  out.push_back(start);
+}
+
+namespace {
+
+// The name ids of the steps, none when some name is in no element. Paths of the rules are
+// short; longer ones go to the heap.
+class StepIds {
+ public:
+  template <class NameId>
+  StepIds(QNamePath steps, NameId&& name_id) {
+    std::uint32_t* at = steps.size() <= kInline ? inline_.data() : (heap_.resize(steps.size()), heap_.data());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      at[i] = name_id(steps[i]);
+      if (at[i] == kMissing) return;
+    }
+    ids_ = std::span<const std::uint32_t>(at, steps.size());
+    found_ = true;
+  }
+  bool found() const noexcept { return found_; }
+  std::span<const std::uint32_t> ids() const noexcept { return ids_; }
+
+  static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::array<std::uint32_t, kInline> inline_{};
+  std::vector<std::uint32_t> heap_;
+  std::span<const std::uint32_t> ids_;
+  bool found_ = false;
+};
+
+}  // namespace
+
+ElementList XmlView::path(ElementIndex start, QNamePath steps) const {
+  static_assert(StepIds::kMissing == kNoName);
+  const StepIds ids(steps, [&](const QName& q) { return name_id(q); });
+  if (!ids.found()) return ElementList();
+  if (steps.empty()) return ElementList(std::vector<ElementIndex>{start});
+  // Down a chain of single children the answer is one element's run of same-named
+  // children, a span of the view.
+  std::span<const ElementIndex> reached = children_named(start, ids.ids()[0]);
+  std::size_t step = 1;
+  for (; step < steps.size() && reached.size() == 1; ++step) reached = children_named(reached[0], ids.ids()[step]);
+  if (step == steps.size() || reached.empty()) return ElementList(reached);
+  std::vector<ElementIndex> out;
+  for (ElementIndex at : reached) append_path(at, ids.ids().subspan(step), out);
+  return ElementList(std::move(out));
 }
 
 std::vector<ElementIndex> XmlView::all_path(QNamePath steps) const {
   if (steps.empty()) return {};
+  const StepIds ids(steps, [&](const QName& q) { return name_id(q); });
   std::vector<ElementIndex> out;
-  for (ElementIndex start : all(steps.front().namespace_uri, steps.front().local_name)) {
-    const std::vector<ElementIndex> reached = path(start, steps.subspan(1));
-    out.insert(out.end(), reached.begin(), reached.end());
-  }
-  std::sort(out.begin(), out.end());
+  if (!ids.found()) return out;
+  for (ElementIndex start : elements_named(ids.ids().front())) append_path(start, ids.ids().subspan(1), out);
+  // Starts nested in one another can interleave their results.
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
 std::optional<std::string_view> XmlView::attribute(ElementIndex index, std::string_view local_name) const {
-  const std::span<const xml::Attribute> attributes = elements_[index].attributes;
+  const std::span<const xml::Attribute> attributes = lists_.elements[index].attributes;
   // Attributes without namespace sort first (the empty namespace), then by local name.
   const auto it = std::lower_bound(attributes.begin(), attributes.end(), local_name,
                                    [](const xml::Attribute& a, std::string_view name) {
@@ -546,7 +794,7 @@ std::optional<std::string_view> XmlView::attribute(ElementIndex index, std::stri
 RuleResult<std::optional<std::string_view>> XmlView::singleton_text(std::span<const ElementIndex> indices) const {
   if (indices.size() > 1) return Err(FailureKind::MultipleValues{});
   if (indices.empty()) return std::optional<std::string_view>();
-  return std::optional<std::string_view>(elements_[indices.front()].text);
+  return std::optional<std::string_view>(lists_.elements[indices.front()].text);
 }
 
 }  // namespace zerqana::rules

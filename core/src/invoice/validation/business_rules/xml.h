@@ -16,8 +16,9 @@
 //
 // The view owns all its texts: the tree may be released as soon as the view is made. It
 // keeps them in one arena; `text` and `text_pieces` are slices of the document's text
-// in order, and the views in `xml::Element` point into the arena, so they stay valid for
-// the life of the XmlView (moves included) and never longer.
+// in order, and the views in `xml::Element` point into the arena (or, for a namespace
+// the library names itself, such as ns::kCbc, at that constant), so they stay valid for
+// the life of the XmlView (moves included).
 //
 // Bounds. Loading runs under the loader's share of the `EvaluationLimits`; its failures
 // come back as the FailureKind of the same kind (InvalidXml, UnsupportedXml, or
@@ -29,22 +30,36 @@
 // CapacityExceeded "XML retained bytes"; a count equal to it passes.
 //
 // Queries never fail except `singleton_text`; a name that matches nothing gives an empty
-// list or none. `all` answers from a name index built once, so it costs the size of its
-// answer; `children` scans the one element's child list.
+// list or none. `all` and `children` answer with spans into the view, valid as long as
+// the view: `all` from a name index built once, so it costs the size of its answer;
+// `children` from each element's child list kept a second time grouped by name, so it
+// costs a binary search among the element's children. A name is found by its hash; the
+// hash of a namespace the library names (ns::kCac, ns::kCbc, ...) is computed once per
+// process and a stored namespace equal to one of them is that constant, so asking with
+// the constant compares pointers, not bytes.
 //
 // Name note: `xml` inside zerqana::rules is this module's namespace; code in
 // zerqana::rules reaches the XML layer as `zerqana::xml`.
 //
+// Storage. A thread keeps the storage of the last view it released (an arena of up to
+// 4 MiB and lists of up to 4 MiB), and the working lists of its last build, for the next
+// view it makes: a validation service making one view per document allocates next to
+// nothing once warm.
+//
 // Thread safety: immutable once made; any number of threads may read one view.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "invoice/validation/business_rules/evaluation_limits.h"
@@ -61,11 +76,72 @@ inline constexpr std::string_view kCreditNoteNamespace = "urn:oasis:names:specif
 // Position of an element in the view.
 using ElementIndex = std::size_t;
 
-// An element name: namespace URI (empty for none) and local name. Literal types, so rule
-// tables can hold paths as constexpr arrays.
+// The hash under which the view files an element name. constexpr, so that a name written
+// in a rule table is hashed when the library is compiled rather than at each look-up.
+namespace name_hash {
+
+inline constexpr std::uint64_t kFactor = 0x517cc1b727220a95ull;
+inline constexpr std::uint64_t kNamespaceSeed = 0x9e3779b97f4a7c15ull;
+
+// A multiply-rotate step; the view's table takes its slot from the high bits, which the
+// last multiplication mixes from every byte.
+constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t word) noexcept {
+  return (std::rotl(h, 5) ^ word) * kFactor;
+}
+
+// `n` bytes (at most eight) as a little-endian word, reading no byte beyond them.
+constexpr std::uint64_t load_word(const char* at, std::size_t n) noexcept {
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i); };
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i) word |= byte(i);
+    return word;
+  }
+  if (n == 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+  }
+  if (n >= 4) {  // two overlapping halves
+    std::uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + n - 4, 4);
+    return std::uint64_t{low} | (std::uint64_t{high} << (8 * (n - 4)));
+  }
+  return n == 0 ? 0 : byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+constexpr std::uint64_t bytes(std::uint64_t h, std::string_view s) noexcept {
+  const char* at = s.data();
+  std::size_t left = s.size();
+  for (; left >= 8; at += 8, left -= 8) h = mix(h, load_word(at, 8));
+  if (left > 0) h = mix(h, load_word(at, left));
+  return mix(h, s.size());
+}
+
+constexpr std::uint64_t of_namespace(std::string_view namespace_uri) noexcept {
+  return bytes(kNamespaceSeed, namespace_uri);
+}
+
+// The hash of a name from the hash of its namespace.
+constexpr std::uint64_t of(std::uint64_t namespace_hash, std::string_view local_name) noexcept {
+  return mix(bytes(0, local_name), namespace_hash);
+}
+
+}  // namespace name_hash
+
+// An element name: namespace URI (empty for none) and local name, with its hash. Literal
+// types, so rule tables hold paths as constexpr arrays hashed at compile time; the
+// members are constant so that the hash always belongs to the name.
 struct QName {
-  std::string_view namespace_uri;
-  std::string_view local_name;
+  constexpr QName(std::string_view namespace_uri_, std::string_view local_name_) noexcept
+      : namespace_uri(namespace_uri_),
+        local_name(local_name_),
+        hash(name_hash::of(name_hash::of_namespace(namespace_uri_), local_name_)) {}
+
+  const std::string_view namespace_uri;
+  const std::string_view local_name;
+  const std::uint64_t hash;
 };
 // A sequence of child steps.
 using QNamePath = std::span<const QName>;
@@ -102,7 +178,51 @@ std::string xpath_literal(std::string_view text);
 // `text` joined by one SPACE. A no-break space is a word character here.
 std::string normalize_space(std::string_view text);
 
+// Whether normalize_space(text) is empty: the text holds XML white space only.
+bool is_blank(std::string_view text) noexcept;
+
+// Whether normalize_space(text) equals `expected`, compared in place. With kAsciiUpper
+// the letters a to z of `text` count as A to Z (upper-casing an ASCII text).
+enum class Letters : std::uint8_t { kAsIs, kAsciiUpper };
+bool normalized_equals(std::string_view text, std::string_view expected, Letters letters = Letters::kAsIs) noexcept;
+
 }  // namespace xml
+
+// Elements a query selects, in document order: a span into the view when the query needs
+// no list of its own (a path that never meets two children of a step's name), else a
+// list it owns. Valid while the view is; copies and moves keep it so.
+class ElementList {
+ public:
+  ElementList() = default;
+  explicit ElementList(std::span<const ElementIndex> in_view) noexcept : items_(in_view) {}
+  explicit ElementList(std::vector<ElementIndex> own) noexcept : own_(std::move(own)), items_(own_) {}
+  ElementList(const ElementList& other) : own_(other.own_), items_(other.own_.empty() ? other.items_ : own_) {}
+  // A vector's buffer moves with it, so the span stays on it.
+  ElementList(ElementList&& other) noexcept : own_(std::move(other.own_)), items_(std::exchange(other.items_, {})) {}
+  ElementList& operator=(ElementList other) noexcept {
+    own_ = std::move(other.own_);
+    items_ = std::exchange(other.items_, {});
+    return *this;
+  }
+
+  const ElementIndex* begin() const noexcept { return items_.data(); }
+  const ElementIndex* end() const noexcept { return items_.data() + items_.size(); }
+  const ElementIndex* data() const noexcept { return items_.data(); }
+  std::size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  ElementIndex operator[](std::size_t i) const { return items_[i]; }
+  ElementIndex front() const { return items_.front(); }
+  operator std::span<const ElementIndex>() const noexcept { return items_; }  // NOLINT: a view
+  std::vector<ElementIndex> to_vector() const { return std::vector<ElementIndex>(begin(), end()); }
+
+  friend bool operator==(const ElementList& a, const std::vector<ElementIndex>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::vector<ElementIndex> own_;
+  std::span<const ElementIndex> items_;
+};
 
 class XmlView {
  public:
@@ -119,11 +239,11 @@ class XmlView {
   XmlView(const XmlView&) = delete;
   XmlView& operator=(const XmlView&) = delete;
 
-  std::size_t size() const noexcept { return elements_.size(); }
-  std::span<const xml::Element> elements() const noexcept { return elements_; }
+  std::size_t size() const noexcept { return lists_.elements.size(); }
+  std::span<const xml::Element> elements() const noexcept { return lists_.elements; }
   // `index` must be below size().
-  const xml::Element& operator[](ElementIndex index) const { return elements_[index]; }
-  const xml::Element& element(ElementIndex index) const { return elements_[index]; }
+  const xml::Element& operator[](ElementIndex index) const { return lists_.elements[index]; }
+  const xml::Element& element(ElementIndex index) const { return lists_.elements[index]; }
   // Bytes the view counted against `max_retained_bytes`.
   std::uint64_t retained_bytes() const noexcept { return retained_bytes_; }
 
@@ -134,10 +254,10 @@ class XmlView {
   // Every element of that name in the document, ascending.
   std::span<const ElementIndex> all(std::string_view namespace_uri, std::string_view local_name) const;
   // The element's children of that name, in document order.
-  std::vector<ElementIndex> children(ElementIndex index, std::string_view namespace_uri,
-                                     std::string_view local_name) const;
+  std::span<const ElementIndex> children(ElementIndex index, std::string_view namespace_uri,
+                                         std::string_view local_name) const;
   // The elements reached from `start` by the steps as child steps; [start] for no steps.
-  std::vector<ElementIndex> path(ElementIndex start, QNamePath steps) const;
+  ElementList path(ElementIndex start, QNamePath steps) const;
   // Elements matching `steps` anywhere: the first step as a descendant step, the rest as
   // child steps; ascending, without duplicates. Empty for no steps.
   std::vector<ElementIndex> all_path(QNamePath steps) const;
@@ -177,18 +297,41 @@ class XmlView {
     unsigned shift_ = 63;
   };
   std::uint32_t name_id(std::string_view namespace_uri, std::string_view local_name) const;
+  std::uint32_t name_id(const QName& name) const;
+  // Every element of name `id`, ascending.
+  std::span<const ElementIndex> elements_named(std::uint32_t id) const;
+  // The element's children of name `id`, in document order.
+  std::span<const ElementIndex> children_named(ElementIndex index, std::uint32_t id) const;
+  // Appends to `out` the elements reached from `start` by child steps of the names `ids`.
+  void append_path(ElementIndex start, std::span<const std::uint32_t> ids, std::vector<ElementIndex>& out) const;
+
+  // The lists the elements' spans point into, moved whole into the thread's spare storage
+  // when the view ends (see xml.cpp).
+  struct Lists {
+    std::vector<xml::Element> elements;
+    std::vector<std::string_view> pieces;
+    std::vector<ElementIndex> child_indices;
+    // child_indices with each element's slice sorted by (name id, index): the children
+    // of one name are a run in document order.
+    std::vector<ElementIndex> named_children;
+    std::vector<xml::Attribute> attributes;
+    std::vector<std::uint32_t> name_of;  // per element: its id in names
+    std::vector<NameKey> names;          // per name id, viewing the arena
+    std::vector<ElementIndex> by_name;   // element indices grouped by name id, ascending
+    std::vector<std::size_t> name_begin; // per name id: where its group starts (and one past)
+
+    // Bytes reserved by the lists.
+    std::size_t bytes() const;
+    // Moves every list into `to`, emptied but with its capacity.
+    void move_to(Lists& to);
+  };
+  struct Spare;
+  static Spare& spare();
 
   std::unique_ptr<char[]> arena_;  // every text the views below point into
   std::size_t arena_capacity_ = 0;
-  std::vector<xml::Element> elements_;
-  std::vector<std::string_view> pieces_;
-  std::vector<ElementIndex> child_indices_;
-  std::vector<xml::Attribute> attributes_;
-  std::vector<std::uint32_t> name_of_;  // per element: its id in names_
-  std::vector<NameKey> names_;           // per name id, viewing the arena
+  Lists lists_;
   NameIndex name_index_;
-  std::vector<ElementIndex> by_name_;      // element indices grouped by name id, ascending
-  std::vector<std::size_t> name_begin_;    // per name id: where its group starts (and one past)
   std::uint64_t retained_bytes_ = 0;
 };
 
