@@ -696,6 +696,7 @@ std::span<const ElementIndex> XmlView::children_named(ElementIndex index, std::u
 
 std::span<const ElementIndex> XmlView::children(ElementIndex index, std::string_view namespace_uri,
                                                 std::string_view local_name) const {
+  if (lists_.elements[index].children.empty()) return {};  // no name to look up
   const std::uint32_t id = name_id(namespace_uri, local_name);
   if (id == kNoName) return {};
   return children_named(index, id);
