@@ -1,12 +1,24 @@
 // Integrity checks: verifying a signed simplified sample (load, signature, QR code), and
 // the signature and QR checks alone over an already loaded document.
+//
+// BM_VerifySignedSample reports `x_floor`: its CPU time per call over the least any
+// verification of the sample costs, measured in the same run (bench/floor.h): Expat parsing
+// the text with no handlers plus one secp256k1 verification of the sample's signature.
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "crypto/base64.h"
+#include "crypto/ec_public_key.h"
+#include "crypto/ecdsa_signature.h"
+#include "crypto/secp256k1.h"
+#include "crypto/sha256.h"
+#include "expat_floor.h"
+#include "floor.h"
 #include "invoice/integrity/integrity.h"
 
 namespace {
@@ -24,8 +36,28 @@ const std::string& sample() {
   return text;
 }
 
+// One parse and one verification: the signature, key and digest are read out of the
+// sample once, beforehand.
+double parse_and_verify_floor(const std::string& text) {
+  namespace crypto = zerqana::crypto;
+  auto doc = Xml::parse(text);
+  auto verified = signature(*doc);
+  if (!doc || !verified) throw std::runtime_error("the sample does not verify");
+  auto point = crypto::decode_secp256k1_spki(verified->public_key);
+  auto der = crypto::decode_der_signature(verified->signature);
+  auto hash = crypto::base64_decode(verified->invoice_hash);
+  if (!point || !der || !hash) throw std::runtime_error("the sample's signature values do not decode");
+  const crypto::EcdsaSignature sig = crypto::normalize_s(*der);
+  const crypto::Sha256Digest digest = crypto::sha256(*hash);
+  return zerqana::bench::floor_nanoseconds([&] {
+    zerqana::bench::bare_expat_parse(text);
+    if (!crypto::secp256k1::verify_digest(*point, sig, digest)) throw std::runtime_error("floor does not verify");
+  });
+}
+
 void BM_VerifySignedSample(benchmark::State& state) {
   const std::string& text = sample();
+  const zerqana::bench::FloorRatio ratio(parse_and_verify_floor(text));
   for (auto _ : state) {
     auto doc = Xml::parse(text);
     auto verified = signature(*doc);
@@ -34,6 +66,7 @@ void BM_VerifySignedSample(benchmark::State& state) {
     if (!qr) state.SkipWithError("QR does not verify");
     benchmark::DoNotOptimize(qr);
   }
+  ratio.report(state);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_VerifySignedSample);

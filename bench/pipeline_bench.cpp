@@ -6,12 +6,22 @@
 // BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
 // parse of the text as the run does it (rules: element view and both rule stages;
 // integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
+// Each of the four reports `x_floor`, its CPU time per call over that of Expat parsing the
+// same text with no handlers in the same run (bench/floor.h): the figure to compare between
+// runs on a shared machine.
 // BM_EightThreadsAgainstOne: a pool of eight threads that live for the whole program; each
 // round lets one of them, then all eight, validate the document kCallsPerRound times each and
 // takes the wall time. Counters: `one_us_per_doc` and `eight_us_per_doc` (wall time per
 // document for the whole pool), `speedup` (median over the rounds of the throughput of eight
 // threads over one; target: at least 6) and `cores` (what the machine offers: with fewer than
-// eight free cores the speedup cannot reach eight).
+// eight free cores the speedup cannot reach eight). `one_cpu_us_per_doc`, `eight_cpu_us_per_doc`
+// and `cpu_ratio` (their quotient, median over the rounds) count the threads' own CPU time:
+// a ratio near 1 says that eight threads do not slow each other down (no lock, no shared
+// line, no allocator contention), so a speedup short of eight on a shared machine is the
+// other load taking cores; a ratio well above 1 is contention in what the threads run, or
+// the machine's cores slowing each other down. `floor_speedup` and `floor_cpu_ratio` are
+// the same figures for the bare Expat parse of the text (no allocation after the parser,
+// nothing shared) timed by a second pool in the same rounds: what the machine allows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "expat_floor.h"
+#include "floor.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/validation/business_rules/evaluation_limits.h"
 #include "invoice/validation/business_rules/rule_run.h"
@@ -59,9 +71,17 @@ void validate_once() {
   benchmark::DoNotOptimize(report);
 }
 
+zerqana::bench::FloorRatio expat_floor() {
+  const std::string& text = zerqana::bench::largest_sample();
+  return zerqana::bench::FloorRatio(
+      zerqana::bench::floor_nanoseconds([&] { zerqana::bench::bare_expat_parse(text); }));
+}
+
 void BM_SixStages(benchmark::State& state) {
   validate_once();
+  const zerqana::bench::FloorRatio ratio = expat_floor();
   for (auto _ : state) validate_once();
+  ratio.report(state);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
 }
@@ -69,11 +89,13 @@ BENCHMARK(BM_SixStages)->Unit(benchmark::kMicrosecond);
 
 void BM_SchemaStage(benchmark::State& state) {
   const std::string& text = zerqana::bench::largest_sample();
+  const zerqana::bench::FloorRatio ratio = expat_floor();
   for (auto _ : state) {
     auto report = validate_xml_invoice_report_from_str(text);
     if (!report) state.SkipWithError("schema stage failed");
     benchmark::DoNotOptimize(report);
   }
+  ratio.report(state);
 }
 BENCHMARK(BM_SchemaStage)->Unit(benchmark::kMicrosecond);
 
@@ -82,17 +104,20 @@ void BM_RuleStages(benchmark::State& state) {
   const zerqana::rules::EvaluationLimits limits = zerqana::rules::EvaluationLimits::standard();
   // 2025-01-01T00:00:00Z.
   const zerqana::rules::EvaluationInstant instant{1'735'689'600, 0, 0};
+  const zerqana::bench::FloorRatio ratio = expat_floor();
   for (auto _ : state) {
     auto report = zerqana::rules::run_rules(zerqana::rules::RULES, text, instant, limits);
     if (!report) state.SkipWithError("rule stages failed");
     benchmark::DoNotOptimize(report);
   }
+  ratio.report(state);
 }
 BENCHMARK(BM_RuleStages)->Unit(benchmark::kMicrosecond);
 
 void BM_IntegrityStages(benchmark::State& state) {
   namespace integrity = zerqana::integrity;
   const std::string& text = zerqana::bench::largest_sample();
+  const zerqana::bench::FloorRatio ratio = expat_floor();
   for (auto _ : state) {
     auto doc = integrity::Xml::parse(text);
     if (!doc) state.SkipWithError("load failed");
@@ -101,6 +126,7 @@ void BM_IntegrityStages(benchmark::State& state) {
     auto qr = integrity::qr_for_profile(*doc, *verified, integrity::QrProfile::Validation);
     benchmark::DoNotOptimize(qr);
   }
+  ratio.report(state);
 }
 BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
 
@@ -108,7 +134,8 @@ BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
 // compilation of a new thread's schema set.
 class Pool {
  public:
-  explicit Pool(int threads) {
+  // `job` is what each call of a round does.
+  Pool(int threads, void (*job)()) : job_(job) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { work(i); });
     std::unique_lock<std::mutex> lock(mutex_);
     done_cv_.wait(lock, [&] { return warm_ == static_cast<int>(workers_.size()); });
@@ -122,25 +149,31 @@ class Pool {
     for (std::thread& t : workers_) t.join();
   }
 
-  // Wall seconds for `active` threads to validate the document `calls` times each.
-  double round(int active, int calls) {
+  struct Timing {
+    double wall_seconds = 0;
+    double cpu_seconds = 0;  // the active threads' CPU time, summed
+  };
+
+  // Times `active` threads validating the document `calls` times each.
+  Timing round(int active, int calls) {
     const auto start = std::chrono::steady_clock::now();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       active_ = active;
       calls_ = calls;
       pending_ = active;
+      cpu_ns_ = 0;
       ++generation_;
     }
     start_cv_.notify_all();
     std::unique_lock<std::mutex> lock(mutex_);
     done_cv_.wait(lock, [&] { return pending_ == 0; });
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Timing{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_ns_ * 1e-9};
   }
 
  private:
   void work(int index) {
-    validate_once();
+    job_();
     std::uint64_t seen = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -157,15 +190,19 @@ class Pool {
         if (index >= active_) continue;
         calls = calls_;
       }
-      for (int i = 0; i < calls; ++i) validate_once();
+      const double cpu_start = zerqana::bench::thread_cpu_nanoseconds();
+      for (int i = 0; i < calls; ++i) job_();
+      const double cpu = zerqana::bench::thread_cpu_nanoseconds() - cpu_start;
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        cpu_ns_ += cpu;
         --pending_;
       }
       done_cv_.notify_all();
     }
   }
 
+  void (*job_)();
   std::mutex mutex_;
   std::condition_variable start_cv_;
   std::condition_variable done_cv_;
@@ -175,6 +212,7 @@ class Pool {
   int active_ = 0;
   int calls_ = 0;
   int pending_ = 0;
+  double cpu_ns_ = 0;
   bool stop_ = false;
 };
 
@@ -183,19 +221,44 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_EightThreadsAgainstOne(benchmark::State& state) {
-  static Pool pool(kThreads);
-  std::vector<double> one, eight, speedups;
-  for (auto _ : state) {
-    const double a = pool.round(1, kCallsPerRound);
-    const double b = pool.round(kThreads, kCallsPerRound);
-    one.push_back(a / kCallsPerRound);
-    eight.push_back(b / (kCallsPerRound * kThreads));
-    speedups.push_back(a * kThreads / b);
+void parse_once() { zerqana::bench::bare_expat_parse(zerqana::bench::largest_sample()); }
+
+// The medians of a pool's rounds of one thread, then eight.
+struct Scaling {
+  std::vector<double> one, eight, speedups, one_cpu, eight_cpu, cpu_ratios;
+
+  void add(const Pool::Timing& a, const Pool::Timing& b, int calls) {
+    one.push_back(a.wall_seconds / calls);
+    eight.push_back(b.wall_seconds / (calls * kThreads));
+    speedups.push_back(a.wall_seconds * kThreads / b.wall_seconds);
+    one_cpu.push_back(a.cpu_seconds / calls);
+    eight_cpu.push_back(b.cpu_seconds / (calls * kThreads));
+    cpu_ratios.push_back(eight_cpu.back() / one_cpu.back());
   }
-  state.counters["one_us_per_doc"] = median(one) * 1e6;
-  state.counters["eight_us_per_doc"] = median(eight) * 1e6;
-  state.counters["speedup"] = median(speedups);
+};
+
+void BM_EightThreadsAgainstOne(benchmark::State& state) {
+  static Pool pool(kThreads, &validate_once);
+  static Pool floor_pool(kThreads, &parse_once);
+  // The floor's calls are shorter; as many of them fill about as much time.
+  const int floor_calls = kCallsPerRound * 8;
+  Scaling run, floor;
+  for (auto _ : state) {
+    const Pool::Timing a = pool.round(1, kCallsPerRound);
+    const Pool::Timing b = pool.round(kThreads, kCallsPerRound);
+    run.add(a, b, kCallsPerRound);
+    const Pool::Timing fa = floor_pool.round(1, floor_calls);
+    const Pool::Timing fb = floor_pool.round(kThreads, floor_calls);
+    floor.add(fa, fb, floor_calls);
+  }
+  state.counters["one_us_per_doc"] = median(run.one) * 1e6;
+  state.counters["eight_us_per_doc"] = median(run.eight) * 1e6;
+  state.counters["speedup"] = median(run.speedups);
+  state.counters["one_cpu_us_per_doc"] = median(run.one_cpu) * 1e6;
+  state.counters["eight_cpu_us_per_doc"] = median(run.eight_cpu) * 1e6;
+  state.counters["cpu_ratio"] = median(run.cpu_ratios);
+  state.counters["floor_speedup"] = median(floor.speedups);
+  state.counters["floor_cpu_ratio"] = median(floor.cpu_ratios);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_EightThreadsAgainstOne)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

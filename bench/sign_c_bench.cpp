@@ -4,6 +4,9 @@
 // signing cannot avoid: writing the invoice, one SHA-256 over the written text, one
 // secp256k1 signature and one verification. The 1,000-line case also reports its ratio to
 // the 10-line case ("x_10_lines"), since the work should grow with the lines and no faster.
+// Signing also loads its output once, for the post-condition's verification of it: "load_ns"
+// is the CPU time of that load alone (the loader under the standard limits, its tree kept
+// between loads as signing keeps it), and "x_floor_and_load" the ratio to the floor plus it.
 //
 // BM_Threads signs and hashes independent invoices on 1 and on 8 threads at once and
 // reports the speed-up in wall-clock throughput ("speedup"), the CPUs the process may run
@@ -27,6 +30,8 @@
 #include "crypto/sha256.h"
 #include "floor.h"
 #include "invoice/sign/invoice_signer.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/invoice.h"
 #include "zerqana/signing.h"
@@ -151,16 +156,34 @@ double floor_of(int lines) {
   return ns;
 }
 
+// CPU time of one load of the signed text of an invoice of `lines` lines.
+double load_of(int lines, zerqana_WriteBuffer* out) {
+  build_sign(lines, out);
+  const std::string signed_text(zerqana_write_buffer_bytes(out), zerqana_write_buffer_len(out));
+  zerqana::xml::Document tree;
+  return zerqana::bench::floor_nanoseconds([&] {
+    auto loaded = zerqana::xml::lexical::document_reusing(signed_text, zerqana::xml::XmlLimits::standard(),
+                                                          std::move(tree));
+    if (!loaded) throw std::runtime_error("signed text does not load");
+    tree = std::move(loaded).value();
+    tree.clear();
+  });
+}
+
 void BM_BuildSignVerifyC(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   zerqana_WriteBuffer* out = zerqana_write_buffer_create(1 << 16);
   const double floor_ns = floor_of(lines);
+  const double load_ns = load_of(lines, out);
   double ten_lines_ns = 0;
   if (lines != 10) ten_lines_ns = zerqana::bench::floor_nanoseconds([&] { build_sign(10, out); });
   zerqana::bench::FloorRatio ratio(floor_ns);
   for (auto _ : state) build_sign(lines, out);
   ratio.report(state);
-  if (ten_lines_ns > 0) state.counters["x_10_lines"] = state.counters["floor_ns"] * state.counters["x_floor"] / ten_lines_ns;
+  const double per_iteration = state.counters["floor_ns"] * state.counters["x_floor"];
+  state.counters["load_ns"] = load_ns;
+  state.counters["x_floor_and_load"] = per_iteration / (floor_ns + load_ns);
+  if (ten_lines_ns > 0) state.counters["x_10_lines"] = per_iteration / ten_lines_ns;
   zerqana_write_buffer_destroy(out);
 }
 BENCHMARK(BM_BuildSignVerifyC)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -1,1 +1,1 @@
-zq_bench(NAME xml_bench SOURCES xml_bench.cpp DEPS zq_xml zq_crypto)
+zq_bench(NAME xml_bench SOURCES xml_bench.cpp DEPS zq_xml zq_crypto PkgConfig::EXPAT)

@@ -474,6 +474,21 @@ TEST(SchemaStageCorpus, TextsTheLoaderRefusesGiveItsMessage) {
   EXPECT_GT(refused, 100u);
 }
 
+// A run that has loaded the text already (the staged pipeline) hands the tree over and gets
+// the stored result, the same as a run from the text alone, without a second load.
+TEST(SchemaStageCorpus, TheLoadedFormGivesTheStoredResults) {
+  const std::map<std::string, std::string> expected = read_expected();
+  std::size_t compared = 0;
+  for (const auto& [name, text] : corpus().cases) {
+    auto loaded = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+    if (!loaded) continue;  // the loader's refusal is the result: there is no tree to hand over
+    ++compared;
+    Result<void, XmlValidationError> result = validate_xml_invoice_from_loaded(text, *loaded);
+    EXPECT_EQ(result ? std::string("ok") : result.error().debug_string(), expected.at(name)) << name;
+  }
+  EXPECT_GT(compared, 150u);
+}
+
 // Threads validating at once share the compiled set: each still gets every document's
 // own result, whatever the others are doing.
 TEST(SchemaStageCorpus, ThreadsAtOnceGetTheStoredResults) {
@@ -536,6 +551,11 @@ TEST(SchemaStageCorpus, StreamingFirstAgreesWithLoadingFirstOnDamagedSamples) {
     Result<void, XmlValidationError> loaded_first = validate_xml_invoice_loaded_first(text);
     const std::string reference = loaded_first ? std::string("ok") : loaded_first.error().debug_string();
     ASSERT_EQ(fast, reference) << "round " << round << ":\n" << text;
+    if (auto tree = xml::lexical::document_with_limits(text, xml::XmlLimits::standard())) {
+      Result<void, XmlValidationError> from_tree = validate_xml_invoice_from_loaded(text, *tree);
+      ASSERT_EQ(from_tree ? std::string("ok") : from_tree.error().debug_string(), reference)
+          << "round " << round << ", from the loaded tree:\n" << text;
+    }
     if (!loaded_first) ++differing_kinds;
   }
   EXPECT_GT(differing_kinds, 1000u);  // the damage mostly shows

@@ -438,6 +438,16 @@ TEST(SignXml, KeyAndCertificateChecks) {
   r = sign_xml(*mismatch, text);
   ASSERT_FALSE(r);
   EXPECT_EQ(message_of(r.error()), "InvalidInput: private key does not match signing certificate");
+  // The key is checked once, when the signer is made, and every signing of either kind
+  // reports it, also after the first.
+  for (int i = 0; i < 2; ++i) {
+    auto p256_invoice = sign_invoice(build(kCases[0]), *p256);
+    ASSERT_FALSE(p256_invoice);
+    EXPECT_EQ(p256_invoice.error(), sign_xml(*p256, text).error());
+    auto mismatched_invoice = sign_invoice(build(kCases[0]), *mismatch);
+    ASSERT_FALSE(mismatched_invoice);
+    EXPECT_EQ(message_of(mismatched_invoice.error()), "InvalidInput: private key does not match signing certificate");
+  }
   // A malformed document fails before the key is looked at.
   r = sign_xml(*mismatch, "<Invoice");
   ASSERT_FALSE(r);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "support/xml_samples.h"
 
@@ -123,6 +125,35 @@ TEST(PipelineTest, TypeCodeSelectsTheSignatureChecks) {
       EXPECT_EQ(sig.findings[0].finding.severity, FindingSeverity::Error);
       EXPECT_EQ(sig.findings[0].finding.layer, FindingLayer::Signature);
       EXPECT_FALSE(run->is_complete());
+    }
+  }
+}
+
+// A thread keeps what it loaded into from one run to the next: whatever ran before on the
+// thread (a valid document, a text above the size whose tree is not kept, a schema-invalid
+// one, an unreadable one), each run gives what it gives on a thread of its own.
+TEST(PipelineTest, RunsOnOneThreadDoNotDependOnEachOther) {
+  const std::string simplified = sample("Simplified/Invoice/Simplified_Invoice.xml");
+  const std::string standard = sample("Standard/Invoice/Standard_Invoice.xml");
+  const std::string documents[] = {
+      simplified,
+      simplified + std::string(1'100'000, ' '),
+      replaced(standard, "<cbc:ProfileID>", "<cbc:Unexpected>x</cbc:Unexpected><cbc:ProfileID>"),
+      standard.substr(0, standard.size() / 2),
+      standard,
+      simplified,
+  };
+  using Outcome = Result<ZatcaValidationReport, ZatcaValidationError>;
+  for (const std::string& doc : documents) {
+    const Outcome here = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+    std::optional<Outcome> fresh;
+    std::thread([&] { fresh.emplace(validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)))); })
+        .join();
+    ASSERT_EQ(here.ok(), fresh->ok()) << doc.size();
+    if (here.ok()) {
+      EXPECT_EQ(*here, **fresh) << doc.size();
+    } else {
+      EXPECT_EQ(here.error(), fresh->error()) << doc.size();
     }
   }
 }

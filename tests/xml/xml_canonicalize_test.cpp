@@ -145,6 +145,21 @@ TEST(CanonicalXml11, AgreesWithLibxml2) {
   }
 }
 
+TEST(CanonicalXml11, EscapesAtEveryOffsetAgreeWithLibxml2) {
+  // Texts and values are scanned several bytes at a time: each character that is written
+  // escaped, at every offset of a value longer than two such steps, and next to another.
+  const std::vector<std::string> specials = {"&amp;", "&lt;", "&gt;", "&#xD;", "&quot;", "&#9;", "&#10;", "\r\n", "\xC3\xA9"};
+  for (const std::string& special : specials) {
+    for (std::size_t offset = 0; offset <= 19; ++offset) {
+      std::string value(19, 'v');
+      value.insert(offset, special);
+      if (offset % 5 == 0) value.insert(offset, special);
+      const std::string text = "<r a=\"" + value + "\">" + (special == "&quot;" ? "\"" : special) + value + "</r>";
+      EXPECT_EQ(ours_c14n11(text), libxml2_c14n11(text)) << text;
+    }
+  }
+}
+
 TEST(CanonicalXml11, DropsDeclarationAndComments) {
   EXPECT_EQ(ours_c14n11("<?xml version='1.0' encoding='UTF-8'?>\n<!--x--><a b='1'><!--y-->t<c/></a>"),
             "<a b=\"1\">t<c></c></a>");
@@ -207,6 +222,10 @@ TEST(InvoiceDigest, Failures) {
   EXPECT_EQ(digest_error("<a xmlns='1urn:x'/>"), canonicalize::kRelativeNamespace);
   EXPECT_EQ(digest_error("<a xmlns='u_rn:x'/>"), canonicalize::kRelativeNamespace);
   EXPECT_EQ(digest_input("<a xmlns='urn:x'><b xmlns=''/></a>"), "<a xmlns=\"urn:x\"><b xmlns=\"\"></b></a>");
+  // Only what is written is refused: a relative URI inside a signing structure goes with it.
+  EXPECT_EQ(digest_error(invoice("<cac:X><cbc:ID xmlns:r='relative'/></cac:X>")), canonicalize::kRelativeNamespace);
+  EXPECT_EQ(digest_input(invoice("<cac:X><ext:UBLExtensions><cbc:ID xmlns:r='relative'/></ext:UBLExtensions></cac:X>")),
+            digest_input(invoice("<cac:X></cac:X>")));
   EXPECT_EQ(digest_input("<a xmlns:p='a+b-c.d:x'/>"), "<a xmlns:p=\"a+b-c.d:x\"></a>");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "invoice/xml/lexical.h"
@@ -49,6 +50,13 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
        Kind::InvalidXml, "duplicate expanded attribute name"},
       {"unbound prefix before duplicate", "<a xmlns:p='u:1' xmlns:q='u:1' z:y='3' p:x='1' q:x='2'/>",
        Kind::InvalidXml, "undeclared attribute prefix"},
+      // Many attributes on one tag: the repeated name is found however far apart the two are.
+      {"expanded duplicate among many", "<a xmlns:p='u:1' xmlns:q='u:1' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2'/>",
+       Kind::InvalidXml, "duplicate expanded attribute name"},
+      {"expanded duplicate at both ends of eight", "<a xmlns:p='u:1' xmlns:q='u:1' p:x='1' b='' c='' d='' e='' f='' g='' q:x='2'/>",
+       Kind::InvalidXml, "duplicate expanded attribute name"},
+      {"unbound prefix after many", "<a b='' c='' d='' e='' f='' g='' h='' i='' j='' z:y='3'/>", Kind::InvalidXml,
+       "undeclared attribute prefix"},
       {"doctype", "<!DOCTYPE a><a/>", Kind::UnsupportedXml, "DTD declarations"},
       {"doctype empty subset", "<?xml version='1.0'?>\n<!DOCTYPE a []>\n<a/>", Kind::UnsupportedXml,
        "DTD declarations"},
@@ -110,6 +118,7 @@ TEST(XmlLoader, AcceptsWhatTheRefusalsBorderOn) {
       "<p:a xmlns:p='u:p'><p:b/></p:a>",
       "<a xmlns='u:d'><b xmlns=''/></a>",
       "<a xml:lang='en' xmlns:xml='http://www.w3.org/XML/1998/namespace'/>",
+      "<a xmlns:p='u:1' xmlns:q='u:2' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2' x=''/>",
       "<a>&amp;&#x41;&#66;</a>",
       "<!-- before --><?pi data?><a/><!-- after -->",
   };
@@ -277,6 +286,142 @@ TEST(XmlLoaderTree, NamesTextAndNamespaces) {
   EXPECT_EQ(scope[1].prefix, "xml");
   EXPECT_EQ(doc.in_scope_namespaces(r).size(), 3u);
   EXPECT_EQ(doc.source_text(t), "<t/>");
+}
+
+// What a load gives, as one comparable text: the error, or every node's kind, range, names,
+// namespaces and text.
+std::string shape(const Document& doc) {
+  std::string out;
+  for (NodeId id = 0; id < doc.node_count(); ++id) {
+    const ByteRange r = doc.range(id);
+    out += std::to_string(static_cast<int>(doc.kind(id))) + " " + std::to_string(r.start) + "-" +
+           std::to_string(r.end) + " " + std::to_string(doc.subtree_end(id)) + " ";
+    if (doc.is_element(id)) {
+      out += std::string(doc.namespace_uri(id)) + "|" + std::string(doc.qualified_name(id));
+      for (std::size_t i = 0; i < doc.attribute_count(id); ++i) {
+        const AttributeView a = doc.attribute(id, i);
+        out += " " + std::string(a.namespace_uri) + "|" + std::string(a.qualified_name) + "=" + std::string(a.value);
+      }
+      for (std::size_t i = 0; i < doc.namespace_declaration_count(id); ++i) {
+        out += " ns " + std::string(doc.namespace_declaration(id, i).prefix) + "=" +
+               std::string(doc.namespace_declaration(id, i).uri);
+      }
+    } else if (doc.kind(id) == NodeKind::ProcessingInstruction) {
+      out += std::string(doc.pi_target(id)) + "?" + std::string(doc.pi_data(id));
+    } else if (id != Document::kDocumentNode) {
+      out += std::string(doc.text(id));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string outcome(const Result<Document, XmlError>& result) {
+  return result ? shape(*result) : "error: " + result.error().to_string();
+}
+
+// Texts that leave the loader in every state it can stop in: mid-tag with scopes open, on
+// a DTD, on an Expat fault, at each bound, and with more prefixes than the scope's table
+// first holds (it grows, and a very large one is given back).
+std::vector<std::pair<std::string, XmlLimits>> stateful_corpus() {
+  std::string many_prefixes = "<r>";
+  for (int i = 0; i < 700; ++i) many_prefixes += "<p" + std::to_string(i) + ":e xmlns:p" + std::to_string(i) + "='u:" + std::to_string(i) + "'>";
+  for (int i = 699; i >= 0; --i) many_prefixes += "</p" + std::to_string(i) + ":e>";
+  many_prefixes += "</r>";
+  std::string nested_redeclared = "<r xmlns:p='u:1' xmlns='u:d'>";
+  for (int i = 0; i < 40; ++i) nested_redeclared += "<p:e xmlns:p='u:" + std::to_string(i % 3) + "' xmlns='' a='1'>t";
+  for (int i = 0; i < 40; ++i) nested_redeclared += "</p:e>";
+  nested_redeclared += "<p:f/></r>";
+  XmlLimits few_nodes;
+  few_nodes.max_dom_nodes = 5;
+  XmlLimits shallow;
+  shallow.max_depth = 3;
+  const XmlLimits standard = XmlLimits::standard();
+  return {
+      {many_prefixes, standard},
+      {"<p7:e/>", standard},  // bound in the text before, never here
+      {"<r xmlns:p='u:p'><a><b><p:c q:x='1'/></b></a></r>", standard},
+      {"<r xmlns:q='u:q'><p:c/></r>", standard},
+      {nested_redeclared, standard},
+      {"<r xmlns:p='u:p'><a><b><!DOCTYPE x></b></a></r>", standard},
+      {"<r xmlns:p='u:p'><a><b>&unknown;</b></a></r>", standard},
+      {"<r xmlns:p='u:p'><a>x<b>y</a></r>", standard},
+      {"<r>1<a/>2<b/>3<c/>4<!--5--><?p 6?></r>", few_nodes},
+      {"<r><a><b><c/></b></a></r>", shallow},
+      {"<p:r xmlns:p='u:p'><p:a>t</p:a></p:r>", standard},
+      {"<r xmlns:p='u:1' xmlns:q='u:1' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2'/>", standard},
+      {"<?xml version='1.0'?>\n<r a='&#x9;' b='&lt;'><![CDATA[x]]>y<s/></r>\n<!--c-->", standard},
+      {many_prefixes, standard},
+      // Past the length after which the parser and working memory are not kept.
+      {"<r xmlns:p='u:p'><a>" + std::string(300'000, 'x') + "<p:b/><q:c/></a></r>", standard},
+      {"<r xmlns:p='u:p'>" + std::string(300'000, ' ') + "<p:b a='1'/></r>", standard},
+      {"<p:b/>", standard},
+  };
+}
+
+TEST(XmlLoaderKeptState, EachLoadIsAFreshLoad) {
+  // Each thread keeps its parser and working memory between loads; whatever the loads
+  // before did, one on a thread that has loaded nothing must give the same.
+  const auto corpus = stateful_corpus();
+  std::vector<std::string> alone(corpus.size());
+  for (std::size_t i = 0; i < corpus.size(); ++i) {
+    std::thread([&] { alone[i] = outcome(load(corpus[i].first, corpus[i].second)); }).join();
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < corpus.size(); ++i) {
+      EXPECT_EQ(outcome(load(corpus[i].first, corpus[i].second)), alone[i]) << i;
+    }
+  }
+  EXPECT_EQ(alone[1], "error: invalid XML: undeclared element prefix");
+}
+
+TEST(XmlLoaderKeptState, ThreadsLoadingAtOnceSeeOnlyTheirOwn) {
+  const auto corpus = stateful_corpus();
+  std::vector<std::string> expected;
+  for (const auto& [text, limits] : corpus) expected.push_back(outcome(load(text, limits)));
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::size_t> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < corpus.size(); ++k) {
+          const std::size_t i = (k + t * 3) % corpus.size();  // each thread in its own order
+          lexical::ScratchTree scratch;
+          auto loaded = scratch.load(corpus[i].first, corpus[i].second);
+          const std::string got = loaded ? shape(scratch.tree()) : "error: " + loaded.error().to_string();
+          if (got != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<std::size_t>(kThreads, 0));
+}
+
+TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {
+  const auto corpus = stateful_corpus();
+  for (const auto& [text, limits] : corpus) {
+    lexical::ScratchTree scratch;
+    auto loaded = scratch.load(text, limits);
+    const auto fresh = load(text, limits);
+    if (loaded) {
+      EXPECT_EQ(shape(scratch.tree()), outcome(fresh));
+      EXPECT_EQ(scratch.tree().source(), text);
+    } else {
+      EXPECT_EQ("error: " + loaded.error().to_string(), outcome(fresh));
+      EXPECT_EQ(scratch.tree().node_count(), 0u);
+      EXPECT_EQ(scratch.tree().document_element(), kNoNode);
+    }
+  }
+  lexical::ScratchTree outer;
+  ASSERT_TRUE(outer.load("<outer xmlns:p='u:p'><p:x/></outer>", XmlLimits::standard()));
+  {
+    lexical::ScratchTree inner;
+    ASSERT_TRUE(inner.load("<inner/>", XmlLimits::standard()));
+    EXPECT_EQ(inner.tree().qualified_name(inner.tree().document_element()), "inner");
+  }
+  EXPECT_EQ(outer.tree().namespace_uri(outer.tree().first_child_element(outer.tree().document_element())), "u:p");
 }
 
 TEST(XmlLoaderTree, LineEndsAreNormalised) {

@@ -5,7 +5,8 @@
 // Unicode white space, empty optional elements, blank or missing reasons, zero rates, every
 // kind and flag, and characters that the text form and the canonical form escape
 // differently. Over the same invoices, the digest input the writer makes itself is the
-// canonicaliser's digest input of the written text.
+// canonicaliser's digest input of the written text, and signing from the writer's record
+// gives what signing the loaded text gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "invoice/sign/signature_values.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
+#include "invoice/sign/signing_procedure.h"
 #include "text/unicode_text.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/invoice_xml.h"
@@ -239,6 +241,41 @@ TEST(InvoiceHashProperty, WriterMadeDigestInputIsTheCanonicalFormOfTheWrittenTex
     EXPECT_EQ(*hash, *sign::invoice_hash_base64_from_xml(*text));
   }
   EXPECT_EQ(built_count, kInvoices);
+}
+
+// A written invoice is signed from what the writer recorded beside its text, without loading
+// the text; loading it instead must give the same result, bytes, values and failures alike
+// (blank seller names and odd timestamps included).
+TEST(SigningProperty, SigningFromTheWritersRecordEqualsSigningTheLoadedText) {
+  Generator g(kSeed + 2);
+  int built_count = 0, signed_count = 0, refused = 0;
+  for (int attempt = 0; built_count < kInvoices && attempt < 4 * kInvoices; ++attempt) {
+    auto built = random_builder(g).build();
+    if (!built) continue;
+    ++built_count;
+    SCOPED_TRACE("invoice " + std::to_string(built_count));
+
+    auto written = to_xml_and_digest_input(*built);
+    ASSERT_TRUE(written) << written.error().to_string();
+    auto from_text = sign::sign_xml_bundle(signer(), written->text);
+    auto from_record = sign::sign_written_bundle(signer(), written->text, written->signing,
+                                                 sign::hash_base64_of_digest_input(written->canonical));
+    ASSERT_EQ(from_record.ok(), from_text.ok())
+        << (from_text ? from_record.error().to_string() : from_text.error().to_string());
+    if (!from_text) {
+      EXPECT_EQ(from_record.error(), from_text.error());
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(from_record->xml, from_text->xml);
+    EXPECT_EQ(from_record->qr_code, from_text->qr_code);
+    EXPECT_EQ(from_record->properties, from_text->properties);
+    ++signed_count;
+  }
+  EXPECT_EQ(built_count, kInvoices);
+  // Both outcomes are reached.
+  EXPECT_GT(signed_count, kInvoices / 2);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

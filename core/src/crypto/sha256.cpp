@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <new>
 
 namespace zerqana::crypto {
@@ -16,12 +17,30 @@ namespace {
 void check(int ok) {
   if (ok != 1) throw std::bad_alloc();
 }
+
+// The algorithm, looked up once: EVP_sha256() makes OpenSSL look it up again in its
+// provider tables at every initialisation, which costs more than hashing a short text.
+const EVP_MD* sha256_md() {
+  static EVP_MD* const md = [] {
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    if (fetched == nullptr) throw std::bad_alloc();
+    return fetched;
+  }();
+  return md;
+}
+
+// A context each thread keeps for one-shot hashes, so that they allocate nothing.
+EVP_MD_CTX* thread_context() {
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (ctx == nullptr) throw std::bad_alloc();
+  return ctx.get();
+}
 }  // namespace
 
 Sha256::Sha256() : ctx_(std::make_unique<Ctx>()) {
   ctx_->md = EVP_MD_CTX_new();
   if (ctx_->md == nullptr) throw std::bad_alloc();
-  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+  check(EVP_DigestInit_ex(ctx_->md, sha256_md(), nullptr));
 }
 Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
@@ -38,14 +57,17 @@ Sha256Digest Sha256::finish() {
   Sha256Digest d{};
   unsigned int n = 0;
   check(EVP_DigestFinal_ex(ctx_->md, d.data(), &n));
-  check(EVP_DigestInit_ex(ctx_->md, EVP_sha256(), nullptr));
+  check(EVP_DigestInit_ex(ctx_->md, sha256_md(), nullptr));
   return d;
 }
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   Sha256Digest d{};
   unsigned int n = 0;
-  check(EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, EVP_sha256(), nullptr));
+  EVP_MD_CTX* ctx = thread_context();
+  check(EVP_DigestInit_ex(ctx, sha256_md(), nullptr));
+  check(EVP_DigestUpdate(ctx, bytes.data(), bytes.size()));
+  check(EVP_DigestFinal_ex(ctx, d.data(), &n));
   return d;
 }
 Sha256Digest sha256(std::string_view bytes) {

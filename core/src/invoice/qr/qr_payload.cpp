@@ -47,6 +47,14 @@ constexpr DocumentValue kDocumentValues[] = {
 enum ValueIndex { kSellerName, kSellerVat, kIssueDate, kIssueTime, kTotalWithVat, kTotalVat, kValueCount };
 static_assert(std::size(kDocumentValues) == kValueCount);
 
+// Where each value of kDocumentValues is kept among the document's texts.
+using DocumentTexts = QrPayload::DocumentTexts;
+constexpr std::optional<std::string> DocumentTexts::* kTextOf[] = {
+    &DocumentTexts::seller_name, &DocumentTexts::seller_vat,     &DocumentTexts::issue_date,
+    &DocumentTexts::issue_time,  &DocumentTexts::total_with_vat, &DocumentTexts::total_vat,
+};
+static_assert(std::size(kTextOf) == kValueCount);
+
 constexpr std::uint16_t kTwoFractionDigits = 2;
 
 }  // namespace
@@ -67,11 +75,18 @@ Result<QrPayload, QrCodeError> QrPayload::from_xml(std::string_view text) {
 
 Result<QrPayload, QrCodeError> QrPayload::from_document(const xml::Document& doc) {
   const Element root = Element::invoice(doc);
+  DocumentTexts texts;
+  for (std::size_t i = 0; i < kValueCount; ++i) {
+    texts.*kTextOf[i] = xml::nav::content(kDocumentValues[i].locate(root));
+  }
+  return from_document_texts(std::move(texts));
+}
 
+Result<QrPayload, QrCodeError> QrPayload::from_document_texts(DocumentTexts texts) {
   std::string values[kValueCount];
   for (std::size_t i = 0; i < kValueCount; ++i) {
     const DocumentValue& v = kDocumentValues[i];
-    auto value = required_value(xml::nav::content(v.locate(root)), v.label, v.trim);
+    auto value = required_value(std::move(texts.*kTextOf[i]), v.label, v.trim);
     if (!value) return Err(xml_error(std::move(value).error()));
     values[i] = std::move(*value);
   }

@@ -55,6 +55,21 @@ struct QrPayload {
   // The same over a tree already loaded from the text under the standard limits.
   static Result<QrPayload, QrCodeError> from_document(const xml::Document& doc);
 
+  // The texts of the six elements from_document reads (absent: no such element), as a
+  // reader loads them.
+  struct DocumentTexts {
+    std::optional<std::string> seller_name;
+    std::optional<std::string> seller_vat;
+    std::optional<std::string> issue_date;
+    std::optional<std::string> issue_time;
+    std::optional<std::string> total_with_vat;
+    std::optional<std::string> total_vat;
+  };
+  // Tags 1 to 5 from those texts, trimmed and checked as from_document does (from_document
+  // is this over the texts of the loaded tree), for a caller that knows the texts without
+  // loading the document.
+  static Result<QrPayload, QrCodeError> from_document_texts(DocumentTexts texts);
+
   // Tags 1 to 5 from the invoice record: the seller name unchanged, the seller VAT number
   // trimmed, the issue timestamp without its zone letter, and the payable amount and the
   // VAT total with exactly two fraction digits. QrCodeError::MissingSellerName or

@@ -13,6 +13,9 @@ Result<void, QrCodeError> TlvBuilder::push_bytes(std::uint8_t tag, Bytes value) 
   if (value.size() > invoice::kMaxTlvValueBytes) {
     return Err(QrCodeError(QrCodeError::ValueTooLong{tag, value.size()}));
   }
+  // Room at once for the bytes of the longest text finish() accepts, rather than growing
+  // field by field.
+  if (bytes_.empty()) bytes_.reserve(invoice::kMaxQrBase64Chars / 4 * 3);
   bytes_.push_back(tag);
   bytes_.push_back(static_cast<std::uint8_t>(value.size()));
   bytes_.insert(bytes_.end(), value.begin(), value.end());

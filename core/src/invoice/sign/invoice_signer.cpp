@@ -2,8 +2,12 @@
 #include "invoice/sign/invoice_signer.h"
 
 #include "debug_text.h"
+#include "crypto/base64.h"
 #include "crypto/distinguished_name.h"
+#include "crypto/ec_public_key.h"
 #include "crypto/pem.h"
+#include "invoice/sign/signature_values.h"
+#include "invoice/sign/signing_procedure.h"
 #include "utf8.h"
 
 namespace zerqana::sign {
@@ -35,7 +39,37 @@ Result<crypto::Certificate, SigningError> usable(crypto::Certificate cert) {
   return cert;
 }
 
+std::optional<std::string> key_mismatch(std::span<const std::uint8_t> spki,
+                                        const crypto::secp256k1::PublicPoint& point) {
+  auto certified = crypto::decode_secp256k1_spki(spki);
+  if (!certified) return certified.error().to_string();
+  if (!(*certified == point)) return std::string(msg::kKeyMismatch);
+  return std::nullopt;
+}
+
+CertificateValues values_of(const crypto::Certificate& cert, const crypto::secp256k1::PublicPoint& point) {
+  const auto der = cert.der();
+  const auto spki = cert.subject_public_key_info();
+  const auto signature = cert.signature_value().bytes;
+  auto [issuer, serial] = issuer_and_serial(cert);
+  return CertificateValues{
+      .der = std::vector<std::uint8_t>(der.begin(), der.end()),
+      .base64 = crypto::base64_encode(der),
+      .hash = certificate_hash_base64(cert).value(),
+      .issuer = std::move(issuer),
+      .serial = std::move(serial),
+      .public_key = std::vector<std::uint8_t>(spki.begin(), spki.end()),
+      .public_key_base64 = crypto::base64_encode(spki),
+      .signature = std::vector<std::uint8_t>(signature.begin(), signature.end()),
+      .signature_base64 = certificate_signature_base64(cert),
+      .key_mismatch = key_mismatch(spki, point),
+  };
+}
+
 }  // namespace
+
+InvoiceSigner::InvoiceSigner(crypto::Certificate c, crypto::EcPrivateKey k)
+    : certificate_(std::move(c)), key_(std::move(k)), values_(values_of(certificate_, key_.point)) {}
 
 Result<InvoiceSigner, SigningError> InvoiceSigner::from_der(std::span<const std::uint8_t> certificate_der,
                                                             std::span<const std::uint8_t> private_key_der) {
@@ -59,10 +93,7 @@ Result<InvoiceSigner, SigningError> InvoiceSigner::from_pem(std::string_view cer
   return InvoiceSigner(std::move(checked), std::move(*key));
 }
 
-Result<std::vector<std::uint8_t>, SigningError> InvoiceSigner::certificate_der() const {
-  const auto der = certificate_.der();
-  return std::vector<std::uint8_t>(der.begin(), der.end());
-}
+Result<std::vector<std::uint8_t>, SigningError> InvoiceSigner::certificate_der() const { return values_.der; }
 
 Result<std::string, SigningError> InvoiceSigner::certificate_pem() const {
   return crypto::pem_encode(crypto::kPemCertificateLabel, certificate_.der());

@@ -14,10 +14,15 @@
 // The certificate is decoded before the key, so bad inputs on both sides report the
 // certificate. Failure texts never carry key bytes.
 //
+// What every signing takes from the certificate (its DER and base64 forms, its hash, issuer
+// and serial, its signature, the public key) and whether the certificate carries the key is
+// worked out once, when the signer is made, and read by each signing.
+//
 // Thread safety: immutable; several threads may use one signer at once.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +35,23 @@
 #include "result.h"
 
 namespace zerqana::sign {
+
+// The certificate's contribution to every signature (see signature_values.h for each form).
+struct CertificateValues {
+  std::vector<std::uint8_t> der;
+  std::string base64;                  // the one-line base64 text of the DER bytes
+  std::string hash;                    // certificate_hash_base64
+  std::string issuer;                  // issuer_and_serial
+  std::string serial;
+  std::vector<std::uint8_t> public_key;  // the DER SubjectPublicKeyInfo
+  std::string public_key_base64;
+  std::vector<std::uint8_t> signature;   // the certificate's signature octets
+  // certificate_signature_base64: its text, or why there is none.
+  Result<std::string, invoice::SigningError> signature_base64;
+  // Why the certificate does not carry the signer's public key (the message of the
+  // InvalidInput every signing with this signer fails with), or absent when it does.
+  std::optional<std::string> key_mismatch;
+};
 
 class InvoiceSigner {
  public:
@@ -46,12 +68,14 @@ class InvoiceSigner {
   const crypto::Certificate& certificate() const noexcept { return certificate_; }
   const crypto::secp256k1::SecretScalar& private_key() const noexcept { return key_.scalar; }
   const crypto::secp256k1::PublicPoint& public_point() const noexcept { return key_.point; }
+  const CertificateValues& certificate_values() const noexcept { return values_; }
 
  private:
-  InvoiceSigner(crypto::Certificate c, crypto::EcPrivateKey k) : certificate_(std::move(c)), key_(std::move(k)) {}
+  InvoiceSigner(crypto::Certificate c, crypto::EcPrivateKey k);
 
   crypto::Certificate certificate_;
   crypto::EcPrivateKey key_;
+  CertificateValues values_;
 };
 
 }  // namespace zerqana::sign

@@ -1,6 +1,9 @@
 // The signed-invoice record and the signing of a finalized invoice; see signed_invoice.h.
 #include "invoice/sign/signed_invoice.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "crypto/base64.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/invoice_hash.h"
@@ -28,32 +31,50 @@ Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, Si
   return SignedInvoice(std::move(invoice), std::move(properties), std::move(qr_code), std::move(xml));
 }
 
+namespace {
+
+// Written texts whose buffers grew larger than this are given back after use rather than kept.
+constexpr std::size_t kKeptTextBytes = std::size_t{4} << 20;
+
+// The buffers each thread writes its unsigned texts into: they keep their capacity from one
+// signing to the next. A nested signing on the same thread starts from empty buffers.
+thread_local xml::WrittenXml kept_texts;
+
+// Gives the written texts' buffers back to the thread, emptied, unless they grew too large.
+void keep(xml::WrittenInvoice& written) {
+  for (auto [from, to] : {std::pair{&written.text, &kept_texts.text}, std::pair{&written.canonical, &kept_texts.canonical}}) {
+    if (from->capacity() > kKeptTextBytes) continue;
+    from->clear();
+    *to = std::move(*from);
+  }
+}
+
+}  // namespace
+
 Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
                                                  const SigningHooks& hooks) {
-  auto written = xml::to_xml_and_digest_input(invoice);
+  auto written = xml::to_xml_and_digest_input(invoice, std::move(kept_texts));
   if (!written) return Err(SigningError(std::move(written).error()));
   std::string& text = written->text;
-  // The hash comes from the digest input the writer made beside the text, unless a test
-  // seam changes the text after it was written.
-  std::optional<std::string> invoice_hash;
-  if (hooks.after_write) {
-    hooks.after_write(text);
-  } else {
-    invoice_hash = hash_base64_of_digest_input(written->canonical);
-  }
-  std::string().swap(written->canonical);
+  Result<SignedBundle, SigningError> bundle = [&]() -> Result<SignedBundle, SigningError> {
+    if (hooks.after_write) {
+      // A test seam changed the text after it was written: what the writer recorded no
+      // longer describes it, so the text is signed as any other.
+      hooks.after_write(text);
+      return sign_xml_bundle(signer, text, hooks);
+    }
+    std::string invoice_hash = hash_base64_of_digest_input(written->canonical);
+    return sign_written_bundle(signer, text, written->signing, std::move(invoice_hash), hooks);
+  }();
+  keep(*written);  // the unsigned text and its digest input are no longer needed
+  if (!bundle) return Err(std::move(bundle).error());
 
-  ZQ_ASSIGN_OR_RETURN(auto bundle, sign_xml_bundle(signer, text, hooks, std::move(invoice_hash)));
-  std::string().swap(text);  // the unsigned text is no longer needed
-
-  std::string embedded_qr = std::move(bundle.qr_code);
+  std::string embedded_qr = std::move(bundle->qr_code);
   // Tags 8 and 9 as bytes, from the certificate the signature was made with (signing refused
   // a certificate signature that is not whole bytes).
-  const crypto::der::Bytes spki = signer.certificate().subject_public_key_info();
-  const crypto::der::Bytes certificate_signature = signer.certificate().signature_value().bytes;
-  auto record = sign_with_bundle(
-      std::move(invoice), std::move(bundle.properties), std::vector<std::uint8_t>(spki.begin(), spki.end()),
-      std::vector<std::uint8_t>(certificate_signature.begin(), certificate_signature.end()), std::move(bundle.xml));
+  const CertificateValues& certificate = signer.certificate_values();
+  auto record = sign_with_bundle(std::move(invoice), std::move(bundle->properties), certificate.public_key,
+                                 certificate.signature, std::move(bundle->xml));
   if (!record) return Err(SigningError(std::move(record).error()));
   if (record->qr_code() != embedded_qr) return Err(SigningError(SigningError::Signing{std::string(kQrMismatch)}));
   return std::move(*record);

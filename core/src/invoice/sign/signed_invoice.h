@@ -8,18 +8,20 @@
 // stored, seller VAT number trimmed, issue timestamp without its zone letter, totals with two
 // decimals) and the signing texts.
 //
-// `sign_invoice` writes the invoice with two-space indentation (and, in the same pass, the
-// digest input its invoice hash is taken over, so that hash is not computed from a load of
-// the text), signs that text and then
-// requires the QR text rebuilt from the record to equal the one embedded in the signed
-// document: a caller prints the record's QR code, and it must be the one that was signed.
+// `sign_invoice` writes the invoice with two-space indentation and, in the same pass, the
+// digest input its invoice hash is taken over and the signing record (invoice_xml.h), so
+// the text is signed without being loaded (sign_written_bundle; only the signed output is
+// loaded, by the post-condition). It then requires the QR text rebuilt from the invoice
+// record to equal the one embedded in the signed document: a caller prints the record's QR
+// code, and it must be the one that was signed.
 //
 // Failures: the writer's error as SigningError::InvoiceXml; the signing procedure's errors
 // unchanged; a QR assembly failure as SigningError::Qr; a rebuilt QR text that differs from
 // the embedded one as SigningError::Signing with kQrMismatch.
 //
 // Thread safety: immutable once assembled; may be read from any thread while nobody uses it
-// up with `into_xml`.
+// up with `into_xml`. Each thread keeps the buffers `sign_invoice` writes unsigned texts
+// into (up to 4 MiB of capacity each), emptied between calls.
 #pragma once
 
 #include <cstdint>

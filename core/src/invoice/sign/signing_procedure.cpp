@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "crypto/base64.h"
-#include "crypto/ec_public_key.h"
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/scratch_document.h"
@@ -17,6 +17,7 @@
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
+#include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
 
@@ -94,21 +95,12 @@ Result<void, SigningError> check_existing_signature(const nav::Element& root,
   return {};
 }
 
-// The issue date and time of the document, checked as the invoice reader checks them and
+// The issue date and time texts (trimmed), checked as the invoice reader checks them and
 // in the exact forms the QR timestamp is compared in ("YYYY-MM-DD", "HH:MM:SS"); otherwise
 // the signed document could not be read back or would fail its own QR check. Read on every
 // signing, also when an existing signature supplies the signing time.
-Result<invoice::CivilDateTime, SigningError> issue_timestamp(const nav::Element& root) {
-  const nav::ChildElements dates = fragments::children(root, ns::kCbc, "IssueDate");
-  const std::size_t date_count = dates.count();
-  if (date_count > 1) return Err(invalid_input(msg::kAmbiguous));
-  if (date_count == 0) return Err(invalid_input(msg::kMissingIssueDate));
-  auto time_element = fragments::singleton(fragments::children(root, ns::kCbc, "IssueTime"));
-  if (!time_element) return Err(invalid_input(time_element.error()));
-  if (!*time_element) return Err(invalid_input(msg::kMissingIssueTime));
-
-  const std::string date_text = trimmed_content(dates.first());
-  const std::string time_text = trimmed_content(*time_element);
+Result<invoice::CivilDateTime, SigningError> checked_issue_timestamp(std::string_view date_text,
+                                                                     std::string_view time_text) {
   auto date = invoice::parse_date(date_text, invoice::kDateFormat);
   if (!date || invoice::format_date(*date, invoice::kDateFormat) != date_text) {
     return Err(invalid_input(msg::kInvalidIssueDate));
@@ -119,6 +111,18 @@ Result<invoice::CivilDateTime, SigningError> issue_timestamp(const nav::Element&
   }
   if (!xml::parse::parse_datetime(date_text, time_text)) return Err(invalid_input(msg::kInvalidIssueDate));
   return invoice::CivilDateTime{*date, *time};
+}
+
+// The document's issue date and time, checked as above.
+Result<invoice::CivilDateTime, SigningError> issue_timestamp(const nav::Element& root) {
+  const nav::ChildElements dates = fragments::children(root, ns::kCbc, "IssueDate");
+  const std::size_t date_count = dates.count();
+  if (date_count > 1) return Err(invalid_input(msg::kAmbiguous));
+  if (date_count == 0) return Err(invalid_input(msg::kMissingIssueDate));
+  auto time_element = fragments::singleton(fragments::children(root, ns::kCbc, "IssueTime"));
+  if (!time_element) return Err(invalid_input(time_element.error()));
+  if (!*time_element) return Err(invalid_input(msg::kMissingIssueTime));
+  return checked_issue_timestamp(trimmed_content(dates.first()), trimmed_content(*time_element));
 }
 
 // The signing time: the one an existing signature carries, else IssueDate "T" IssueTime.
@@ -144,85 +148,66 @@ Result<std::string, SigningError> signing_time(const nav::Element& root) {
   return invoice::format_datetime(issued, kSigningTimeFormat);
 }
 
-}  // namespace
+// The certificate must carry the signer's own public key (checked when the signer was made).
+Result<void, SigningError> check_key(const InvoiceSigner& signer) {
+  const auto& mismatch = signer.certificate_values().key_mismatch;
+  if (mismatch) return Err(invalid_input(*mismatch));
+  return {};
+}
 
-Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                   const SigningHooks& hooks, std::optional<std::string> invoice_hash) {
-  // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
-  // the splice: each of those would load this same text under the same limits again.
-  ScratchDocument input(ScratchDocument::Slot::Input);
-  auto loaded = input.load(xml);
-  if (!loaded) return Err(xml_error(loaded.error().to_string()));
-  const xml::Document& doc = input.tree();
+// What one signing writes only for itself: each thread keeps these buffers, with their
+// capacity, from one signing to the next.
+thread_local std::string kept_properties_text;
+thread_local fragments::SigningFragments kept_rendered;
 
-  // 2. The certificate must carry the signer's own public key.
-  ZQ_ASSIGN_OR_RETURN(auto certificate_der, signer.certificate_der());
-  const auto spki = signer.certificate().subject_public_key_info();
-  auto point = crypto::decode_secp256k1_spki(spki);
-  if (!point) return Err(invalid_input(point.error().to_string()));
-  if (!(*point == signer.public_point())) return Err(invalid_input(msg::kKeyMismatch));
-
-  // 3. Existing signing structures.
-  auto owned = fragments::owned(doc);
-  if (!owned) return Err(invalid_input(owned.error()));
-  const nav::Element root(doc, doc.document_element());
-  if (owned->extension) {
-    ZQ_TRY(check_existing_signature(root, certificate_der));
-  }
-
-  // 4. Signing time.
-  ZQ_ASSIGN_OR_RETURN(auto time, signing_time(root));
-
-  // 5 to 13. The signature values.
-  if (!invoice_hash) {
-    ZQ_ASSIGN_OR_RETURN(auto computed, invoice_hash_base64_from_document(doc));
-    invoice_hash = std::move(computed);
-  }
-  ZQ_ASSIGN_OR_RETURN(auto signature, sign_hash(signer.private_key(), *invoice_hash));
-  ZQ_ASSIGN_OR_RETURN(auto cert_hash, certificate_hash_base64(signer.certificate()));
-  auto [issuer, serial] = issuer_and_serial(signer.certificate());
-  const std::string properties_xml = signed_properties_xml(time, cert_hash, issuer, serial);
-  std::string public_key = crypto::base64_encode(spki);
-  std::string properties_hash = signed_properties_hash_base64(properties_xml);
-  ZQ_ASSIGN_OR_RETURN(auto certificate_signature, certificate_signature_base64(signer.certificate()));
+// Steps 5 to 18, once the unsigned text has been read and its invoice hash and signing time
+// are known: `qr_fields()` gives the QR code's document values (tags 1 to 5) and
+// `splice(rendered)` the text with the rendered structures in it, or the splicer's text.
+template <class QrFields, class Splice>
+Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::string invoice_hash, std::string time,
+                                             QrFields&& qr_fields, Splice&& splice, const SigningHooks& hooks) {
+  const CertificateValues& certificate = signer.certificate_values();
+  ZQ_ASSIGN_OR_RETURN(auto signature, sign_hash(signer.private_key(), invoice_hash));
+  std::string& properties_text = kept_properties_text;
+  properties_text.clear();
+  append_signed_properties(properties_text, {time, certificate.hash, certificate.issuer, certificate.serial},
+                           Declarations::Own);
+  std::string properties_hash = signed_properties_hash_base64(properties_text);
+  if (!certificate.signature_base64) return Err(certificate.signature_base64.error());
 
   SignedBundle bundle;
   bundle.properties = SignedProperties{
-      .invoice_hash = std::move(*invoice_hash),
+      .invoice_hash = std::move(invoice_hash),
       .signature = std::move(signature),
-      .public_key = std::move(public_key),
-      .issuer = std::move(issuer),
-      .serial = std::move(serial),
-      .cert_hash = std::move(cert_hash),
+      .public_key = certificate.public_key_base64,
+      .issuer = certificate.issuer,
+      .serial = certificate.serial,
+      .cert_hash = certificate.hash,
       .signed_props_hash = std::move(properties_hash),
       .signing_time = std::move(time),
-      .zatca_key_signature = std::move(certificate_signature),
+      .zatca_key_signature = *certificate.signature_base64,
   };
   const SignedProperties& p = bundle.properties;
 
   // 14. QR code from the document's fields and the signing values.
-  auto payload = qr::QrPayload::from_document(doc);
+  Result<qr::QrPayload, invoice::QrCodeError> payload = qr_fields();
   if (!payload) return Err(SigningError(std::move(payload).error()));
-  const crypto::der::Bytes certificate_signature_bytes = signer.certificate().signature_value().bytes;
   auto qr_code = std::move(*payload)
-                     .with_signing_parts(p.invoice_hash, p.signature, std::vector<std::uint8_t>(spki.begin(), spki.end()),
-                                         std::vector<std::uint8_t>(certificate_signature_bytes.begin(),
-                                                                   certificate_signature_bytes.end()))
+                     .with_signing_parts(p.invoice_hash, p.signature, certificate.public_key, certificate.signature)
                      .encode();
   if (!qr_code) return Err(SigningError(std::move(qr_code).error()));
   bundle.qr_code = std::move(*qr_code);
 
   // 15 to 17. Render the templates and splice them in.
-  const std::string certificate_base64 = crypto::base64_encode(certificate_der);
-  fragments::SigningFragments rendered;
+  fragments::SigningFragments& rendered = kept_rendered;
   fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
                                 .invoice_digest = p.invoice_hash,
                                 .signature_value = p.signature,
                                 .properties_digest = p.signed_props_hash,
-                                .certificate = certificate_base64,
+                                .certificate = certificate.base64,
                                 .qr_payload = bundle.qr_code},
                  rendered);
-  auto signed_text = fragments::apply_signature_fragments(doc, rendered);
+  Result<std::string, std::string> signed_text = splice(std::as_const(rendered));
   if (!signed_text) return Err(invalid_input(signed_text.error()));
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 
@@ -231,11 +216,66 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
   auto reloaded = output.load(*signed_text);
   if (!reloaded) return Err(xml_error(reloaded.error().to_string()));
   const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
-  auto verified = integrity::signing_postcondition(output.tree(), intended, certificate_der, bundle.qr_code);
+  auto verified = integrity::signing_postcondition(output.tree(), intended, certificate.der, bundle.qr_code);
   if (!verified) return Err(xml_error(verified.error()));
 
   bundle.xml = std::move(*signed_text);
   return bundle;
+}
+
+}  // namespace
+
+Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
+                                                   const SigningHooks& hooks) {
+  // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
+  // the splice: each of those would load this same text under the same limits again.
+  ScratchDocument input(ScratchDocument::Slot::Input);
+  auto loaded = input.load(xml);
+  if (!loaded) return Err(xml_error(loaded.error().to_string()));
+  const xml::Document& doc = input.tree();
+
+  // 2. The certificate must carry the signer's own public key.
+  ZQ_TRY(check_key(signer));
+
+  // 3. Existing signing structures.
+  auto owned = fragments::owned(doc);
+  if (!owned) return Err(invalid_input(owned.error()));
+  const nav::Element root(doc, doc.document_element());
+  if (owned->extension) {
+    ZQ_TRY(check_existing_signature(root, signer.certificate_values().der));
+  }
+
+  // 4. Signing time.
+  ZQ_ASSIGN_OR_RETURN(auto time, signing_time(root));
+
+  // 5 to 18.
+  ZQ_ASSIGN_OR_RETURN(auto invoice_hash, invoice_hash_base64_from_document(doc));
+  return sign_read(
+      signer, std::move(invoice_hash), std::move(time), [&] { return qr::QrPayload::from_document(doc); },
+      [&](const fragments::SigningFragments& rendered) { return fragments::apply_signature_fragments(doc, rendered); },
+      hooks);
+}
+
+Result<SignedBundle, SigningError> sign_written_bundle(const InvoiceSigner& signer, std::string_view xml,
+                                                       const xml::SigningRecord& record, std::string invoice_hash,
+                                                       const SigningHooks& hooks) {
+  // 2. The certificate must carry the signer's own public key.
+  ZQ_TRY(check_key(signer));
+  // 3 and 4. The writer writes no signing structure, so the signing time is the issue
+  // timestamp, checked as the text path checks the document's.
+  ZQ_ASSIGN_OR_RETURN(auto issued, checked_issue_timestamp(text::trim_whitespace(record.issue_date),
+                                                           text::trim_whitespace(record.issue_time)));
+  std::string time = invoice::format_datetime(issued, kSigningTimeFormat);
+
+  // 5 to 18.
+  const auto qr_fields = [&] {
+    return qr::QrPayload::from_document_texts({record.seller_name, record.seller_vat, record.issue_date,
+                                               record.issue_time, record.payable_amount, record.tax_amount});
+  };
+  const auto splice = [&](const fragments::SigningFragments& rendered) -> Result<std::string, std::string> {
+    return fragments::insert_signature_fragments(xml, record.extensions_at, record.references_end, rendered);
+  };
+  return sign_read(signer, std::move(invoice_hash), std::move(time), qr_fields, splice, hooks);
 }
 
 Result<std::string, SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml) {

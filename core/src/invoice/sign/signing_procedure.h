@@ -1,17 +1,20 @@
 // The signing procedure: an unsigned (or already signed) UBL invoice text in, the signed
 // document out.
 //
-// `sign_xml_bundle` loads the text once under the standard limits to check the signer's key
-// against its certificate, to check any signing structures the document already holds (only
-// this library's own shape is accepted, and an existing signature must be an unfilled
-// template or one made with the same certificate) and to fix the signing time: the one an
-// existing signature carries, so signing again keeps it, else the document's IssueDate "T"
-// IssueTime. The issue date and time are checked on every signing, as the invoice reader
-// checks them and in their exact forms ("YYYY-MM-DD", "HH:MM:SS"), so that nothing is signed
-// that cannot be read back or fails its own QR check. Then, working on the text only, it computes the invoice hash, the ECDSA
-// signature, the certificate values and the signed properties, builds the QR code from the
+// `sign_xml_bundle` loads the text once under the standard limits, checks that the signer's
+// certificate carries its key (worked out when the signer was made), checks any signing
+// structures the document already holds (only this library's own shape is accepted, and an
+// existing signature must be an unfilled template or one made with the same certificate)
+// and fixes the signing time: the one an existing signature carries, so signing again keeps
+// it, else the document's IssueDate "T" IssueTime. The issue date and time are checked on
+// every signing, as the invoice reader checks them and in their exact forms ("YYYY-MM-DD",
+// "HH:MM:SS"), so that nothing is signed that cannot be read back or fails its own QR check.
+// Then it computes the invoice hash, the ECDSA signature and the signed properties (the
+// certificate's values were worked out with the signer), builds the QR code from the
 // document's fields and the signing values, renders the templates, splices them into the
-// text and re-verifies the result with the signing post-condition before handing it out.
+// text, loads the result and re-verifies it with the signing post-condition before handing
+// it out. `sign_written_bundle` does the same for a text the library wrote, from what the
+// writer recorded instead of a load of the text.
 //
 // Nothing reads a clock or a random source: one signer and one input text always give the
 // same bytes. Every failure is a SigningError whose diagnostic carries only its message;
@@ -40,6 +43,10 @@
 #include "invoice/sign/signed_properties.h"
 #include "invoice/sign/signing_error.h"
 #include "result.h"
+
+namespace zerqana::xml {
+struct SigningRecord;  // invoice_xml.h
+}  // namespace zerqana::xml
 
 namespace zerqana::sign {
 
@@ -79,12 +86,20 @@ struct SigningHooks {
   std::function<void(std::string&)> after_splice;
 };
 
-// The record and the signed text. `invoice_hash` is the invoice hash of `xml` when the
-// caller wrote the text and knows it (sign_invoice); otherwise it is computed from the
-// loaded text. Either way the post-condition recomputes it from the signed output.
+// The record and the signed text.
 Result<SignedBundle, invoice::SigningError> sign_xml_bundle(const InvoiceSigner& signer, std::string_view xml,
-                                                            const SigningHooks& hooks = {},
-                                                            std::optional<std::string> invoice_hash = std::nullopt);
+                                                            const SigningHooks& hooks = {});
+
+// The same for a text this library wrote, given what the writer recorded beside it: the
+// signing record and the invoice hash of its digest input (invoice_xml.h). Nothing is
+// loaded but the signed output, which the post-condition checks as always (it recomputes
+// the invoice hash); the key check, the issue timestamp check, the QR values and the
+// splice work from the record. The result, failures included, is the one sign_xml_bundle
+// gives for the same text.
+Result<SignedBundle, invoice::SigningError> sign_written_bundle(const InvoiceSigner& signer, std::string_view xml,
+                                                                const xml::SigningRecord& record,
+                                                                std::string invoice_hash,
+                                                                const SigningHooks& hooks = {});
 
 // The signed text alone; failures as sign_xml_bundle.
 Result<std::string, invoice::SigningError> sign_xml(const InvoiceSigner& signer, std::string_view xml);

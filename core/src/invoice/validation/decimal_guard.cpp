@@ -12,6 +12,9 @@ namespace {
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// What a frame's text buffer may keep between elements; amounts are a few dozen bytes.
+constexpr std::size_t kKeptTextBytes = 4'096;
+
 std::string_view strip_xml_space(std::string_view s) {
   while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
@@ -35,8 +38,16 @@ bool is_decimal_lexical(std::string_view text) {
   return i == text.size() && (int_digits > 0 || frac_digits > 0);
 }
 
+void DecimalGuard::reset() {
+  depth_ = 0;
+  diagnostics_.clear();
+}
+
 void DecimalGuard::after_element(const ElementStart& start) {
-  Frame& frame = frames_.emplace_back();
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& frame = frames_[depth_++];
+  frame.name.clear();
+  frame.text.clear();
   bool nil = start.xsi_nil.has_value() && xsi_nil_is_true(*start.xsi_nil);
   frame.guarded = start.decimal_typed && !nil;
   if (frame.guarded) {
@@ -52,16 +63,17 @@ void DecimalGuard::after_element(const ElementStart& start) {
 }
 
 void DecimalGuard::characters(std::string_view text) {
-  if (!frames_.empty() && frames_.back().guarded) frames_.back().text.append(text);
+  if (collecting()) frames_[depth_ - 1].text.append(text);
 }
 
 void DecimalGuard::after_end_element() {
-  if (frames_.empty()) throw std::logic_error("decimal guard: element end without an open frame");
-  Frame frame = std::move(frames_.back());
-  frames_.pop_back();
+  if (depth_ == 0) throw std::logic_error("decimal guard: element end without an open frame");
+  Frame& frame = frames_[--depth_];
   if (frame.guarded && !is_decimal_lexical(strip_xml_space(frame.text))) {
     diagnostics_.push_back(frame.name + std::string(kInvalidDecimalSuffix));
   }
+  // An outsized content is not kept for the rest of the thread's life.
+  if (frame.text.capacity() > kKeptTextBytes) std::string().swap(frame.text);
 }
 
 }  // namespace zerqana::validation

@@ -22,6 +22,7 @@ namespace zerqana::validation {
 
 // What the validator knows of an element once it has taken in the element's start.
 struct ElementStart {
+  // The element's name; needed, and so given, only when the element is decimal-typed.
   std::u16string_view namespace_uri;
   std::u16string_view local_name;
   // The element's type (after any xsi:type) is one of the four CCTS numeric types or
@@ -38,9 +39,12 @@ struct ElementStart {
 
 class DecimalGuard {
  public:
+  // Forgets the run so far but keeps its buffers, so that a thread's guard allocates
+  // nothing from one document to the next once they are large enough.
+  void reset();
   void after_element(const ElementStart& start);
   // Whether character data would be kept now (the innermost open element is guarded).
-  bool collecting() const { return !frames_.empty() && frames_.back().guarded; }
+  bool collecting() const { return depth_ != 0 && frames_[depth_ - 1].guarded; }
   // Character data of the innermost open element (entity references resolved).
   void characters(std::string_view text);
   // Throws std::logic_error when no element is open: the event order is broken.
@@ -55,7 +59,10 @@ class DecimalGuard {
     std::string text;  // collected only while guarded
     bool guarded = false;
   };
+  // The open elements are frames_[0, depth_); the frames above keep their capacity for
+  // the next elements.
   std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
   std::vector<std::string> diagnostics_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "invoice/validation/business_rules/xml.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/validation/schema_stage.h"
+#include "invoice/xml/document.h"
 #include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "invoice/xml/nav.h"
 
 namespace zerqana::validation::zatca {
@@ -52,12 +55,54 @@ rules::EvaluationInstant instant_of(const OffsetDateTime& t) {
   return rules::EvaluationInstant{local - t.offset_seconds, t.nanosecond, t.offset_seconds};
 }
 
+// The schema stage takes the run's tree for the loader's verdict under the standard limits.
+constexpr bool same_limits(const xml::XmlLimits& a, const xml::XmlLimits& b) {
+  return a.max_bytes == b.max_bytes && a.max_elements == b.max_elements && a.max_depth == b.max_depth &&
+         a.max_dom_nodes == b.max_dom_nodes;
+}
+static_assert(same_limits(rules::EvaluationLimits::standard().xml_limits(), xml::XmlLimits::standard()));
+
+// The tree a run loads into. Each thread keeps the tree's arenas from one run to the next:
+// freed after every run, they would hand the top of the heap back to the system for the
+// next run to fault in again, which costs more than filling them. The arenas of a text
+// above kKeptTreeTextBytes are not kept, so that a thread does not hold on to the memory
+// of the largest document it ever met. A nested run on the same thread finds no tree kept
+// and starts from an empty one.
+constexpr std::size_t kKeptTreeTextBytes = 1'048'576;
+thread_local xml::Document t_kept_tree;
+
+class RunTree {
+ public:
+  RunTree() : tree_(std::move(t_kept_tree)) { tree_.clear(); }
+  ~RunTree() {
+    if (loaded_bytes_ > kKeptTreeTextBytes) return;
+    tree_.clear();  // keeps no view of a text that is about to go
+    t_kept_tree = std::move(tree_);
+  }
+  RunTree(const RunTree&) = delete;
+  RunTree& operator=(const RunTree&) = delete;
+
+  Result<void, xml::XmlError> load(std::string_view text, const xml::XmlLimits& limits) {
+    loaded_bytes_ = text.size();
+    auto loaded = xml::lexical::document_reusing(text, limits, std::move(tree_));
+    if (!loaded) return Err(std::move(loaded).error());
+    tree_ = std::move(loaded).value();
+    return {};
+  }
+  const xml::Document& tree() const noexcept { return tree_; }
+
+ private:
+  xml::Document tree_;
+  std::size_t loaded_bytes_ = 0;
+};
+
 // Everything one run shares between its steps.
 struct Run {
   std::string_view text;
   const ZatcaValidationOptions& options;
   ZatcaValidationReport report;
   const rules::EvaluationLimits limits = rules::EvaluationLimits::standard();
+  RunTree tree;
   std::optional<integrity::Xml> doc;
   std::optional<rules::XmlView> view;
 };
@@ -81,20 +126,19 @@ StepResult check_options(Run& run) {
 // The one load of the run; the rule engine's element view refuses what it cannot hold
 // before the schema stage spends time on it.
 StepResult load(Run& run) {
-  auto doc = xml::lexical::document_with_limits(run.text, run.limits.xml_limits());
-  if (!doc) {
-    const rules::FailureKind kind = rules::load_failure(doc.error());
+  if (auto loaded = run.tree.load(run.text, run.limits.xml_limits()); !loaded) {
+    const rules::FailureKind kind = rules::load_failure(loaded.error());
     return Err(fail(run, kind_of(kind), std::nullopt, kind.to_string()));
   }
-  auto view = rules::XmlView::from_document(*doc, run.limits);
+  auto view = rules::XmlView::from_document(run.tree.tree(), run.limits);
   if (!view) return Err(fail(run, kind_of(view.error()), std::nullopt, view.error().to_string()));
   run.view.emplace(std::move(view).value());
-  run.doc.emplace(integrity::Xml::adopt(std::move(doc).value()));
+  run.doc.emplace(integrity::Xml::borrow(run.tree.tree()));
   return Next::Continue;
 }
 
 StepResult schema(Run& run) {
-  auto outcome = validate_xml_invoice_report_from_str(run.text);
+  auto outcome = validate_xml_invoice_report_from_loaded(run.text, run.tree.tree());
   if (!outcome) {
     return Err(fail(run, ZatcaValidationErrorKind::Schema, ZatcaStage::Xsd,
                     outcome.error().to_string() + ": " + outcome.error().debug_string()));
@@ -269,7 +313,7 @@ ZatcaValidationError failure(ZatcaValidationReport report, ZatcaValidationErrorK
 
 Result<ZatcaValidationReport, ZatcaValidationError> validate_zatca_invoice_from_str(
     std::string_view text, const ZatcaValidationOptions& options) {
-  Run run{text, options, ZatcaValidationReport::initial(options.evaluated_at.value_or(now_utc())), {}, {}, {}};
+  Run run{text, options, ZatcaValidationReport::initial(options.evaluated_at.value_or(now_utc())), {}, {}, {}, {}};
   stage_of(run.report, ZatcaStage::Cen).provenance =
       StageProvenance{std::string(kCenStylesheet), std::string(kCenSha256)};
   stage_of(run.report, ZatcaStage::Ksa).provenance =

@@ -7,7 +7,8 @@
 //   previous_invoice_hash  the document's PIH reference against the caller's value
 //
 // The text is loaded once: the same tree feeds the element view of the rules and the
-// integrity checks of the last three stages. Findings are data; the run ends with a
+// integrity checks of the last three stages, and stands for the loader's verdict in the
+// schema stage. Each thread keeps the tree's arenas from one run to the next. Findings are data; the run ends with a
 // `ZatcaValidationError` (carrying the report as far as it got) only when a stage cannot
 // be evaluated at all or the options are invalid.
 //

@@ -247,6 +247,8 @@ struct DeclFacts {
   // Whether the declared type admits a decimal-typed xsi:type (decimal-typed, anyType or
   // anySimpleType); absent when the declaration names no type.
   std::optional<bool> admits_decimal;
+  // The declaration's local name is plain (plain_name_part).
+  bool plain_name = true;
 };
 
 // Element declarations by address, in one flat table: looked up once per element.
@@ -333,6 +335,7 @@ struct Adapter::Impl {
     }
     if (type == nullptr && xs_decl != nullptr) type = xs_decl->getTypeDefinition();
     DeclFacts facts;
+    facts.plain_name = plain_name_part(decl.getBaseName());
     facts.decimal_typed = decimal_typed(type);
     if (xs_decl != nullptr && xs_decl->getTypeDefinition() != nullptr) {
       const xc::XSTypeDefinition* declared = xs_decl->getTypeDefinition();
@@ -399,7 +402,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     ordinal_ = 0;
     elements_ = 0;
     comments_ = 0;
-    guard_ = DecimalGuard();
+    guard_.reset();
     open_.clear();
     bindings_.clear();
     errors_.clear();
@@ -463,7 +466,11 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
       notes.loader_may_refuse = true;
       throw StopAtBound{};
     }
-    if (!plain_name_part(prefix) || !plain_name_part(decl.getBaseName())) notes.loader_may_refuse = true;
+    const bool declared = decl.isDeclared();
+    const DeclFacts* facts = declared ? set_.decls.find(&decl) : nullptr;
+    // A declared element's name is its declaration's, whose plainness the compile knows.
+    const bool plain_local = facts != nullptr ? facts->plain_name : plain_name_part(decl.getBaseName());
+    if (!plain_name_part(prefix) || !plain_local) notes.loader_may_refuse = true;
 
     Open& open = open_.emplace_back();
     const XMLCh* nil = nullptr;
@@ -485,20 +492,20 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
       }
     }
 
-    const bool declared = decl.isDeclared();
     if (root) root_declared_ = declared;
     if (!declared) {
       met_undeclared_ = true;
       notes.root_validity_unknown = !options_->report_root_validity;
     }
-    const DeclFacts* facts = declared ? set_.decls.find(&decl) : nullptr;
 
     ElementStart start;
-    start.namespace_uri = view(parser_.getURIText(uri_id));
-    start.local_name = view(decl.getBaseName());
     const xc::XSTypeDefinition* xsi_type = type != nullptr ? resolve_type(type) : nullptr;
     start.xsi_type_found = xsi_type != nullptr;
     start.decimal_typed = start.xsi_type_found ? set_.decimal_typed(xsi_type) : facts != nullptr && facts->decimal_typed;
+    if (start.decimal_typed) {
+      start.namespace_uri = view(parser_.getURIText(uri_id));
+      start.local_name = view(decl.getBaseName());
+    }
     if (facts != nullptr) start.declared_type_admits_decimal = facts->admits_decimal;
 
     start.xsi_nil = nil_value(nil, start.decimal_typed);

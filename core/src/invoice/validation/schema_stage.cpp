@@ -152,28 +152,10 @@ Diagnostic message_only(std::string message) {
   return d;
 }
 
-}  // namespace
-
-Result<void, XmlValidationError> validate_xml_invoice_from_str(std::string_view text) {
-  Result<const Adapter*, std::string> adapter = shared_adapter();
-  if (!adapter || !plain_text(text)) return validate_xml_invoice_loaded_first(text);
-  ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
-  const RunNotes notes = run.notes;
-  if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {
-    return validate_xml_invoice_loaded_first(text);
-  }
-  if (notes.loader_may_refuse) {
-    Result<xml::Document, xml::XmlError> loaded = load(text);
-    if (!loaded) return Err(XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()}));
-  }
-  return verdict_of(std::move(run));
-}
-
-Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_view text) {
-  Result<xml::Document, xml::XmlError> loaded = load(text);
-  if (!loaded) return Err(XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()}));
-  std::vector<XsiNil> nils = xsi_nil_values(*loaded);
-
+// Validates a text the bounded loader has accepted, `loaded` being its tree: with the raw
+// xsi:nil values and the validator's own view of the document element's validity.
+Result<void, XmlValidationError> validate_accepted(std::string_view text, const xml::Document& loaded) {
+  std::vector<XsiNil> nils = xsi_nil_values(loaded);
   Result<const Adapter*, std::string> adapter = shared_adapter();
   if (!adapter) {
     return Err(XmlValidationError(XmlValidationError::SchemaParse{{message_only(adapter.error())}}));
@@ -181,26 +163,30 @@ Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_v
   return verdict_of((*adapter)->validate(text, RunOptions{&nils, true, kBounds}));
 }
 
-Result<void, XmlValidationError> verdict_of(ValidationOutcome outcome) {
-  if (outcome.reader_error) {
-    return Err(XmlValidationError(XmlValidationError::XmlParse{std::move(*outcome.reader_error)}));
+// The lazy order: the validator streams a plain text first, and the loader is asked only
+// when the run noted something it may refuse. `loaded` is the text's tree when the loader
+// has read it already (and then it is never asked again), else null.
+Result<void, XmlValidationError> validate_streaming_first(std::string_view text, const xml::Document* loaded) {
+  auto defined_order = [&]() -> Result<void, XmlValidationError> {
+    return loaded != nullptr ? validate_accepted(text, *loaded) : validate_xml_invoice_loaded_first(text);
+  };
+  Result<const Adapter*, std::string> adapter = shared_adapter();
+  if (!adapter || !plain_text(text)) return defined_order();
+  ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
+  const RunNotes notes = run.notes;
+  if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {
+    return defined_order();
   }
-  std::vector<Diagnostic> diagnostics;
-  diagnostics.reserve(outcome.validator_errors.size() + outcome.guard_diagnostics.size());
-  for (const SchemaIssue& issue : outcome.validator_errors) diagnostics.push_back(diagnostic_of(issue));
-  for (std::string& message : outcome.guard_diagnostics) diagnostics.push_back(message_only(std::move(message)));
-  if (diagnostics.empty()) {
-    if (outcome.root_valid) return {};
-    diagnostics.push_back(message_only(std::string(kNoValidRoot)));
+  if (notes.loader_may_refuse && loaded == nullptr) {
+    Result<xml::Document, xml::XmlError> tree = load(text);
+    if (!tree) return Err(XmlValidationError(XmlValidationError::XmlParse{tree.error().to_string()}));
   }
-  return Err(XmlValidationError(XmlValidationError::SchemaValidation{std::move(diagnostics)}));
+  return verdict_of(std::move(run));
 }
 
-Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from_str(
-    std::string_view text) {
+Result<XmlValidationReport, XmlValidationError> report_of(Result<void, XmlValidationError> checked) {
   XmlValidationReport report;
   report.layers = {FindingLayer::Xsd};
-  Result<void, XmlValidationError> checked = validate_xml_invoice_from_str(text);
   if (checked) return report;
   const auto* invalid = checked.error().get_if<XmlValidationError::SchemaValidation>();
   if (invalid == nullptr) return Err(std::move(checked.error()));
@@ -226,6 +212,48 @@ Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from
     report.findings.push_back(std::move(summary));
   }
   return report;
+}
+
+}  // namespace
+
+Result<void, XmlValidationError> validate_xml_invoice_from_str(std::string_view text) {
+  return validate_streaming_first(text, nullptr);
+}
+
+Result<void, XmlValidationError> validate_xml_invoice_from_loaded(std::string_view text,
+                                                                  const xml::Document& loaded) {
+  return validate_streaming_first(text, &loaded);
+}
+
+Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_view text) {
+  Result<xml::Document, xml::XmlError> loaded = load(text);
+  if (!loaded) return Err(XmlValidationError(XmlValidationError::XmlParse{loaded.error().to_string()}));
+  return validate_accepted(text, *loaded);
+}
+
+Result<void, XmlValidationError> verdict_of(ValidationOutcome outcome) {
+  if (outcome.reader_error) {
+    return Err(XmlValidationError(XmlValidationError::XmlParse{std::move(*outcome.reader_error)}));
+  }
+  std::vector<Diagnostic> diagnostics;
+  diagnostics.reserve(outcome.validator_errors.size() + outcome.guard_diagnostics.size());
+  for (const SchemaIssue& issue : outcome.validator_errors) diagnostics.push_back(diagnostic_of(issue));
+  for (std::string& message : outcome.guard_diagnostics) diagnostics.push_back(message_only(std::move(message)));
+  if (diagnostics.empty()) {
+    if (outcome.root_valid) return {};
+    diagnostics.push_back(message_only(std::string(kNoValidRoot)));
+  }
+  return Err(XmlValidationError(XmlValidationError::SchemaValidation{std::move(diagnostics)}));
+}
+
+Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from_str(
+    std::string_view text) {
+  return report_of(validate_xml_invoice_from_str(text));
+}
+
+Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from_loaded(
+    std::string_view text, const xml::Document& loaded) {
+  return report_of(validate_xml_invoice_from_loaded(text, loaded));
 }
 
 }  // namespace zerqana::validation

@@ -8,7 +8,9 @@
 // once; a text with a document type declaration, a foreign encoding or the like is loaded
 // first, so the validator never reads it. Two entry points: the plain check for the C
 // method Xml::validate, and the report form for the staged pipeline, in which schema
-// violations are findings of the xsd layer rather than an error.
+// violations are findings of the xsd layer rather than an error. Each has a form for a
+// text the caller has loaded already (the pipeline loads once for all its stages), which
+// gives the same result without loading the text again.
 //
 // Thread safety: callable from any thread at once; all threads share the process's
 // compiled set, each thread validates with its own validator, each call with its own
@@ -21,6 +23,7 @@
 #include "invoice/validation/report.h"
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/xml_validation_error.h"
+#include "invoice/xml/document.h"
 #include "result.h"
 
 namespace zerqana::validation {
@@ -43,6 +46,13 @@ Result<void, XmlValidationError> validate_xml_invoice_from_str(std::string_view 
 // validate_xml_invoice_from_str falls back to it and tests hold the two together.
 Result<void, XmlValidationError> validate_xml_invoice_loaded_first(std::string_view xml);
 
+// The same check of a text that the bounded loader has read already under the standard
+// limits (`loaded` is its tree; the text must still be alive): the loader's verdict is
+// known, so whatever the validator reports, the text is not loaded again. Gives what
+// validate_xml_invoice_from_str gives for that text.
+Result<void, XmlValidationError> validate_xml_invoice_from_loaded(std::string_view xml,
+                                                                  const xml::Document& loaded);
+
 // What a validation run found, as the stage's result: the validator's errors, then the
 // guard's diagnostics; with none of either, success only when the document element was
 // assessed valid.
@@ -51,5 +61,8 @@ Result<void, XmlValidationError> verdict_of(ValidationOutcome outcome);
 // The same check with schema violations as findings; the error is never SchemaValidation.
 Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from_str(
     std::string_view xml);
+// The report form of validate_xml_invoice_from_loaded, for a run that has loaded the text.
+Result<XmlValidationReport, XmlValidationError> validate_xml_invoice_report_from_loaded(
+    std::string_view xml, const xml::Document& loaded);
 
 }  // namespace zerqana::validation

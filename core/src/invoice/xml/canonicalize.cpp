@@ -1,6 +1,9 @@
 #include "invoice/xml/canonicalize.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -30,7 +33,7 @@ bool acceptable_namespace_uri(std::string_view uri) {
 
 // The canonical replacement of byte `c` in text or in an attribute value, or empty when it
 // is written as it is.
-std::string_view text_escape(char c) {
+constexpr std::string_view text_escape(char c) {
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
@@ -40,7 +43,7 @@ std::string_view text_escape(char c) {
   }
 }
 
-std::string_view attribute_escape(char c) {
+constexpr std::string_view attribute_escape(char c) {
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
@@ -52,18 +55,71 @@ std::string_view attribute_escape(char c) {
   }
 }
 
+// Which bytes `escape` replaces, as a table: the scan for the next one is the inner loop
+// of writing every text and value.
+template <std::string_view (*escape)(char)>
+constexpr std::array<bool, 256> escaped_bytes() {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = !escape(static_cast<char>(c)).empty();
+  return table;
+}
+
+// The bytes `escape` replaces, listed.
+struct ByteList {
+  std::array<std::uint8_t, 8> bytes{};
+  std::size_t count = 0;
+};
+template <std::string_view (*escape)(char)>
+constexpr ByteList escaped_list() {
+  ByteList list;
+  for (std::size_t c = 0; c < 256; ++c) {
+    if (!escape(static_cast<char>(c)).empty()) list.bytes[list.count++] = static_cast<std::uint8_t>(c);
+  }
+  return list;
+}
+
+// Whether any of the eight bytes of `word` is one that `escape` replaces (each is tested
+// with the usual zero-byte test on the word xor that byte repeated).
+template <std::string_view (*escape)(char)>
+bool word_has_escaped_byte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  static constexpr ByteList kList = escaped_list<escape>();
+  static_assert(kList.count > 0 && kList.count < kList.bytes.size());
+  std::uint64_t found = 0;
+  for (std::size_t k = 0; k < kList.count; ++k) {
+    const std::uint64_t x = word ^ (kOnes * kList.bytes[k]);
+    found |= (x - kOnes) & ~x & kHighs;
+  }
+  return found != 0;
+}
+
 // Appends `value` with `escape` applied, copying the runs between escaped bytes whole.
+// Runs of eight bytes with nothing to replace are passed over a word at a time.
 template <std::string_view (*escape)(char)>
 void append_escaped(std::string& out, std::string_view value) {
+  static constexpr std::array<bool, 256> kEscaped = escaped_bytes<escape>();
+  const std::size_t size = value.size();
   std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const std::string_view replacement = escape(value[i]);
-    if (replacement.empty()) continue;
-    out.append(value.data() + plain_from, i - plain_from);
-    out += replacement;
-    plain_from = i + 1;
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + i, sizeof word);
+      if (!word_has_escaped_byte<escape>(word)) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const std::size_t stop = std::min(size, i + sizeof(std::uint64_t));
+    for (; i < stop; ++i) {
+      if (!kEscaped[static_cast<unsigned char>(value[i])]) continue;
+      out.append(value.data() + plain_from, i - plain_from);
+      out += escape(value[i]);
+      plain_from = i + 1;
+    }
   }
-  out.append(value.data() + plain_from, value.size() - plain_from);
+  out.append(value.data() + plain_from, size - plain_from);
 }
 
 void append_text_escaped(std::string& out, std::string_view text) { append_escaped<text_escape>(out, text); }
@@ -82,13 +138,22 @@ void append_pi(std::string& out, const Document& doc, NodeId id) {
   out += "?>";
 }
 
-// Writes the whole document, or the document less the subtrees marked in `left_out`
-// (indexed by node id; empty when nothing is left out).
+// Whether the element could be a signing structure at all: most elements are told apart by
+// their local name alone, without the full check.
+bool may_be_excluded(const Document& doc, NodeId id) {
+  if (!doc.has_namespace(id)) return false;
+  const std::string_view local = doc.local_name(id);
+  return local == "UBLExtensions" || local == "Signature" || local == "AdditionalDocumentReference";
+}
+
+// Writes the whole document, or with `leave_out_signing` the document less the subtrees of
+// the signing structures below the document element (whose own case the caller handles).
+// Fails on a namespace declaration with a relative URI in what it writes.
 class Writer {
  public:
-  Writer(const Document& doc, const std::vector<bool>& left_out) : doc_(doc), left_out_(left_out) {}
+  Writer(const Document& doc, bool leave_out_signing) : doc_(doc), leave_out_signing_(leave_out_signing) {}
 
-  std::string run() {
+  Result<std::string, std::string> run() {
     out_.reserve(doc_.source().size());
     bool after_root = false;
     for (NodeId id = doc_.first_child(Document::kDocumentNode); id != kNoNode; id = doc_.next_sibling(id)) {
@@ -107,6 +172,7 @@ class Writer {
           break;
       }
     }
+    if (relative_namespace_) return Err(std::string(kRelativeNamespace));
     return std::move(out_);
   }
 
@@ -117,6 +183,14 @@ class Writer {
     return uri == nullptr ? std::string_view() : *uri;
   }
 
+  void append_attribute(const AttributeView& a) {
+    out_ += ' ';
+    out_ += a.qualified_name;
+    out_ += "=\"";
+    append_attribute_escaped(out_, a.value);
+    out_ += '"';
+  }
+
   void element(NodeId id) {
     const std::string_view qname = doc_.qualified_name(id);
     out_ += '<';
@@ -124,10 +198,12 @@ class Writer {
 
     // Namespace nodes that differ from the parent's, sorted by prefix (default first).
     const std::size_t mark = scope_.open();
-    std::vector<NamespaceBinding> rendered;
+    std::vector<NamespaceBinding>& rendered = rendered_;  // written before any child reuses it
+    rendered.clear();
     const std::size_t declarations = doc_.namespace_declaration_count(id);
     for (std::size_t i = 0; i < declarations; ++i) {
       const NamespaceBinding b = doc_.namespace_declaration(id, i);
+      if (!acceptable_namespace_uri(b.uri)) relative_namespace_ = true;
       if (b.prefix == "xml") continue;  // the xml binding is implied, never written
       if (in_scope(b.prefix) != b.uri) rendered.push_back(b);
     }
@@ -147,24 +223,24 @@ class Writer {
 
     // Attributes sorted by namespace URI (none first), then local name.
     const std::size_t count = doc_.attribute_count(id);
-    attributes_.clear();
-    for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
-    std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
-      return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
-    });
-    for (const AttributeView& a : attributes_) {
-      out_ += ' ';
-      out_ += a.qualified_name;
-      out_ += "=\"";
-      append_attribute_escaped(out_, a.value);
-      out_ += '"';
+    if (count == 1) {
+      append_attribute(doc_.attribute(id, 0));
+    } else if (count > 1) {
+      attributes_.clear();
+      for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
+      std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
+        return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
+      });
+      for (const AttributeView& a : attributes_) append_attribute(a);
     }
     out_ += '>';
 
     for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
       switch (doc_.kind(child)) {
         case NodeKind::Element:
-          if (left_out_.empty() || !left_out_[child]) element(child);
+          if (!leave_out_signing_ || !may_be_excluded(doc_, child) || !excluded(nav::Element(doc_, child))) {
+            element(child);
+          }
           break;
         case NodeKind::Text: append_text_escaped(out_, doc_.text(child)); break;
         case NodeKind::ProcessingInstruction: append_pi(out_, doc_, child); break;
@@ -178,10 +254,12 @@ class Writer {
   }
 
   const Document& doc_;
-  const std::vector<bool>& left_out_;
+  bool leave_out_signing_;
+  bool relative_namespace_ = false;
   std::string out_;
   NamespaceScope<std::string_view> scope_;
   std::vector<AttributeView> attributes_;
+  std::vector<NamespaceBinding> rendered_;
 };
 
 }  // namespace
@@ -195,63 +273,29 @@ bool excluded(const nav::Element& element) {
   return false;
 }
 
-namespace {
-
-// Canonical XML 1.1 of `doc` less the subtrees marked in `left_out` (see Writer).
-Result<std::string, std::string> canonical_without(const Document& doc, const std::vector<bool>& left_out) {
-  for (NodeId id = 0; id < doc.node_count();) {
-    if (!left_out.empty() && left_out[id]) {
-      id = doc.subtree_end(id);
-      continue;
-    }
-    if (doc.is_element(id)) {
-      const std::size_t declarations = doc.namespace_declaration_count(id);
-      for (std::size_t i = 0; i < declarations; ++i) {
-        if (!acceptable_namespace_uri(doc.namespace_declaration(id, i).uri)) {
-          return Err(std::string(kRelativeNamespace));
-        }
-      }
-    }
-    ++id;
-  }
-  return Writer(doc, left_out).run();
-}
-
-}  // namespace
-
-Result<std::string, std::string> canonical_xml11(const Document& doc) { return canonical_without(doc, {}); }
+Result<std::string, std::string> canonical_xml11(const Document& doc) { return Writer(doc, false).run(); }
 
 Result<std::string, std::string> prepare_invoice_digest_input(std::string_view text) {
-  auto loaded = lexical::document_with_limits(text, XmlLimits::standard());
-  if (!loaded) return Err(loaded.error().to_string());
-  return prepare_invoice_digest_input(*loaded);
+  lexical::ScratchTree scratch;
+  if (auto loaded = scratch.load(text, XmlLimits::standard()); !loaded) return Err(loaded.error().to_string());
+  return prepare_invoice_digest_input(scratch.tree());
 }
 
 Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc) {
-  // Outermost signing structures, in document order: an excluded element's subtree is
-  // skipped as a whole, so structures nested inside it get no edit of their own.
-  std::vector<bool> left_out;
-  std::vector<Edit> edits;
-  for (NodeId id = 0; id < doc.node_count();) {
-    if (doc.is_element(id) && excluded(nav::Element(doc, id))) {
-      if (left_out.empty()) left_out.resize(doc.node_count());
-      left_out[id] = true;
-      const ByteRange r = doc.range(id);
-      edits.push_back(Edit{std::string(kEmptyComment), r.start, r.end});
-      id = doc.subtree_end(id);
-    } else {
-      ++id;
-    }
+  // Each outermost signing structure is replaced by an empty comment. Inside the document
+  // element that comment loads as one comment node where the structure's subtree was, with
+  // every other node as before, and the canonical form omits comments: so the edited
+  // text's canonical form is this tree's with those subtrees left out, and the edited text
+  // need not be made and loaded again. Only a document element that is itself a signing
+  // structure leaves no element behind; that text is edited and loaded so that it fails as
+  // such a text fails.
+  const NodeId root = doc.document_element();
+  if (root == kNoNode || !may_be_excluded(doc, root) || !excluded(nav::Element(doc, root))) {
+    return Writer(doc, true).run();
   }
 
-  // Inside the document element, each replacement comment loads as one comment node where
-  // the structure's subtree was, with every other node as before, and the canonical form
-  // omits comments: so the edited text's canonical form is this tree's with those subtrees
-  // left out, and the edited text need not be made and loaded again. Only a document
-  // element that is itself a signing structure leaves no element behind; that text is
-  // edited and loaded so that it fails as such a text fails.
-  if (left_out.empty() || !left_out[doc.document_element()]) return canonical_without(doc, left_out);
-
+  std::vector<Edit> edits;
+  edits.push_back(Edit{std::string(kEmptyComment), doc.range(root).start, doc.range(root).end});
   ZQ_ASSIGN_OR_RETURN(auto applied, edit::apply(doc.source(), std::move(edits)));
   const std::string edited = std::move(applied);
   auto reloaded = lexical::document_with_limits(edited, XmlLimits::standard());

@@ -79,6 +79,9 @@ class Document {
     document_element_ = kNoNode;
   }
 
+  // Bytes of text the character arena holds without growing.
+  std::size_t arena_capacity() const noexcept { return chars_.capacity(); }
+
   std::size_t node_count() const noexcept { return nodes_.size(); }
   std::size_t element_count() const noexcept { return elements_.size(); }
   std::string_view source() const noexcept { return source_; }

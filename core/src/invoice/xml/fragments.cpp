@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "invoice/xml/edit.h"
@@ -203,6 +204,22 @@ std::string_view wrapper_name(std::string_view tag) {
   return tag.substr(0, stop == std::string_view::npos ? tag.size() : stop);
 }
 
+constexpr std::string_view kExtensionsStartTag = "<ext:UBLExtensions xmlns:ext=\"";
+constexpr std::string_view kExtensionsEndTag = "</ext:UBLExtensions>";
+
+// The ext:UBLExtensions a document without one gets, holding `extension`.
+void append_extensions(std::string& out, std::string_view extension) {
+  out += kExtensionsStartTag;
+  out += ns::kExt;
+  out += "\">";
+  out += extension;
+  out += kExtensionsEndTag;
+}
+
+std::size_t extensions_bytes(std::string_view extension) {
+  return kExtensionsStartTag.size() + ns::kExt.size() + 2 + extension.size() + kExtensionsEndTag.size();
+}
+
 }  // namespace
 
 nav::ChildElements children(const nav::Element& element, std::string_view namespace_uri,
@@ -355,11 +372,8 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
       insertions[at] += fragments.extension;
     }
   } else {
-    std::string container = "<ext:UBLExtensions xmlns:ext=\"";
-    container += ns::kExt;
-    container += "\">";
-    container += fragments.extension;
-    container += "</ext:UBLExtensions>";
+    std::string container;
+    append_extensions(container, fragments.extension);
     insertions[extensions_anchor] += container;
   }
 
@@ -388,6 +402,23 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
     }
   }
   return edit::apply(invoice_xml, std::move(edits));
+}
+
+std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t extensions_at,
+                                       std::size_t references_end, const SigningFragments& fragments) {
+  if (extensions_at > references_end || references_end > invoice_xml.size()) {
+    throw std::logic_error("signing offsets outside the invoice text");
+  }
+  std::string out;
+  out.reserve(invoice_xml.size() + extensions_bytes(fragments.extension) + fragments.qr_reference.size() +
+              fragments.signature.size());
+  out += invoice_xml.substr(0, extensions_at);
+  append_extensions(out, fragments.extension);
+  out += invoice_xml.substr(extensions_at, references_end - extensions_at);
+  out += fragments.qr_reference;
+  out += fragments.signature;
+  out += invoice_xml.substr(references_end);
+  return out;
 }
 
 Result<std::string, std::string> replace_exactly(std::string_view text, std::string_view placeholder,

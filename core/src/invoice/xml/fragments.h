@@ -110,6 +110,16 @@ Result<std::string, std::string> apply_signature_fragments(std::string_view invo
 // need not be loaded again (the text, doc.source(), must still be alive).
 Result<std::string, std::string> apply_signature_fragments(const Document& doc, const SigningFragments& fragments);
 
+// The three structures inserted into the text of an invoice that holds none of them and
+// none of the root's children of rank 0, where apply_signature_fragments inserts them: a
+// new ext:UBLExtensions holding the extension in front of the root's first child, which
+// begins at `extensions_at`, and the QR reference followed by the signature in front of the
+// child that begins at `references_end`, the first after the additional document
+// references (the writer records both offsets, invoice_xml.h). Offsets out of order or
+// past the text are a broken invariant (std::logic_error).
+std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t extensions_at,
+                                       std::size_t references_end, const SigningFragments& fragments);
+
 // `text` with every occurrence of `placeholder` replaced by `value`, or kPlaceholderCount
 // when it does not occur exactly `count` times (non-overlapping, left to right).
 Result<std::string, std::string> replace_exactly(std::string_view text, std::string_view placeholder,

@@ -105,6 +105,13 @@ void XmlWriter::use_canonical_storage(std::string storage) {
   if (storage.capacity() > canonical_.capacity()) canonical_.swap(storage);
 }
 
+void XmlWriter::use_text_storage(std::string storage) {
+  if (!writes_text_ || text_bytes_ != text_.size() || elements_ != 0) return fail(kMisusedWriter);
+  if (storage.capacity() <= text_.capacity()) return;
+  storage.assign(text_);
+  text_.swap(storage);
+}
+
 void XmlWriter::put(std::string_view bytes) {
   if (writes_text_) text_ += bytes;
   if (writes_canonical_) canonical_ += bytes;
@@ -176,6 +183,10 @@ void XmlWriter::start(std::string_view name) {
   if (!has_children_.empty()) {
     has_children_.back() = true;
     new_line(has_children_.size());
+  }
+  if (next_start_mark_ != nullptr) {
+    *next_start_mark_ = static_cast<std::size_t>(text_bytes_);
+    next_start_mark_ = nullptr;
   }
   put('<');
   put(name);

@@ -92,6 +92,9 @@ class XmlWriter {
   // Writes the canonical form into `storage` (emptied; its capacity is what is reused).
   // Only before anything is written.
   void use_canonical_storage(std::string storage);
+  // Writes the text form into `storage` likewise. Only before anything but the XML
+  // declaration is written.
+  void use_text_storage(std::string storage);
 
   // Opens an element; attributes may follow until the first text or child.
   void start(std::string_view name);
@@ -106,6 +109,10 @@ class XmlWriter {
 
   // <name>value</name>, or <name/> when `value` is empty.
   void text_element(std::string_view name, std::string_view value);
+
+  // Stores in `at` the offset in the text form at which the next start tag begins (its
+  // "<", after any indentation); `at` must outlive that start tag.
+  void mark_next_start(std::size_t& at) { next_start_mark_ = &at; }
 
   // The finished document, or the first failure met (also kMisusedWriter while an element
   // is still open). The bounds are the loader's, less the room that signing adds
@@ -157,6 +164,7 @@ class XmlWriter {
   std::uint64_t max_depth_ = 0;
   std::uint64_t text_nodes_ = 0;
   bool in_character_data_ = false;
+  std::size_t* next_start_mark_ = nullptr;
 };
 
 // A decimal written with exactly `decimals` digits after the point: further digits cut

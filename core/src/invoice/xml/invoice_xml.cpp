@@ -83,11 +83,20 @@ Decimal InvoiceXml::adjustment_rate() const {
   return Decimal();
 }
 
-void InvoiceXml::write(XmlWriter& out) const {
+void InvoiceXml::write(XmlWriter& out, SigningRecord* signing) const {
   const auto& data = invoice_.data();
   const auto& totals = invoice_.totals();
   const std::string_view currency = data.currency.as_str();
   const InvoiceType& type = data.invoice_type;
+  if (signing != nullptr) {
+    // The values as the records below write them.
+    signing->issue_date = data.issue_datetime.date_str();
+    signing->issue_time = data.issue_datetime.time_str();
+    signing->seller_name = data.seller.name();
+    signing->seller_vat = data.seller.vat_id().as_str();
+    signing->payable_amount = FixedPrecision{totals.payable_amount, kAmountDecimals}.to_string();
+    signing->tax_amount = FixedPrecision{totals.tax_amount, kAmountDecimals}.to_string();
+  }
 
   out.start(nav::kInvoiceRootName);
   out.attribute("xmlns", ns::kInvoice);
@@ -95,6 +104,7 @@ void InvoiceXml::write(XmlWriter& out) const {
   out.attribute("xmlns:cbc", ns::kCbc);
   out.attribute("xmlns:ext", ns::kExt);
 
+  if (signing != nullptr) out.mark_next_start(signing->extensions_at);
   out.text_element("cbc:ProfileID", kProfileId);
   out.text_element("cbc:ID", data.id);
   out.text_element("cbc:UUID", data.uuid);
@@ -108,6 +118,7 @@ void InvoiceXml::write(XmlWriter& out) const {
   const std::string counter = std::to_string(data.invoice_counter);
   AdditionalDocumentReferenceXml{AdditionalDocumentReferenceXml::Kind::Icv, counter}.write(out);
   AdditionalDocumentReferenceXml{AdditionalDocumentReferenceXml::Kind::Pih, data.previous_invoice_hash}.write(out);
+  if (signing != nullptr) out.mark_next_start(signing->references_end);
   AccountingSupplierPartyXml{data.seller}.write(out);
   AccountingCustomerPartyXml{data.buyer}.write(out);
   PaymentMeansSer{data.payment_means_code, instruction_note(type)}.write(out);
@@ -149,13 +160,14 @@ constexpr std::size_t kExpectedLineBytes = 1024;
 
 Result<WrittenXml, InvoiceXmlError> write_forms(const invoice::FinalizedInvoice& invoice,
                                                 std::optional<XmlFormat> format, XmlForms forms,
-                                                std::string canonical_storage = {}) {
+                                                WrittenXml storage = {}, SigningRecord* signing = nullptr) {
   ZQ_ASSIGN_OR_RETURN(auto document, InvoiceXml::from_invoice(invoice));
   XmlWriter out(format, forms);
-  if (forms != XmlForms::Text) out.use_canonical_storage(std::move(canonical_storage));
+  if (forms != XmlForms::Text) out.use_canonical_storage(std::move(storage.canonical));
+  if (forms != XmlForms::Canonical) out.use_text_storage(std::move(storage.text));
   const std::size_t lines = invoice.data().line_items.size();
   out.reserve(std::min<std::size_t>(kExpectedFixedBytes + lines * kExpectedLineBytes, kMaxDocumentBytes + 1));
-  document.write(out);
+  document.write(out, signing);
   return std::move(out).finish_forms();
 }
 
@@ -173,12 +185,16 @@ Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& inv
 
 Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
                                                      std::string storage) {
-  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Canonical, std::move(storage)));
+  ZQ_ASSIGN_OR_RETURN(auto written,
+                      write_forms(invoice, XmlFormat{}, XmlForms::Canonical, WrittenXml{{}, std::move(storage)}));
   return std::move(written.canonical);
 }
 
-Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice) {
-  return write_forms(invoice, XmlFormat{}, XmlForms::Both);
+Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                                WrittenXml storage) {
+  SigningRecord signing;
+  ZQ_ASSIGN_OR_RETURN(auto written, write_forms(invoice, XmlFormat{}, XmlForms::Both, std::move(storage), &signing));
+  return WrittenInvoice{std::move(written.text), std::move(written.canonical), std::move(signing)};
 }
 
 }  // namespace zerqana::xml

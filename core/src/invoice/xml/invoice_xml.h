@@ -43,8 +43,38 @@ Result<std::string, InvoiceXmlError> to_xml(const invoice::FinalizedInvoice& inv
 Result<std::string, InvoiceXmlError> to_digest_input(const invoice::FinalizedInvoice& invoice,
                                                      std::string storage = {});
 
-// The text of to_xml and the digest input of to_digest_input, in one pass.
-Result<WrittenXml, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice);
+// What signing would otherwise load the invoice text to find, recorded as the text is
+// written: where the signing structures go (fragments.h puts them in front of the first
+// child of their rank or higher) and the values that a reader of the text gets back from the
+// elements the QR code and the signing time are made of, exactly as they were written
+// (escaping undone, nothing trimmed). A written invoice holds no signing structure, so
+// that is all signing reads from it.
+struct SigningRecord {
+  // Offsets in the text: the start of the root's first child (cbc:ProfileID), where the
+  // extensions go, and the start of cac:AccountingSupplierParty, the first child that
+  // follows the additional document references, where the QR reference and the signature go.
+  std::size_t extensions_at = 0;
+  std::size_t references_end = 0;
+  std::string issue_date;      // cbc:IssueDate
+  std::string issue_time;      // cbc:IssueTime
+  std::string seller_name;     // the seller's cbc:RegistrationName
+  std::string seller_vat;      // the seller's cbc:CompanyID
+  std::string payable_amount;  // cbc:PayableAmount
+  std::string tax_amount;      // the first cac:TaxTotal's cbc:TaxAmount
+};
+
+// The text, its digest input and the signing record of one invoice.
+struct WrittenInvoice {
+  std::string text;
+  std::string canonical;
+  SigningRecord signing;
+};
+
+// The text of to_xml, the digest input of to_digest_input and the signing record, in one
+// pass. `storage` holds the strings the two texts are written into (their capacity is
+// reused; their content is dropped).
+Result<WrittenInvoice, InvoiceXmlError> to_xml_and_digest_input(const invoice::FinalizedInvoice& invoice,
+                                                                WrittenXml storage = {});
 
 // <cbc:InvoiceTypeCode name="0100000">388</cbc:InvoiceTypeCode>: the name is the
 // seven-character transaction code (sub type, then the five flags).
@@ -77,7 +107,9 @@ class InvoiceXml {
   // The lines' tax totals are summed here, so this is where a line can fail.
   static Result<InvoiceXml, InvoiceXmlError> from_invoice(const invoice::FinalizedInvoice& invoice);
 
-  void write(XmlWriter& out) const;
+  // Writes the document; with a `signing` record, also fills it in (its offsets are those
+  // of the text form).
+  void write(XmlWriter& out, SigningRecord* signing = nullptr) const;
 
  private:
   InvoiceXml(const invoice::FinalizedInvoice& invoice, std::vector<InvoiceLineXml> lines)

@@ -17,8 +17,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <memory>
 #include <new>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +46,9 @@ constexpr std::size_t kTypicalBytesPerNode = 20;
 // otherwise grow by copying several times per load.
 constexpr std::size_t kTypicalNodesPerElement = 2;
 constexpr std::size_t kTypicalNodesPerAttribute = 8;
+// Up to this many attributes on one tag, a repeated name is looked for pair by pair; more
+// are sorted, so that a hostile tag costs n log n.
+constexpr std::size_t kPairwiseAttributes = 8;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -130,6 +137,96 @@ bool is_tree_fault(XML_Error code) {
          code == XML_ERROR_MISPLACED_XML_PI || code == XML_ERROR_NO_ELEMENTS;
 }
 
+// Texts up to this long leave the parser and the builder's vectors to the thread for the
+// next load. What a longer (perhaps hostile) text made them grow to, a few tags with very
+// many attributes for instance, is given back instead of being held by the thread.
+constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
+
+// An Expat parser the calling thread keeps between parses: creating one costs about as
+// much as parsing a small document, and a reset keeps its buffers and tables. A parse
+// takes the thread's parser (or a new one when a parse on this thread holds it already)
+// and hands it back when it ends, unless it read a text longer than kKeptStateTextBytes.
+class KeptParser {
+ public:
+  explicit KeptParser(std::size_t text_bytes)
+      : parser_(std::exchange(kept().parser, nullptr)),
+        keep_(text_bytes <= kKeptStateTextBytes),
+        exceptions_(std::uncaught_exceptions()) {
+    if (parser_ == nullptr) {
+      parser_ = XML_ParserCreate("UTF-8");
+    } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
+      XML_ParserFree(parser_);
+      parser_ = XML_ParserCreate("UTF-8");
+    }
+    if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetHashSalt(parser_, next_salt());
+  }
+  // A parser left by an exception thrown through Expat's frames is not used again.
+  ~KeptParser() {
+    if (keep_ && std::uncaught_exceptions() == exceptions_ && kept().parser == nullptr) kept().parser = parser_;
+    else XML_ParserFree(parser_);
+  }
+  KeptParser(const KeptParser&) = delete;
+  KeptParser& operator=(const KeptParser&) = delete;
+
+  XML_Parser get() const noexcept { return parser_; }
+
+ private:
+  struct Holder {
+    XML_Parser parser = nullptr;
+    ~Holder() {
+      if (parser != nullptr) XML_ParserFree(parser);
+    }
+  };
+  static Holder& kept() {
+    thread_local Holder holder;
+    return holder;
+  }
+
+  // Expat salts its name tables against crafted collisions, by default from the system's
+  // random source at every parse, which costs a system call each time. Each thread draws
+  // one random base instead and varies it per parse; no salt repeats on a thread.
+  static unsigned long next_salt() {
+    thread_local unsigned long salt = [] {
+      std::random_device source;
+      return (static_cast<unsigned long>(source()) << 32) ^ source();
+    }();
+    salt += 0x9E3779B97F4A7C15ul;
+    return salt == 0 ? 1 : salt;  // zero asks Expat for a salt of its own
+  }
+
+  XML_Parser parser_;
+  bool keep_;
+  int exceptions_;
+};
+
+// Takes the calling thread's instance of `T` for one use, or a fresh one while another use
+// on this thread holds it; hands it back afterwards, so that its vectors keep their capacity
+// (after a text up to kKeptStateTextBytes long).
+template <class T>
+class Kept {
+ public:
+  explicit Kept(std::size_t text_bytes) : value_(std::move(slot())), keep_(text_bytes <= kKeptStateTextBytes) {
+    if (value_ == nullptr) value_ = std::make_unique<T>();
+  }
+  ~Kept() {
+    if (keep_ && slot() == nullptr) slot() = std::move(value_);
+  }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+
+  T& operator*() const noexcept { return *value_; }
+
+ private:
+  static std::unique_ptr<T>& slot() {
+    thread_local std::unique_ptr<T> kept;
+    return kept;
+  }
+
+  std::unique_ptr<T> value_;
+  bool keep_;
+};
+
 }  // namespace
 
 class TreeBuilder {
@@ -138,13 +235,16 @@ class TreeBuilder {
       : text_(text),
         limits_(limits),
         depth_bound_(std::min<std::uint64_t>(limits.max_depth, kMaxDepth)),
-        doc_(std::move(reuse)) {
+        doc_(std::move(reuse)),
+        workspace_(text.size()),
+        ws_(*workspace_) {
     doc_.clear();
   }
 
   Result<Document, XmlError> run() {
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
 
+    ws_.clear();
     reserve_arenas();
     // The XML namespace is bound everywhere; its URI sits at the start of the arena.
     xml_uri_ = intern(kXmlNamespace);
@@ -157,8 +257,8 @@ class TreeBuilder {
     open_.push_back(Document::kDocumentNode);
     last_child_.push_back(kNoNode);
 
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (parser == nullptr) throw std::bad_alloc();
+    const KeptParser kept_parser(text_.size());
+    XML_Parser parser = kept_parser.get();
     parser_ = parser;
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &TreeBuilder::on_start, &TreeBuilder::on_end);
@@ -174,7 +274,6 @@ class TreeBuilder {
     const XML_Status status = XML_Parse(parser, data, static_cast<int>(text_.size()), XML_TRUE);
     std::optional<XmlError> failure = std::move(error_);
     if (!failure && status != XML_STATUS_OK) failure = expat_failure(parser);
-    XML_ParserFree(parser);
     parser_ = nullptr;
     if (failure) return Err(std::move(*failure));
     if (tree_full_) return Err(XmlError::limit(kLimitDomNodes));
@@ -212,12 +311,14 @@ class TreeBuilder {
     close_text();
     const std::size_t tag_start = current_index();
     const std::size_t tag_end = tag_start + current_count();
+    attributes_.clear();
+    for (const XML_Char** a = atts; *a != nullptr; a += 2) attributes_.emplace_back(a[0], a[1]);
 
     // The element's own namespace declarations open its scope.
     scope_marks_.push_back(scope_.open());
     own_declarations_.clear();
-    for (const XML_Char** a = atts; *a != nullptr; a += 2) {
-      if (!declare(a[0], a[1])) return;
+    for (const auto& [attribute, value] : attributes_) {
+      if (!declare(attribute, value)) return;
     }
 
     // The element's name resolves in that scope.
@@ -230,7 +331,7 @@ class TreeBuilder {
     if (++elements_ > limits_.max_elements) return fail(XmlError::limit(kLimitElements));
     if (depth_ + 1 > depth_bound_) return fail(XmlError::limit(kLimitDepth));
 
-    if (!check_attributes(atts)) return;
+    if (!check_attributes()) return;
 
     ++depth_;
     NodeId id = kNoNode;
@@ -294,6 +395,7 @@ class TreeBuilder {
     pending_cdata_ = false;
     // Nothing else enters the arena while a text node is open, so it grows in place.
     Document::Node& node = doc_.nodes_[open_text_];
+    check_room(s.size());
     doc_.chars_.append(s);
     node.data.length += static_cast<std::uint32_t>(s.size());
     if (count != 0) node.end = static_cast<std::uint32_t>(index + count);
@@ -338,7 +440,9 @@ class TreeBuilder {
   // Records one attribute if it is a namespace declaration; false after a failure.
   bool declare(std::string_view name, std::string_view uri) {
     std::string_view prefix;
-    if (name == kXmlnsPrefix) {
+    if (name.substr(0, kXmlnsPrefix.size()) != kXmlnsPrefix) {
+      return true;
+    } else if (name == kXmlnsPrefix) {
       prefix = "";
     } else if (name.substr(0, 6) == "xmlns:") {
       prefix = name.substr(6);
@@ -367,7 +471,7 @@ class TreeBuilder {
     }
     const Document::NamespaceRec rec{intern(prefix), intern(uri)};
     own_declarations_.push_back(rec);
-    scope_.bind(prefix, rec);
+    scope_.bind(doc_.str(rec.prefix), rec);  // the arena's copy outlives the tag
     return true;
   }
 
@@ -386,11 +490,10 @@ class TreeBuilder {
 
   // Resolves the tag's attributes into pending_ and refuses an unbound prefix or a
   // repeated expanded name, whichever comes first in source order.
-  bool check_attributes(const XML_Char** atts) {
+  bool check_attributes() {
     pending_.clear();
     std::optional<std::size_t> unbound;  // index in pending_ order of the first unbound prefix
-    for (const XML_Char** a = atts; *a != nullptr; a += 2) {
-      const std::string_view name = a[0];
+    for (const auto& [name, value] : attributes_) {
       if (name == kXmlnsPrefix || name.substr(0, 6) == "xmlns:") continue;
       const auto prefix_length = qname_prefix_length(name);
       if (!prefix_length) {
@@ -400,7 +503,7 @@ class TreeBuilder {
       PendingAttribute p;
       p.qname = name;
       p.prefix_length = *prefix_length;
-      p.value = a[1];
+      p.value = value;
       if (*prefix_length != 0) {
         const Document::NamespaceRec* binding = lookup(name.substr(0, *prefix_length));
         if (binding == nullptr) {
@@ -416,14 +519,24 @@ class TreeBuilder {
     // The first attribute whose expanded name repeats an earlier one.
     const std::size_t checked = unbound ? *unbound : pending_.size();
     std::optional<std::size_t> duplicate;
-    if (checked > 1) {
-      std::vector<std::size_t> order(checked);
+    auto key = [this](std::size_t i) {
+      const PendingAttribute& p = pending_[i];
+      const std::string_view local = p.prefix_length == 0 ? p.qname : p.qname.substr(p.prefix_length + 1);
+      return std::pair<std::string_view, std::string_view>(doc_.str(p.ns_uri), local);
+    };
+    if (checked > 1 && checked <= kPairwiseAttributes) {
+      for (std::size_t k = 1; k < checked && !duplicate; ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+          if (key(j) == key(k)) {
+            duplicate = k;
+            break;
+          }
+        }
+      }
+    } else if (checked > 1) {
+      std::vector<std::size_t>& order = order_;
+      order.resize(checked);
       for (std::size_t i = 0; i < checked; ++i) order[i] = i;
-      auto key = [this](std::size_t i) {
-        const PendingAttribute& p = pending_[i];
-        const std::string_view local = p.prefix_length == 0 ? p.qname : p.qname.substr(p.prefix_length + 1);
-        return std::pair<std::string_view, std::string_view>(doc_.str(p.ns_uri), local);
-      };
       std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
       for (std::size_t k = 1; k < order.size(); ++k) {
         if (key(order[k]) == key(order[k - 1]) && (!duplicate || order[k] < *duplicate)) duplicate = order[k];
@@ -484,7 +597,14 @@ class TreeBuilder {
     pending_cdata_ = false;
   }
 
+  // The namespace scope holds views of the arena, so it must never move: reserve_arenas
+  // sized it for the whole text.
+  void check_room(std::size_t bytes) const {
+    if (doc_.chars_.size() + bytes > doc_.chars_.capacity()) throw std::logic_error("XML arena sized too small");
+  }
+
   StrRef intern(std::string_view s) {
+    check_room(s.size());
     StrRef r{static_cast<std::uint32_t>(doc_.chars_.size()), static_cast<std::uint32_t>(s.size())};
     doc_.chars_.append(s);
     return r;
@@ -520,6 +640,28 @@ class TreeBuilder {
     return XmlError::invalid_xml(std::move(message));
   }
 
+  // The builder's working vectors, kept by each thread from one load to the next.
+  struct Workspace {
+    std::vector<NodeId> open;        // document node, then open elements (kNoNode: not in the tree)
+    std::vector<NodeId> last_child;  // last child so far of each entry of open
+    NamespaceScope<Document::NamespaceRec> scope;
+    std::vector<std::size_t> scope_marks;                  // scope mark of each open element
+    std::vector<Document::NamespaceRec> own_declarations;  // of the start tag being read
+    std::vector<PendingAttribute> pending;                 // its attributes, resolved
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;  // its attributes as Expat gives them
+    std::vector<std::size_t> order;  // attribute indexes, sorted to find a repeated name
+
+    void clear() noexcept {
+      open.clear();
+      last_child.clear();
+      scope.clear();
+      scope_marks.clear();
+      own_declarations.clear();
+      pending.clear();
+      attributes.clear();
+    }
+  };
+
   std::string_view text_;
   XmlLimits limits_;
   std::uint64_t depth_bound_;
@@ -529,17 +671,22 @@ class TreeBuilder {
   std::uint64_t elements_ = 0;
   std::uint64_t depth_ = 0;
   bool tree_full_ = false;
-  std::vector<NodeId> open_;        // document node, then open elements (kNoNode: not in the tree)
-  std::vector<NodeId> last_child_;  // last child so far of each entry of open_
   NodeId open_text_ = kNoNode;
   bool pending_cdata_ = false;
   std::size_t cdata_start_ = 0;
   StrRef xml_uri_;
-  NamespaceScope<Document::NamespaceRec> scope_;
-  std::vector<std::size_t> scope_marks_;              // scope mark of each open element
-  std::vector<Document::NamespaceRec> own_declarations_;  // of the start tag being read
-  std::vector<PendingAttribute> pending_;
+  Kept<Workspace> workspace_;
+  Workspace& ws_;
+  std::vector<NodeId>& open_ = ws_.open;
+  std::vector<NodeId>& last_child_ = ws_.last_child;
+  NamespaceScope<Document::NamespaceRec>& scope_ = ws_.scope;
+  std::vector<std::size_t>& scope_marks_ = ws_.scope_marks;
+  std::vector<Document::NamespaceRec>& own_declarations_ = ws_.own_declarations;
+  std::vector<PendingAttribute>& pending_ = ws_.pending;
+  std::vector<std::pair<std::string_view, std::string_view>>& attributes_ = ws_.attributes;
+  std::vector<std::size_t>& order_ = ws_.order;
 };
+
 
 namespace lexical {
 
@@ -558,16 +705,39 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
 
 namespace {
 
-// Frees the parser whichever way the stream returns.
-struct ParserHandle {
-  XML_Parser parser;
-  explicit ParserHandle(XML_Parser p) : parser(p) {}
-  ~ParserHandle() {
-    if (parser != nullptr) XML_ParserFree(parser);
+constexpr std::size_t kKeptTrees = 2;
+
+std::vector<Document>& kept_trees() {
+  thread_local std::vector<Document> trees;
+  return trees;
+}
+
+}  // namespace
+
+ScratchTree::ScratchTree() {
+  std::vector<Document>& kept = kept_trees();
+  if (kept.empty()) return;
+  tree_ = std::move(kept.back());
+  kept.pop_back();
+}
+
+ScratchTree::~ScratchTree() {
+  tree_.clear();  // no view of a text that is about to go stays behind
+  std::vector<Document>& kept = kept_trees();
+  if (kept.size() < kKeptTrees && tree_.arena_capacity() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
+}
+
+Result<void, XmlError> ScratchTree::load(std::string_view text, const XmlLimits& limits) {
+  auto loaded = document_reusing(text, limits, std::move(tree_));
+  if (!loaded) {
+    tree_.clear();  // what the move left behind, emptied: never a stale document element
+    return Err(std::move(loaded).error());
   }
-  ParserHandle(const ParserHandle&) = delete;
-  ParserHandle& operator=(const ParserHandle&) = delete;
-};
+  tree_ = std::move(loaded).value();
+  return {};
+}
+
+namespace {
 
 // Hands Expat's callbacks on to an EventHandler; a handler's false stops the parser.
 class EventStream {
@@ -673,9 +843,8 @@ class EventStream {
 }  // namespace
 
 Result<void, std::string> stream_events(std::string_view fragment, EventHandler& handler) {
-  ParserHandle handle(XML_ParserCreate("UTF-8"));
-  if (handle.parser == nullptr) throw std::bad_alloc();
-  return EventStream(handle.parser, fragment, handler).run();
+  const KeptParser parser(fragment.size());
+  return EventStream(parser.get(), fragment, handler).run();
 }
 
 }  // namespace lexical

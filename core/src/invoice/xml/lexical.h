@@ -13,9 +13,14 @@
 // namespace bookkeeping: qualified names and xmlns attributes arrive as written, line ends
 // in text, comments and attribute values already normalised and references resolved.
 //
+// Each thread keeps its Expat parser and the loader's working memory from one load to the
+// next (not after a text over 256 KiB), so that a thread loading invoice after invoice does
+// not allocate them again; a load never sees anything of the one before.
+//
 // Thread safety: reentrant; loads of different texts may run at the same time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +40,31 @@ Result<Document, XmlError> document_with_limits(std::string_view text, const Xml
 // the returned tree keeps: a caller that loads one text after another hands the previous
 // tree back in and allocates nothing once the arenas are large enough.
 Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimits& limits, Document reuse);
+
+// A tree the calling thread keeps from one load to the next, for callers that load text
+// after text and are done with each tree before the next: the arenas keep their capacity,
+// so loading allocates nothing once they are large enough. A ScratchTree takes one of the
+// thread's kept trees (or an empty one) and hands it back, emptied, when it goes; a few are
+// kept, none whose arenas grew past kKeptTreeBytes. Any number may be alive at once.
+//
+// Thread safety: a ScratchTree belongs to the thread that made it.
+class ScratchTree {
+ public:
+  static constexpr std::size_t kKeptTreeBytes = std::size_t{1} << 20;
+
+  ScratchTree();
+  ~ScratchTree();
+  ScratchTree(const ScratchTree&) = delete;
+  ScratchTree& operator=(const ScratchTree&) = delete;
+
+  // Loads `text` as document_with_limits does; the text must outlive the tree's use. After
+  // a failure the tree is empty.
+  Result<void, XmlError> load(std::string_view text, const XmlLimits& limits);
+  const Document& tree() const noexcept { return tree_; }
+
+ private:
+  Document tree_;
+};
 
 // The receiver of `stream_events`. Each call returns false to stop the stream there.
 class EventHandler {

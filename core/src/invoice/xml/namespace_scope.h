@@ -1,17 +1,22 @@
 // NamespaceScope: the prefix bindings in force while a document is walked in order.
 //
-// Each prefix maps to a stack of bindings, so a lookup costs one hash probe however many
-// declarations are open, and closing an element undoes exactly the bindings it made.
-// A document with very many declarations therefore cannot make resolution quadratic.
+// Each prefix heads a chain of its bindings, innermost first, found through an
+// open-addressing table, so a lookup costs one probe sequence however many declarations
+// are open, and closing an element undoes exactly the bindings it made. A document with
+// very many declarations therefore cannot make resolution quadratic. The table keeps the
+// prefixes as views: a bound prefix's bytes must stay alive and unchanged until the scope
+// is cleared or destroyed (the walkers bind prefixes held by the tree they read or build).
+// The table's hash is seeded per process, so no text can make lookups slow.
+// `clear` empties the scope but keeps its memory, so one scope serves walk after walk
+// without allocating.
 //
 // Thread safety: a plain value; one walk owns one scope.
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <string>
+#include <cstdint>
+#include <random>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zerqana::xml {
@@ -21,34 +26,107 @@ class NamespaceScope {
  public:
   // Binds `prefix` (empty for the default namespace) until the matching close().
   void bind(std::string_view prefix, Binding binding) {
-    auto it = bound_.find(prefix);
-    if (it == bound_.end()) it = bound_.emplace(std::string(prefix), std::vector<Binding>()).first;
-    it->second.push_back(std::move(binding));
-    undo_.push_back(&it->second);
+    if ((prefixes_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[find(prefix)];
+    if (slot.head == kEmptySlot) {
+      slot.prefix = prefix;
+      slot.head = kUnbound;
+      ++prefixes_;
+    }
+    entries_.push_back(Entry{std::move(binding), static_cast<std::uint32_t>(&slot - slots_.data()), slot.head});
+    slot.head = static_cast<std::uint32_t>(entries_.size() - 1);
   }
   // Marks the start of one element's bindings.
-  std::size_t open() const noexcept { return undo_.size(); }
+  std::size_t open() const noexcept { return entries_.size(); }
   // Drops every binding made since `mark`.
   void close(std::size_t mark) {
-    while (undo_.size() > mark) {
-      undo_.back()->pop_back();
-      undo_.pop_back();
+    while (entries_.size() > mark) {
+      const Entry& e = entries_.back();
+      slots_[e.slot].head = e.previous;
+      entries_.pop_back();
     }
   }
   // The innermost binding of `prefix`, or nullptr.
   const Binding* lookup(std::string_view prefix) const {
-    auto it = bound_.find(prefix);
-    if (it == bound_.end() || it->second.empty()) return nullptr;
-    return &it->second.back();
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t head = slots_[find(prefix)].head;
+    if (head == kEmptySlot || head == kUnbound) return nullptr;
+    return &entries_[head].binding;
+  }
+  // Forgets every binding and prefix. The memory is kept for the next walk unless a
+  // document with unusually many prefixes made the table large.
+  void clear() noexcept {
+    entries_.clear();
+    prefixes_ = 0;
+    if (slots_.size() > kKeptSlots) {
+      slots_ = {};
+      entries_.shrink_to_fit();
+      return;
+    }
+    for (Slot& s : slots_) s = Slot{};
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  // A slot's head: the index of the prefix's innermost binding, kUnbound when the prefix
+  // has no binding open, kEmptySlot for a slot no prefix has used.
+  static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kUnbound = 0xFFFFFFFEu;
+  static constexpr std::size_t kFirstSlots = 16;
+  static constexpr std::size_t kKeptSlots = 1024;
+
+  struct Slot {
+    std::string_view prefix;
+    std::uint32_t head = kEmptySlot;
   };
-  std::unordered_map<std::string, std::vector<Binding>, Hash, std::equal_to<>> bound_;
-  std::vector<std::vector<Binding>*> undo_;
+  struct Entry {
+    Binding binding;
+    std::uint32_t slot;
+    std::uint32_t previous;  // the slot's head before this binding
+  };
+
+  // FNV-1a (prefixes are a few bytes long) from a start drawn once per process, then mixed
+  // so that every bit counts in the slot index: a document cannot be written to make its
+  // prefixes collide.
+  static std::size_t hash(std::string_view s) noexcept {
+    static const std::uint64_t seed = random_seed();
+    std::uint64_t h = seed;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+  static std::uint64_t random_seed() {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ source() ^ 14695981039346656037ull;
+  }
+
+  // The slot of `prefix`, or the empty slot where it would go (the table is never full).
+  std::size_t find(std::string_view prefix) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(prefix) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.head == kEmptySlot || s.prefix == prefix) return i;
+    }
+  }
+
+  // Doubles the table; the chains move with their prefixes.
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+    std::vector<std::uint32_t> moved_to(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (old[i].head == kEmptySlot) continue;
+      const std::size_t at = find(old[i].prefix);
+      slots_[at] = old[i];
+      moved_to[i] = static_cast<std::uint32_t>(at);
+    }
+    for (Entry& e : entries_) e.slot = moved_to[e.slot];
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  std::size_t prefixes_ = 0;
 };
 
 }  // namespace zerqana::xml
