@@ -255,6 +255,11 @@ TEST(SharedHelpers, UpperCasedNormalisedComparison) {
   for (const auto& c : cases) {
     EXPECT_EQ(text::upper_normalized_equals(c.text, c.expected), c.equal) << c.text << " | " << c.expected;
   }
+  // Upper-casing itself, ASCII and not.
+  EXPECT_EQ(text::upper("crn 7-az\t{}"), "CRN 7-AZ\t{}");
+  EXPECT_EQ(text::upper("i"), "I");  // the root locale, never a Turkish dotted capital
+  EXPECT_EQ(text::upper("stra\xc3\x9f" "e"), "STRASSE");
+  EXPECT_EQ(text::upper("\xc7\x86x"), "\xc7\x84X");  // dz digraph
 }
 
 TEST(SharedHelpers, CodeListMembershipAndXPathRound) {

@@ -232,7 +232,9 @@ TEST(XmlView, NameQueries) {
   const std::string cac(kCac), cbc(zerqana::xml::ns::kCbc);
   EXPECT_EQ(list(view.children(0, cac, "InvoiceLine")), (std::vector<ElementIndex>{1, 3, 6}));
   EXPECT_EQ(list(view.all(cbc, "Note")), (std::vector<ElementIndex>{5}));
-  const QName copied_line_id[] = {{cac, std::string("InvoiceLine")}, {cbc, "ID"}};
+  // The names are views: the copied local name must outlive the path that holds it.
+  const std::string invoice_line("InvoiceLine");
+  const QName copied_line_id[] = {{cac, invoice_line}, {cbc, "ID"}};
   EXPECT_EQ(view.path(0, copied_line_id), (std::vector<ElementIndex>{2, 4, 7}));
 }
 

@@ -5,17 +5,6 @@
 
 namespace zerqana::xml {
 
-std::string_view Document::prefix(NodeId id) const {
-  const ElementRec& e = element(id);
-  return str(e.qname).substr(0, e.prefix_length);
-}
-
-std::string_view Document::local_name(NodeId id) const {
-  const ElementRec& e = element(id);
-  std::string_view q = str(e.qname);
-  return e.prefix_length == 0 ? q : q.substr(e.prefix_length + 1);
-}
-
 AttributeView Document::attribute(NodeId id, std::size_t index) const {
   const AttributeRec& a = attributes_[element(id).attr_begin + index];
   AttributeView v;

@@ -108,8 +108,15 @@ class Document {
 
   // Element accessors (id must be an element).
   std::string_view qualified_name(NodeId id) const { return str(element(id).qname); }
-  std::string_view prefix(NodeId id) const;
-  std::string_view local_name(NodeId id) const;
+  std::string_view prefix(NodeId id) const {
+    const ElementRec& e = element(id);
+    return std::string_view(chars_.data() + e.qname.offset, e.prefix_length);
+  }
+  std::string_view local_name(NodeId id) const {
+    const ElementRec& e = element(id);
+    const std::uint32_t skip = e.prefix_length == 0 ? 0 : e.prefix_length + 1;
+    return std::string_view(chars_.data() + e.qname.offset + skip, e.qname.length - skip);
+  }
   std::string_view namespace_uri(NodeId id) const { return str(element(id).ns_uri); }
   bool has_namespace(NodeId id) const { return element(id).has_ns; }
   std::size_t attribute_count(NodeId id) const { return element(id).attr_count; }
@@ -169,7 +176,9 @@ class Document {
     StrRef uri;
   };
 
-  std::string_view str(StrRef r) const { return std::string_view(chars_).substr(r.offset, r.length); }
+  // Every StrRef the loader makes lies inside the arena, so no bound is checked here: this
+  // is the inner step of every name and text lookup.
+  std::string_view str(StrRef r) const { return std::string_view(chars_.data() + r.offset, r.length); }
   const ElementRec& element(NodeId id) const { return elements_[nodes_[id].element]; }
   NodeId skip_to_element(NodeId id) const {
     while (id != kNoNode && !is_element(id)) id = nodes_[id].next_sibling;

@@ -187,12 +187,19 @@ class KeptParser {
   // random source at every parse, which costs a system call each time. Each thread draws
   // one random base instead and varies it per parse; no salt repeats on a thread.
   static unsigned long next_salt() {
-    thread_local unsigned long salt = [] {
+    thread_local const std::optional<unsigned long> base = random_base();
+    thread_local unsigned long parses = 0;
+    if (!base) return 0;  // zero asks Expat for a salt of its own, as it did before
+    const unsigned long salt = *base + ++parses * 0x9E3779B97F4A7C15ul;
+    return salt == 0 ? 1 : salt;
+  }
+  static std::optional<unsigned long> random_base() {
+    try {
       std::random_device source;
       return (static_cast<unsigned long>(source()) << 32) ^ source();
-    }();
-    salt += 0x9E3779B97F4A7C15ul;
-    return salt == 0 ? 1 : salt;  // zero asks Expat for a salt of its own
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
 
   XML_Parser parser_;

@@ -13,8 +13,10 @@
 // Thread safety: a plain value; one walk owns one scope.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -97,8 +99,14 @@ class NamespaceScope {
     return static_cast<std::size_t>(h);
   }
   static std::uint64_t random_seed() {
-    std::random_device source;
-    return (static_cast<std::uint64_t>(source()) << 32) ^ source() ^ 14695981039346656037ull;
+    std::uint64_t seed = 14695981039346656037ull;
+    try {
+      std::random_device source;
+      seed ^= (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception&) {  // no random source: the clock still varies it per process
+      seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return seed;
   }
 
   // The slot of `prefix`, or the empty slot where it would go (the table is never full).

@@ -58,6 +58,7 @@ class Run {
   RuleRunResult run(std::span<const RuleDefinition> rows) {
     for (std::size_t s = 0; s < kStageCount; ++s) {
       StageReport& stage = report_.stages[s];
+      stage.evaluated.reserve(rows.size());  // no regrowth while the rows are run
       std::size_t rows_of_stage = 0;
       for (const RuleDefinition& row : rows) {
         if (row.stage != kStages[s]) continue;

@@ -31,11 +31,25 @@ char32_t next_code_point(std::string_view text, std::size_t& at) noexcept {
 
 bool is_decimal_digit(char32_t code_point) { return zerqana::text::is_decimal_digit(code_point); }
 
-std::string upper(std::string_view text) { return zerqana::text::to_upper(text); }
+namespace {
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
+std::string upper(std::string_view text) {
+  // In the root locale's mapping an ASCII letter's upper case is one ASCII letter: no
+  // call into ICU for an ASCII text.
+  if (!is_ascii(text)) return zerqana::text::to_upper(text);
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
 
 bool upper_normalized_equals(std::string_view text, std::string_view expected) {
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (!std::all_of(text.begin(), text.end(), ascii)) return xml::normalize_space(upper(text)) == expected;
+  if (!is_ascii(text)) return xml::normalize_space(upper(text)) == expected;
   // ASCII upper-cases byte for byte and keeps white space.
   return xml::normalized_equals(text, expected, xml::Letters::kAsciiUpper);
 }

@@ -696,6 +696,7 @@ std::span<const ElementIndex> XmlView::children_named(ElementIndex index, std::u
 
 std::span<const ElementIndex> XmlView::children(ElementIndex index, std::string_view namespace_uri,
                                                 std::string_view local_name) const {
+  if (lists_.elements[index].children.empty()) return {};  // no name to look up
   const std::uint32_t id = name_id(namespace_uri, local_name);
   if (id == kNoName) return {};
   return children_named(index, id);
@@ -754,26 +755,35 @@ class StepIds {
 
 ElementList XmlView::path(ElementIndex start, QNamePath steps) const {
   static_assert(StepIds::kMissing == kNoName);
-  const StepIds ids(steps, [&](const QName& q) { return name_id(q); });
-  if (!ids.found()) return ElementList();
   if (steps.empty()) return ElementList(std::vector<ElementIndex>{start});
   // Down a chain of single children the answer is one element's run of same-named
-  // children, a span of the view.
-  std::span<const ElementIndex> reached = children_named(start, ids.ids()[0]);
-  std::size_t step = 1;
-  for (; step < steps.size() && reached.size() == 1; ++step) reached = children_named(reached[0], ids.ids()[step]);
-  if (step == steps.size() || reached.empty()) return ElementList(reached);
+  // children, a span of the view. A step's name is looked up only when the element
+  // reached has children at all: a name in no element selects nothing either way.
+  std::span<const ElementIndex> reached(&start, 1);
+  std::size_t step = 0;
+  for (; step < steps.size() && reached.size() == 1; ++step) {
+    if (lists_.elements[reached[0]].children.empty()) return ElementList();
+    const std::uint32_t id = name_id(steps[step]);
+    if (id == kNoName) return ElementList();
+    reached = children_named(reached[0], id);
+  }
+  if (reached.empty()) return ElementList();
+  if (step == steps.size()) return ElementList(reached);
+  const StepIds ids(steps.subspan(step), [&](const QName& q) { return name_id(q); });
+  if (!ids.found()) return ElementList();
   std::vector<ElementIndex> out;
-  for (ElementIndex at : reached) append_path(at, ids.ids().subspan(step), out);
+  for (ElementIndex at : reached) append_path(at, ids.ids(), out);
   return ElementList(std::move(out));
 }
 
 std::vector<ElementIndex> XmlView::all_path(QNamePath steps) const {
   if (steps.empty()) return {};
-  const StepIds ids(steps, [&](const QName& q) { return name_id(q); });
+  const std::uint32_t first = name_id(steps.front());
+  if (first == kNoName) return {};
+  const StepIds rest(steps.subspan(1), [&](const QName& q) { return name_id(q); });
+  if (!rest.found()) return {};
   std::vector<ElementIndex> out;
-  if (!ids.found()) return out;
-  for (ElementIndex start : elements_named(ids.ids().front())) append_path(start, ids.ids().subspan(1), out);
+  for (ElementIndex start : elements_named(first)) append_path(start, rest.ids(), out);
   // Starts nested in one another can interleave their results.
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

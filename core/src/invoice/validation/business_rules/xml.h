@@ -41,10 +41,10 @@
 // Name note: `xml` inside zerqana::rules is this module's namespace; code in
 // zerqana::rules reaches the XML layer as `zerqana::xml`.
 //
-// Storage. A thread keeps the storage of the last view it released (an arena of up to
-// 4 MiB and lists of up to 4 MiB), and the working lists of its last build, for the next
-// view it makes: a validation service making one view per document allocates next to
-// nothing once warm.
+// Storage. A thread keeps the storage of the last view it released (its arena and its
+// lists, each up to a bound named in xml.cpp), and the working lists of its last build,
+// for the next view it makes: a validation service making one view per document
+// allocates next to nothing once warm.
 //
 // Thread safety: immutable once made; any number of threads may read one view.
 #pragma once
