@@ -1,7 +1,7 @@
 # Invoice signing: the signer's certificate and key, the signature values and the signing
 # error.
 zq_module(NAME sign
-  SOURCES signature_values.cpp signature_template.cpp scratch_document.cpp invoice_signer.cpp signing_error.cpp
+  SOURCES signature_values.cpp signature_template.cpp invoice_signer.cpp signing_error.cpp
   DEPS zq_crypto zq_error zq_xml zq_integrity zq_invoice zq_invoice_xml zq_qr nlohmann_json::nlohmann_json)
 
 # The signing procedure, the invoice hash of a finalized invoice, the signed-invoice record

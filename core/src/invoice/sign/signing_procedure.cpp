@@ -10,13 +10,14 @@
 #include "crypto/base64.h"
 #include "invoice/datetime.h"
 #include "invoice/qr/qr_payload.h"
-#include "invoice/sign/scratch_document.h"
 #include "invoice/sign/signature_template.h"
 #include "invoice/sign/signature_values.h"
 #include "text/unicode_text.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/fragments.h"
+#include "invoice/xml/lexical.h"
+#include "invoice/xml/limits.h"
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
@@ -212,8 +213,8 @@ Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::s
   if (hooks.after_splice) hooks.after_splice(*signed_text);
 
   // 18. Re-verify what goes out, over the one load of the signed text.
-  ScratchDocument output(ScratchDocument::Slot::Output);
-  auto reloaded = output.load(*signed_text);
+  xml::lexical::ScratchTree output;
+  auto reloaded = output.load(*signed_text, xml::XmlLimits::standard());
   if (!reloaded) return Err(xml_error(reloaded.error().to_string()));
   const integrity::IntendedSignature intended{p.invoice_hash, p.signature, p.signing_time};
   auto verified = integrity::signing_postcondition(output.tree(), intended, certificate.der, bundle.qr_code);
@@ -229,8 +230,8 @@ Result<SignedBundle, SigningError> sign_xml_bundle(const InvoiceSigner& signer, 
                                                    const SigningHooks& hooks) {
   // 1. Load once, for the checks, the signing time, the invoice hash, the QR values and
   // the splice: each of those would load this same text under the same limits again.
-  ScratchDocument input(ScratchDocument::Slot::Input);
-  auto loaded = input.load(xml);
+  xml::lexical::ScratchTree input;
+  auto loaded = input.load(xml, xml::XmlLimits::standard());
   if (!loaded) return Err(xml_error(loaded.error().to_string()));
   const xml::Document& doc = input.tree();
 

@@ -62,47 +62,15 @@ constexpr bool same_limits(const xml::XmlLimits& a, const xml::XmlLimits& b) {
 }
 static_assert(same_limits(rules::EvaluationLimits::standard().xml_limits(), xml::XmlLimits::standard()));
 
-// The tree a run loads into. Each thread keeps the tree's arenas from one run to the next:
-// freed after every run, they would hand the top of the heap back to the system for the
-// next run to fault in again, which costs more than filling them. The arenas of a text
-// above kKeptTreeTextBytes are not kept, so that a thread does not hold on to the memory
-// of the largest document it ever met. A nested run on the same thread finds no tree kept
-// and starts from an empty one.
-constexpr std::size_t kKeptTreeTextBytes = 1'048'576;
-thread_local xml::Document t_kept_tree;
-
-class RunTree {
- public:
-  RunTree() : tree_(std::move(t_kept_tree)) { tree_.clear(); }
-  ~RunTree() {
-    if (loaded_bytes_ > kKeptTreeTextBytes) return;
-    tree_.clear();  // keeps no view of a text that is about to go
-    t_kept_tree = std::move(tree_);
-  }
-  RunTree(const RunTree&) = delete;
-  RunTree& operator=(const RunTree&) = delete;
-
-  Result<void, xml::XmlError> load(std::string_view text, const xml::XmlLimits& limits) {
-    loaded_bytes_ = text.size();
-    auto loaded = xml::lexical::document_reusing(text, limits, std::move(tree_));
-    if (!loaded) return Err(std::move(loaded).error());
-    tree_ = std::move(loaded).value();
-    return {};
-  }
-  const xml::Document& tree() const noexcept { return tree_; }
-
- private:
-  xml::Document tree_;
-  std::size_t loaded_bytes_ = 0;
-};
-
 // Everything one run shares between its steps.
 struct Run {
   std::string_view text;
   const ZatcaValidationOptions& options;
   ZatcaValidationReport report;
   const rules::EvaluationLimits limits = rules::EvaluationLimits::standard();
-  RunTree tree;
+  // Kept per thread from one run to the next (see ScratchTree): freed after every run, the
+  // arenas would hand the top of the heap back for the next run to fault in again.
+  xml::lexical::ScratchTree tree;
   std::optional<integrity::Xml> doc;
   std::optional<rules::XmlView> view;
 };
