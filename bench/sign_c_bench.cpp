@@ -7,6 +7,8 @@
 // Signing also loads its output once, for the post-condition's verification of it: "load_ns"
 // is the CPU time of that load alone (the loader under the standard limits, its tree kept
 // between loads as signing keeps it), and "x_floor_and_load" the ratio to the floor plus it.
+// "bare_parse_ns" is Expat parsing the same signed text with no handlers, the least that
+// one reading of the output costs, and "x_floor_and_bare_parse" the ratio to the floor plus it.
 //
 // BM_Threads signs and hashes independent invoices on 1 and on 8 threads at once and
 // reports the speed-up in wall-clock throughput ("speedup"), the CPUs the process may run
@@ -28,6 +30,7 @@
 
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
+#include "expat_floor.h"
 #include "floor.h"
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/xml/lexical.h"
@@ -156,33 +159,41 @@ double floor_of(int lines) {
   return ns;
 }
 
-// CPU time of one load of the signed text of an invoice of `lines` lines.
-double load_of(int lines, zerqana_WriteBuffer* out) {
+struct OutputReading {
+  double load_ns;
+  double bare_parse_ns;
+};
+
+// CPU time of one load, and of one bare parse, of the signed text of an invoice of `lines` lines.
+OutputReading reading_of(int lines, zerqana_WriteBuffer* out) {
   build_sign(lines, out);
   const std::string signed_text(zerqana_write_buffer_bytes(out), zerqana_write_buffer_len(out));
   zerqana::xml::Document tree;
-  return zerqana::bench::floor_nanoseconds([&] {
+  const double load_ns = zerqana::bench::floor_nanoseconds([&] {
     auto loaded = zerqana::xml::lexical::document_reusing(signed_text, zerqana::xml::XmlLimits::standard(),
                                                           std::move(tree));
     if (!loaded) throw std::runtime_error("signed text does not load");
     tree = std::move(loaded).value();
     tree.clear();
   });
+  return {load_ns, zerqana::bench::floor_nanoseconds([&] { zerqana::bench::bare_expat_parse(signed_text); })};
 }
 
 void BM_BuildSignVerifyC(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   zerqana_WriteBuffer* out = zerqana_write_buffer_create(1 << 16);
   const double floor_ns = floor_of(lines);
-  const double load_ns = load_of(lines, out);
+  const OutputReading reading = reading_of(lines, out);
   double ten_lines_ns = 0;
   if (lines != 10) ten_lines_ns = zerqana::bench::floor_nanoseconds([&] { build_sign(10, out); });
   zerqana::bench::FloorRatio ratio(floor_ns);
   for (auto _ : state) build_sign(lines, out);
   ratio.report(state);
   const double per_iteration = state.counters["floor_ns"] * state.counters["x_floor"];
-  state.counters["load_ns"] = load_ns;
-  state.counters["x_floor_and_load"] = per_iteration / (floor_ns + load_ns);
+  state.counters["load_ns"] = reading.load_ns;
+  state.counters["x_floor_and_load"] = per_iteration / (floor_ns + reading.load_ns);
+  state.counters["bare_parse_ns"] = reading.bare_parse_ns;
+  state.counters["x_floor_and_bare_parse"] = per_iteration / (floor_ns + reading.bare_parse_ns);
   if (ten_lines_ns > 0) state.counters["x_10_lines"] = per_iteration / ten_lines_ns;
   zerqana_write_buffer_destroy(out);
 }
