@@ -102,7 +102,9 @@ struct ZatcaStageReport {
   ZatcaStage stage = ZatcaStage::Xsd;
   ZatcaStageStatus status = ZatcaStageStatus::NotRun;
   std::optional<StageProvenance> provenance;
-  std::vector<std::string> evaluated_assertions;
+  // Ids of the rule table's rows: static texts, so a run files hundreds of them without
+  // copying each one.
+  std::vector<std::string_view> evaluated_assertions;
   std::vector<ZatcaFinding> findings;
   friend bool operator==(const ZatcaStageReport&, const ZatcaStageReport&) = default;
 };

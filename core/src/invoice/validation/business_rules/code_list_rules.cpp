@@ -67,8 +67,6 @@ constexpr QName kAllowanceCategoryId[] = {
 constexpr QName kItemCategoryId[] = {{ns::kCac, "InvoiceLine"}, {ns::kCac, "Item"},
                                      {ns::kCac, "ClassifiedTaxCategory"}, {ns::kCbc, "ID"}};
 
-ContextList sorted_union(std::vector<ElementIndex> all) { return joined(all, {}); }
-
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   const XmlView& view = facts.view();
   switch (check.sub) {
@@ -80,7 +78,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
         std::span<const ElementIndex> some = view.all(ns::kCbc, name);
         all.insert(all.end(), some.begin(), some.end());
       }
-      return sorted_union(std::move(all));
+      return in_document_order(std::move(all));
     }
     case 2: {
       std::span<const ElementIndex> all = view.all(ns::kCbc, "DocumentCurrencyCode");
@@ -100,7 +98,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
         const ElementList some = view.path(0, path);
         all.insert(all.end(), some.begin(), some.end());
       }
-      return sorted_union(std::move(all));
+      return in_document_order(std::move(all));
     }
     default: return ContextList{};
   }

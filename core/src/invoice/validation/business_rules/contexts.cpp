@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace zerqana::rules {
 
@@ -24,9 +25,13 @@ ContextList joined(std::span<const ElementIndex> a, std::span<const ElementIndex
   out.reserve(a.size() + b.size());
   out.insert(out.end(), a.begin(), a.end());
   out.insert(out.end(), b.begin(), b.end());
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return in_document_order(std::move(out));
+}
+
+ContextList in_document_order(ContextList list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
 }
 
 RuleResult<ContextList> repeated_contexts(std::span<const ElementIndex> list, std::size_t times) {

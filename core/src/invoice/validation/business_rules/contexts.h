@@ -33,6 +33,8 @@ ContextList lines(const XmlView& view);
 
 // The lists joined, sorted ascending and without duplicates (document order).
 ContextList joined(std::span<const ElementIndex> a, std::span<const ElementIndex> b);
+// `list` sorted ascending and without duplicates, in its own buffer.
+ContextList in_document_order(ContextList list);
 
 // `list` repeated `times` times in a row (list, list, ...). Fails with CapacityExceeded
 // "rule context occurrences" when times x list size overflows or exceeds

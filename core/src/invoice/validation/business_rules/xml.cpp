@@ -772,6 +772,8 @@ ElementList XmlView::path(ElementIndex start, QNamePath steps) const {
   const StepIds ids(steps.subspan(step), [&](const QName& q) { return name_id(q); });
   if (!ids.found()) return ElementList();
   std::vector<ElementIndex> out;
+  // Most branches end in one element: one buffer instead of one per doubling.
+  out.reserve(reached.size());
   for (ElementIndex at : reached) append_path(at, ids.ids(), out);
   return ElementList(std::move(out));
 }
@@ -782,8 +784,11 @@ std::vector<ElementIndex> XmlView::all_path(QNamePath steps) const {
   if (first == kNoName) return {};
   const StepIds rest(steps.subspan(1), [&](const QName& q) { return name_id(q); });
   if (!rest.found()) return {};
+  const std::span<const ElementIndex> starts = elements_named(first);
   std::vector<ElementIndex> out;
-  for (ElementIndex start : elements_named(first)) append_path(start, rest.ids(), out);
+  // Most starts end in one element: one buffer instead of one per doubling.
+  out.reserve(starts.size());
+  for (ElementIndex start : starts) append_path(start, rest.ids(), out);
   // Starts nested in one another can interleave their results.
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
