@@ -6,6 +6,9 @@
 // BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
 // parse of the text as the run does it (rules: element view and both rule stages;
 // integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
+// BM_SixStages also reports `news_per_run`: the calls of the global operator new (ours, the
+// standard library's and Xerces') per run on the benchmark's thread; Expat, GMP and OpenSSL
+// allocate with malloc and are not counted.
 // Each of the four reports `x_floor`, its CPU time per call over that of Expat parsing the
 // same text with no handlers in the same run (bench/floor.h): the figure to compare between
 // runs on a shared machine.
@@ -28,8 +31,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,6 +50,26 @@
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
 #include "samples.h"
+
+namespace {
+
+// Per thread, so that counting adds no shared line to the eight-thread rounds.
+thread_local std::int64_t news_on_this_thread = 0;
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++news_on_this_thread;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++news_on_this_thread;
+  return std::malloc(size == 0 ? 1 : size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,8 +105,11 @@ zerqana::bench::FloorRatio expat_floor() {
 void BM_SixStages(benchmark::State& state) {
   validate_once();
   const zerqana::bench::FloorRatio ratio = expat_floor();
+  const std::int64_t news_before = news_on_this_thread;
   for (auto _ : state) validate_once();
   ratio.report(state);
+  state.counters["news_per_run"] =
+      static_cast<double>(news_on_this_thread - news_before) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
 }
