@@ -99,12 +99,6 @@ struct CurrencyMemo {
 
 void append(ContextList& out, std::span<const ElementIndex> more) { out.insert(out.end(), more.begin(), more.end()); }
 
-ContextList sorted(ContextList out) {
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 // root/<path> when element 0 is an invoice, else nothing.
 std::vector<ElementIndex> invoice_path(const XmlView& view, QNamePath path) {
   return is_invoice_root(view) ? view.path(0, path).to_vector() : std::vector<ElementIndex>{};
@@ -206,7 +200,7 @@ RuleResult<ContextList> non_negative_contexts(const XmlView& view) {
     if (!ids.empty() && xml::normalized_equals(view.element(ids.front()).text, "O")) continue;
     append(out, view.children(subtotal, ns::kCbc, "TaxableAmount"));
   }
-  return sorted(std::move(out));
+  return in_document_order(std::move(out));
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
@@ -218,7 +212,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       append_with_currency_id(view, out, view.all_path(kLineSubtotalTax));
       append_with_currency_id(view, out, view.all_path(kLineSubtotalTaxable));
       append_with_currency_id(view, out, view.all_path(kPayableRounding));
-      return sorted(std::move(out));
+      return in_document_order(std::move(out));
     case 1:
       for (std::string_view name : kAmountNames) append(out, view.all(ns::kCbc, name));
       for (QNamePath path : {QNamePath(kInvoiceSubtotalTaxable), QNamePath(kLineSubtotalTaxable),
@@ -226,7 +220,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
                              QNamePath(kLineRounding)}) {
         append(out, view.all_path(path));
       }
-      return sorted(std::move(out));
+      return in_document_order(std::move(out));
     case 2:
       return view.all_path(kChargeIndicator);
     case 3:
@@ -235,7 +229,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       append(out, facts.document_currency_nodes());
       append(out, facts.tax_currency_nodes());
       if (is_invoice_root(view)) append(out, view.path(0, kExchangeRate));
-      return sorted(std::move(out));
+      return in_document_order(std::move(out));
     default:
       throw std::logic_error("KSA currency check: unknown sub-index");
   }
