@@ -247,6 +247,32 @@ TEST(XmlLoaderTree, EveryElementRangeSpansItsTags) {
   }
 }
 
+// A text node spans its source bytes exactly: references and CDATA sections as written, up
+// to the markup that ends it.
+TEST(XmlLoaderTree, EveryTextRangeSpansItsSourceBytes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> texts;  // each text node's source bytes, in document order
+  };
+  const std::vector<Case> cases = {
+      {"<r>a&amp;b&#x20AC;<![CDATA[x]]>c<!--k-->d\r\ne<?p q?>f</r>", {"a&amp;b&#x20AC;<![CDATA[x]]>c", "d\r\ne", "f"}},
+      {"<r><![CDATA[<&>]]></r>", {"<![CDATA[<&>]]>"}},
+      {"<r>x<![CDATA[]]></r>", {"x<![CDATA[]]>"}},
+      {"<r>\n  <s>t</s>\n  <u/>\r\n</r  >", {"\n  ", "t", "\n  ", "\r\n"}},
+      {"<r>\n\n\n</r>", {"\n\n\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto doc = load(c.text);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    std::vector<std::string> texts;
+    for (NodeId id = 0; id < doc->node_count(); ++id) {
+      if (doc->kind(id) == NodeKind::Text) texts.emplace_back(doc->source_text(id));
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 TEST(XmlLoaderTree, NamesTextAndNamespaces) {
   const std::string text =
       "<?xml version='1.0'?>\n<!--c0--><?p0 d0?>"
