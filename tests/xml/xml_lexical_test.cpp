@@ -84,6 +84,11 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"xmlns prefix declared", "<a xmlns:xmlns='u:other'/>", Kind::InvalidXml, nullptr},
       {"prefix undeclared", "<a xmlns:p=''/>", Kind::InvalidXml, nullptr},
       {"two colons", "<a:b:c xmlns:a='u:a'/>", Kind::InvalidXml, nullptr},
+      {"empty element prefix", "<:a/>", Kind::InvalidXml, "invalid qualified element name `:a`"},
+      {"empty element local part", "<a: xmlns:a='u:a'/>", Kind::InvalidXml, "invalid qualified element name `a:`"},
+      {"attribute with two colons", "<a xmlns:p='u:p' p:b:c='1'/>", Kind::InvalidXml,
+       "invalid qualified attribute name `p:b:c`"},
+      {"empty attribute prefix", "<a :b='1'/>", Kind::InvalidXml, "invalid qualified attribute name `:b`"},
       {"comment with double hyphen", "<a><!-- x -- y --></a>", Kind::InvalidXml, nullptr},
       {"mismatched end tag", "<a></b>", Kind::InvalidXml, nullptr},
       {"unknown entity", "<a>&nbsp;</a>", Kind::InvalidXml, nullptr},
@@ -239,6 +244,32 @@ TEST(XmlLoaderTree, EveryElementRangeSpansItsTags) {
       }
     }
     EXPECT_EQ(elements, doc->element_count());
+  }
+}
+
+// A text node spans its source bytes exactly: references and CDATA sections as written, up
+// to the markup that ends it.
+TEST(XmlLoaderTree, EveryTextRangeSpansItsSourceBytes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> texts;  // each text node's source bytes, in document order
+  };
+  const std::vector<Case> cases = {
+      {"<r>a&amp;b&#x20AC;<![CDATA[x]]>c<!--k-->d\r\ne<?p q?>f</r>", {"a&amp;b&#x20AC;<![CDATA[x]]>c", "d\r\ne", "f"}},
+      {"<r><![CDATA[<&>]]></r>", {"<![CDATA[<&>]]>"}},
+      {"<r>x<![CDATA[]]></r>", {"x<![CDATA[]]>"}},
+      {"<r>\n  <s>t</s>\n  <u/>\r\n</r  >", {"\n  ", "t", "\n  ", "\r\n"}},
+      {"<r>\n\n\n</r>", {"\n\n\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto doc = load(c.text);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    std::vector<std::string> texts;
+    for (NodeId id = 0; id < doc->node_count(); ++id) {
+      if (doc->kind(id) == NodeKind::Text) texts.emplace_back(doc->source_text(id));
+    }
+    EXPECT_EQ(texts, c.texts);
   }
 }
 

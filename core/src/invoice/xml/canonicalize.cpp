@@ -151,7 +151,24 @@ bool may_be_excluded(const Document& doc, NodeId id) {
 // Fails on a namespace declaration with a relative URI in what it writes.
 class Writer {
  public:
-  Writer(const Document& doc, bool leave_out_signing) : doc_(doc), leave_out_signing_(leave_out_signing) {}
+  Writer(const Document& doc, bool leave_out_signing)
+      : doc_(doc),
+        leave_out_signing_(leave_out_signing),
+        work_(kept_work()),
+        scope_(work_.scope),
+        attributes_(work_.attributes),
+        rendered_(work_.rendered) {
+    scope_.clear();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  // The bindings seen are views into this document: none outlives the walk. What a tag with
+  // very many attributes or declarations made the lists grow to is given back.
+  ~Writer() {
+    scope_.clear();
+    if (attributes_.capacity() > kKeptListItems) attributes_ = {};
+    if (rendered_.capacity() > kKeptListItems) rendered_ = {};
+  }
 
   Result<std::string, std::string> run() {
     out_.reserve(doc_.source().size());
@@ -253,13 +270,28 @@ class Writer {
     scope_.close(mark);
   }
 
+  // The walk's working memory, which the calling thread keeps from one walk to the next so
+  // that writing document after document does not allocate it again. A Writer is never
+  // made while another is alive on the same thread (a walk calls nothing that writes).
+  struct Work {
+    NamespaceScope<std::string_view> scope;
+    std::vector<AttributeView> attributes;
+    std::vector<NamespaceBinding> rendered;
+  };
+  static constexpr std::size_t kKeptListItems = 256;
+  static Work& kept_work() {
+    thread_local Work work;
+    return work;
+  }
+
   const Document& doc_;
   bool leave_out_signing_;
   bool relative_namespace_ = false;
   std::string out_;
-  NamespaceScope<std::string_view> scope_;
-  std::vector<AttributeView> attributes_;
-  std::vector<NamespaceBinding> rendered_;
+  Work& work_;
+  NamespaceScope<std::string_view>& scope_;
+  std::vector<AttributeView>& attributes_;
+  std::vector<NamespaceBinding>& rendered_;
 };
 
 }  // namespace

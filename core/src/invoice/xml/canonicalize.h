@@ -14,7 +14,8 @@
 // `canonical_xml11` is the canonicaliser itself, over a loaded tree: inclusive
 // Canonical XML 1.1 of the whole document, comments omitted.
 //
-// Thread safety: pure functions; nothing is kept between calls.
+// Thread safety: pure functions. Each thread keeps the walk's working memory (the namespace
+// table and the attribute lists, not the output) for its next call, emptied between calls.
 #pragma once
 
 #include <string>

@@ -120,12 +120,16 @@ std::optional<XmlError> check_declaration(std::string_view text) {
 
 // Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
 // name is not a QName of Namespaces in XML (empty prefix or local part, two colons).
+// Names are a few bytes long: one plain pass costs less than two library searches.
 std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
-  const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return 0u;
-  if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos) {
-    return std::nullopt;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != ':') continue;
+    if (colon != std::string_view::npos) return std::nullopt;
+    colon = i;
   }
+  if (colon == std::string_view::npos) return 0u;
+  if (colon == 0 || colon + 1 == name.size()) return std::nullopt;
   return static_cast<std::uint32_t>(colon);
 }
 
@@ -390,12 +394,11 @@ class TreeBuilder {
 
   void characters(std::string_view s) {
     if (error_ || tree_full_) return;
-    const std::size_t index = current_index();
-    const std::size_t count = current_count();
     if (open_text_ == kNoNode) {
-      const std::size_t start = pending_cdata_ ? cdata_start_ : index;
+      const std::size_t start = pending_cdata_ ? cdata_start_ : current_index();
       NodeId id;
-      if (!add_node(NodeKind::Text, start, index + count, id)) return;
+      // The end is set when the markup after the text closes it (close_text).
+      if (!add_node(NodeKind::Text, start, start, id)) return;
       open_text_ = id;
       doc_.nodes_[id].data = StrRef{static_cast<std::uint32_t>(doc_.chars_.size()), 0};
     }
@@ -405,7 +408,6 @@ class TreeBuilder {
     check_room(s.size());
     doc_.chars_.append(s);
     node.data.length += static_cast<std::uint32_t>(s.size());
-    if (count != 0) node.end = static_cast<std::uint32_t>(index + count);
   }
 
   void cdata_start() {
@@ -599,7 +601,11 @@ class TreeBuilder {
     return true;
   }
 
+  // Text runs up to the markup that closes it, whose first byte the parser is at: every
+  // piece of character data in between is part of the text (no entity but the predefined
+  // ones and character references is ever expanded).
   void close_text() {
+    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index());
     open_text_ = kNoNode;
     pending_cdata_ = false;
   }
