@@ -56,11 +56,7 @@ rules::EvaluationInstant instant_of(const OffsetDateTime& t) {
 }
 
 // The schema stage takes the run's tree for the loader's verdict under the standard limits.
-constexpr bool same_limits(const xml::XmlLimits& a, const xml::XmlLimits& b) {
-  return a.max_bytes == b.max_bytes && a.max_elements == b.max_elements && a.max_depth == b.max_depth &&
-         a.max_dom_nodes == b.max_dom_nodes;
-}
-static_assert(same_limits(rules::EvaluationLimits::standard().xml_limits(), xml::XmlLimits::standard()));
+static_assert(rules::EvaluationLimits::standard().xml_limits() == xml::XmlLimits::standard());
 
 // Everything one run shares between its steps.
 struct Run {

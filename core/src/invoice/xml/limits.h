@@ -31,6 +31,7 @@ struct XmlLimits {
   std::uint32_t max_dom_nodes = kMaxDomNodes;
 
   static constexpr XmlLimits standard() { return XmlLimits{}; }
+  friend constexpr bool operator==(const XmlLimits&, const XmlLimits&) = default;
 };
 
 }  // namespace zerqana::xml
