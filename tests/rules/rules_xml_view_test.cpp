@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "invoice/validation/business_rules/xml.h"
@@ -236,6 +237,37 @@ TEST(XmlView, NameQueries) {
   const std::string invoice_line("InvoiceLine");
   const QName copied_line_id[] = {{cac, invoice_line}, {cbc, "ID"}};
   EXPECT_EQ(view.path(0, copied_line_id), (std::vector<ElementIndex>{2, 4, 7}));
+}
+
+// Every known name, as the rules' constants carry it: placed when compiled.
+template <std::size_t... I>
+constexpr std::array<QName, sizeof...(I)> known_qnames(std::index_sequence<I...>) {
+  return {QName(known_names::kNames[I].namespace_uri, known_names::kNames[I].local_name)...};
+}
+constexpr auto kKnownQNames = known_qnames(std::make_index_sequence<known_names::kCount>{});
+static_assert(kKnownQNames[0].known == 0 && kKnownQNames.back().known == known_names::kCount - 1);
+static_assert(QName("urn:n", "a").known == known_names::kNone);
+
+TEST(XmlView, AConstantNameAnswersAsItsTextDoesOverTheAuthoritySamples) {
+  // A constant is answered from notes the view takes once per document, the same name as
+  // text by its hash: the two must agree for every known name, present or not.
+  for (const auto& file : zerqana::xml::testing::sample_files()) {
+    SCOPED_TRACE(file.filename().string());
+    const XmlView view = view_of(zerqana::xml::testing::read_file(file));
+    for (const QName& name : kKnownQNames) {
+      SCOPED_TRACE(std::string(name.local_name));
+      ASSERT_EQ(list(view.all(name)), list(view.all(name.namespace_uri, name.local_name)));
+      for (ElementIndex i = 0; i < view.size(); ++i) {
+        ASSERT_EQ(list(view.children(i, name)), list(view.children(i, name.namespace_uri, name.local_name))) << i;
+        ASSERT_EQ(view.is(i, name), view.is(i, name.namespace_uri, name.local_name)) << i;
+      }
+    }
+  }
+  // A moved-from view has no notes and finds nothing.
+  XmlView from = view_of(kLines);
+  const XmlView to = std::move(from);
+  EXPECT_TRUE(from.all(qname(zerqana::xml::ns::kCac, "InvoiceLine")).empty());  // NOLINT: moved from on purpose
+  EXPECT_EQ(list(to.all(qname(zerqana::xml::ns::kCac, "InvoiceLine"))), (std::vector<ElementIndex>{1, 3, 6}));
 }
 
 TEST(XmlView, ChildrenOfOneNameAmongOthersInDocumentOrder) {

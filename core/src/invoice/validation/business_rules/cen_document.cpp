@@ -60,11 +60,11 @@ ContextList tax_amounts_in_listed_currency(Facts& facts, std::string_view list) 
   for (ElementIndex c : currencies) texts.push_back(view.element(c).text);
   std::sort(texts.begin(), texts.end());
   ContextList out;
-  for (ElementIndex amount : view.all(ns::kCbc, "TaxAmount")) {
+  for (ElementIndex amount : view.all(qname(ns::kCbc, "TaxAmount"))) {
     const std::optional<ElementIndex> total = view.element(amount).parent;
-    if (!total || !view.is(*total, ns::kCac, "TaxTotal")) continue;
+    if (!total || !view.is(*total, qname(ns::kCac, "TaxTotal"))) continue;
     const std::optional<ElementIndex> owner = view.element(*total).parent;
-    if (!owner || !view.is(*owner, kInvoiceNamespace, "Invoice")) continue;
+    if (!owner || !view.is(*owner, qname(kInvoiceNamespace, "Invoice"))) continue;
     const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
     if (id && std::binary_search(texts.begin(), texts.end(), *id)) out.push_back(amount);
   }
@@ -76,7 +76,7 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
   switch (check.tag) {
     case tag::kLineNetTotal:
     case tag::kTotalsDecimals: {
-      const auto all = view.all(ns::kCac, "LegalMonetaryTotal");
+      const auto all = view.all(qname(ns::kCac, "LegalMonetaryTotal"));
       return ContextList(all.begin(), all.end());
     }
     case tag::kTaxInclusiveTotal:
@@ -85,13 +85,13 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
       return lines(view);
     case tag::kLineAllowanceDecimals: {
       ContextList out;
-      for (ElementIndex ac : view.all(ns::kCac, "AllowanceCharge")) {
+      for (ElementIndex ac : view.all(qname(ns::kCac, "AllowanceCharge"))) {
         if (parent_is(view, ac, "InvoiceLine") || parent_is(view, ac, "CreditNoteLine")) out.push_back(ac);
       }
       return out;
     }
     case tag::kTaxTotalSum: {
-      const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
+      const std::span<const ElementIndex> totals = view.children(0, qname(ns::kCac, "TaxTotal"));
       return ContextList(totals.begin(), totals.end());
     }
     case tag::kTaxAmountDecimals:
@@ -119,7 +119,7 @@ RuleResult<bool> line_net_total_matches(Facts& facts, ElementIndex ctx) {
 // Steps 4 to 7 of BR-CO-15: the same for every currency.
 RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   const XmlView& view = facts.view();
-  const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "LegalMonetaryTotal");
+  const std::span<const ElementIndex> totals = view.children(0, qname(ns::kCac, "LegalMonetaryTotal"));
   // Every exclusive amount is read before any inclusive one: that decides which failure
   // comes first.
   std::vector<ExactDecimal> values[2];
@@ -134,7 +134,7 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   const std::vector<ExactDecimal>& inclusive = values[1];
   if (exclusive.empty()) return false;
   if (exclusive.size() > 1) return Err(FailureKind::MultipleValues{});
-  const RuleResult<ExactDecimal>& tax = facts.inclusive_total(view.children(0, ns::kCac, "TaxTotal"));
+  const RuleResult<ExactDecimal>& tax = facts.inclusive_total(view.children(0, qname(ns::kCac, "TaxTotal")));
   if (!tax) return Err(tax.error());
   ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, ExactDecimal::add(exclusive[0], *tax, facts.max_decimal_digits()));
   const ExactDecimal expected = ExactDecimal::round(sum);
@@ -147,12 +147,12 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
 // Steps 2.1 to 2.3 of BR-CO-15 for one currency text.
 RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency) {
   const XmlView& view = facts.view();
-  const std::span<const ElementIndex> totals = view.children(0, ns::kCac, "TaxTotal");
+  const std::span<const ElementIndex> totals = view.children(0, qname(ns::kCac, "TaxTotal"));
   if (totals.empty()) return false;
   bool matched = false;
   for (ElementIndex t : totals) {
     std::optional<ElementIndex> match;
-    for (ElementIndex amount : view.children(t, ns::kCbc, "TaxAmount")) {
+    for (ElementIndex amount : view.children(t, qname(ns::kCbc, "TaxAmount"))) {
       const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
       if (!id || *id != currency) continue;
       if (match) return Err(FailureKind::MultipleValues{});
@@ -168,7 +168,7 @@ RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency)
 RuleResult<bool> inclusive_total_matches(Facts& facts) {
   const XmlView& view = facts.view();
   CenDocumentMemo& memo = facts.memo<CenDocumentMemo>();
-  for (ElementIndex c : view.children(0, ns::kCbc, "DocumentCurrencyCode")) {
+  for (ElementIndex c : view.children(0, qname(ns::kCbc, "DocumentCurrencyCode"))) {
     const std::string_view currency = view.element(c).text;
     auto at = memo.currency_matched.find(currency);
     if (at == memo.currency_matched.end()) {
@@ -184,8 +184,8 @@ RuleResult<bool> inclusive_total_matches(Facts& facts) {
 }
 
 bool has_item_name(const XmlView& view, ElementIndex line) {
-  for (ElementIndex item : view.children(line, ns::kCac, "Item")) {
-    for (ElementIndex name : view.children(item, ns::kCbc, "Name")) {
+  for (ElementIndex item : view.children(line, qname(ns::kCac, "Item"))) {
+    for (ElementIndex name : view.children(item, qname(ns::kCbc, "Name"))) {
       if (!view.element(name).text.empty()) return true;
     }
   }
@@ -197,7 +197,7 @@ RuleResult<bool> line_allowance_decimals(Facts& facts, const RuleCheck& check, E
   ZQ_ASSIGN_OR_RETURN(bool allowance, facts.has_indicator(ctx, false));
   if (!allowance) return true;
   const ElementIndex line = *view.element(ctx).parent;
-  if (view.is(line, ns::kCac, "InvoiceLine")) {
+  if (view.is(line, qname(ns::kCac, "InvoiceLine"))) {
     const std::optional<ElementIndex> owner = view.element(line).parent;
     if (owner && view.is_document_root(*owner)) return true;
     ZQ_ASSIGN_OR_RETURN(bool also_charge, facts.has_indicator(ctx, true));
@@ -208,7 +208,7 @@ RuleResult<bool> line_allowance_decimals(Facts& facts, const RuleCheck& check, E
 
 RuleResult<bool> tax_total_matches_subtotals(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
-  const std::span<const ElementIndex> subtotals = view.children(ctx, ns::kCac, "TaxSubtotal");
+  const std::span<const ElementIndex> subtotals = view.children(ctx, qname(ns::kCac, "TaxSubtotal"));
   if (subtotals.empty()) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(ctx, "TaxAmount"));
   ZQ_ASSIGN_OR_RETURN(ExactDecimal sum, facts.sum(subtotals, "TaxAmount"));
@@ -223,7 +223,7 @@ bool one_tax_total_without_subtotals(Facts& facts, ElementIndex ctx) {
   auto at = counts.find(*parent);
   if (at == counts.end()) {
     std::size_t n = 0;
-    for (ElementIndex total : view.children(*parent, ns::kCac, "TaxTotal")) {
+    for (ElementIndex total : view.children(*parent, qname(ns::kCac, "TaxTotal"))) {
       n += !has_child(view, total, ns::kCac, "TaxSubtotal");
     }
     at = counts.emplace(*parent, n).first;

@@ -71,7 +71,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   const XmlView& view = facts.view();
   switch (check.sub) {
     case 0:
-      return joined(view.all(ns::kCbc, "InvoiceTypeCode"), view.all(ns::kCbc, "CreditNoteTypeCode"));
+      return joined(view.all(qname(ns::kCbc, "InvoiceTypeCode")), view.all(qname(ns::kCbc, "CreditNoteTypeCode")));
     case 1: {
       std::vector<ElementIndex> all;
       for (std::string_view name : kAmountNames) {
@@ -81,11 +81,11 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       return in_document_order(std::move(all));
     }
     case 2: {
-      std::span<const ElementIndex> all = view.all(ns::kCbc, "DocumentCurrencyCode");
+      std::span<const ElementIndex> all = view.all(qname(ns::kCbc, "DocumentCurrencyCode"));
       return ContextList(all.begin(), all.end());
     }
     case 3: {
-      std::span<const ElementIndex> all = view.all(ns::kCbc, "TaxCurrencyCode");
+      std::span<const ElementIndex> all = view.all(qname(ns::kCbc, "TaxCurrencyCode"));
       return ContextList(all.begin(), all.end());
     }
     case 4: return view.all_path(kCountryCode);
@@ -109,8 +109,8 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   const std::string_view text = view.element(context).text;
   switch (check.sub) {
     case 0:
-      if (view.is(context, ns::kCbc, "InvoiceTypeCode")) return code_lists::listed(kInvoiceTypeCodes, text);
-      if (view.is(context, ns::kCbc, "CreditNoteTypeCode")) {
+      if (view.is(context, qname(ns::kCbc, "InvoiceTypeCode"))) return code_lists::listed(kInvoiceTypeCodes, text);
+      if (view.is(context, qname(ns::kCbc, "CreditNoteTypeCode"))) {
         return code_lists::listed(kCreditNoteTypeCodes, text);
       }
       return false;

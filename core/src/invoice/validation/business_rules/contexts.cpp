@@ -7,7 +7,7 @@
 namespace zerqana::rules {
 
 bool is_invoice_root(const XmlView& view) {
-  return view.size() > 0 && view.is(0, kInvoiceNamespace, "Invoice");
+  return view.size() > 0 && view.is(0, qname(kInvoiceNamespace, "Invoice"));
 }
 
 ContextList document_root(const XmlView& view) {
@@ -16,8 +16,8 @@ ContextList document_root(const XmlView& view) {
 }
 
 ContextList lines(const XmlView& view) {
-  return joined(view.all(zerqana::xml::ns::kCac, "InvoiceLine"),
-                view.all(zerqana::xml::ns::kCac, "CreditNoteLine"));
+  return joined(view.all(qname(zerqana::xml::ns::kCac, "InvoiceLine")),
+                view.all(qname(zerqana::xml::ns::kCac, "CreditNoteLine")));
 }
 
 ContextList joined(std::span<const ElementIndex> a, std::span<const ElementIndex> b) {

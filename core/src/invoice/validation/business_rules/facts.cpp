@@ -29,8 +29,8 @@ Facts::Facts(const XmlView& view, EvaluationInstant evaluated_at, std::uint64_t 
     : view_(&view),
       evaluated_at_(evaluated_at),
       max_decimal_digits_(static_cast<std::size_t>(max_decimal_digits)),
-      document_currencies_(view.all(ns::kCbc, "DocumentCurrencyCode")),
-      tax_currencies_(view.all(ns::kCbc, "TaxCurrencyCode")) {}
+      document_currencies_(view.all(qname(ns::kCbc, "DocumentCurrencyCode"))),
+      tax_currencies_(view.all(qname(ns::kCbc, "TaxCurrencyCode"))) {}
 
 Facts::~Facts() = default;
 

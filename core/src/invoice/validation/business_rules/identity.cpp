@@ -117,7 +117,7 @@ RuleResult<bool> vat_number_passes(const XmlView& view, QNamePath path, bool abs
 }
 
 ContextList all_parties(const XmlView& view) {
-  return joined(view.all(ns::kCac, "AccountingSupplierParty"), view.all(ns::kCac, "AccountingCustomerParty"));
+  return joined(view.all(qname(ns::kCac, "AccountingSupplierParty")), view.all(qname(ns::kCac, "AccountingCustomerParty")));
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
@@ -142,7 +142,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       if (view.all_path(fields::kSellerCompanyId).empty()) return ContextList{};
       ContextList out;
       for (ElementIndex scheme : view.all_path(fields::kSellerTaxScheme)) {
-        for (ElementIndex id : view.children(scheme, ns::kCbc, "ID")) {
+        for (ElementIndex id : view.children(scheme, qname(ns::kCbc, "ID"))) {
           if (view.element(id).text == "VAT") {
             out.push_back(scheme);
             break;
@@ -161,7 +161,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 
 // Subs 0 to 3, at a seller or buyer party.
 RuleResult<bool> party_passes(const XmlView& view, std::uint8_t sub, ElementIndex party) {
-  const bool seller = view.is(party, ns::kCac, "AccountingSupplierParty");
+  const bool seller = view.is(party, qname(ns::kCac, "AccountingSupplierParty"));
   const ElementList ids = view.path(party, kPartyIds);
   if (sub == 3) {
     for (ElementIndex id : ids) {

@@ -67,7 +67,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   switch (check.sub) {
     case 0: {
       if (!invoice) return ContextList{};
-      const std::span<const ElementIndex> all = view.all(ns::kCac, "AllowanceCharge");
+      const std::span<const ElementIndex> all = view.all(qname(ns::kCac, "AllowanceCharge"));
       return ContextList(all.begin(), all.end());
     }
     case 1: case 2: case 3: case 7:
@@ -103,10 +103,10 @@ RuleResult<bool> percentage(Facts& facts, std::span<const ElementIndex> nodes, s
 RuleResult<bool> allowance_percentage(Facts& facts, ElementIndex adjustment) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> parent = view.element(adjustment).parent;
-  if (parent && view.is(*parent, ns::kCac, "Price")) return true;
+  if (parent && view.is(*parent, qname(ns::kCac, "Price"))) return true;
   ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, kAllowance));
   if (!allowance) return true;
-  const std::span<const ElementIndex> factors = view.children(adjustment, ns::kCbc, "MultiplierFactorNumeric");
+  const std::span<const ElementIndex> factors = view.children(adjustment, qname(ns::kCbc, "MultiplierFactorNumeric"));
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> factor, view.singleton_text(factors));
   if (!factor || (factor)->empty()) return true;
   return percentage(facts, factors, *factor);
@@ -126,7 +126,7 @@ RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool
 RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, bool charge) {
   ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
   if (!kind) return true;
-  const std::span<const ElementIndex> reasons = view.children(adjustment, ns::kCbc, "AllowanceChargeReason");
+  const std::span<const ElementIndex> reasons = view.children(adjustment, qname(ns::kCbc, "AllowanceChargeReason"));
   if (reasons.empty()) return true;
   if (reasons.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(reasons[0]).text);
@@ -137,7 +137,7 @@ RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, boo
 RuleResult<bool> not_subject_rate(const XmlView& view, ElementIndex category) {
   ZQ_ASSIGN_OR_RETURN(std::string id, normalized_child(view, category, "ID"));
   if (id != "O") return true;
-  for (ElementIndex percent : view.children(category, ns::kCbc, "Percent")) {
+  for (ElementIndex percent : view.children(category, qname(ns::kCbc, "Percent"))) {
     ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(percent).text));
     if (!std::isnan(v) && v != 0.0) return false;
   }

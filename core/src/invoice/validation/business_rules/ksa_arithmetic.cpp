@@ -64,7 +64,7 @@ RuleResult<bool> line_amount_with_vat(const Facts& facts, ElementIndex tax_total
 
 RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
-  const std::span<const ElementIndex> currencies = view.children(root, ns::kCbc, "DocumentCurrencyCode");
+  const std::span<const ElementIndex> currencies = view.children(root, qname(ns::kCbc, "DocumentCurrencyCode"));
   bool any_text = false;
   bool all_sar = true;
   for (ElementIndex c : currencies) {
@@ -74,9 +74,9 @@ RuleResult<bool> vat_totals_differ(const Facts& facts, ElementIndex root) {
   if (!any_text || all_sar) return true;
   std::vector<ElementIndex> with_subtotals;
   std::vector<ElementIndex> without_subtotals;
-  for (ElementIndex total : view.children(root, ns::kCac, "TaxTotal")) {
-    const bool has_subtotal = !view.children(total, ns::kCac, "TaxSubtotal").empty();
-    for (ElementIndex amount : view.children(total, ns::kCbc, "TaxAmount")) {
+  for (ElementIndex total : view.children(root, qname(ns::kCac, "TaxTotal"))) {
+    const bool has_subtotal = !view.children(total, qname(ns::kCac, "TaxSubtotal")).empty();
+    for (ElementIndex amount : view.children(total, qname(ns::kCbc, "TaxAmount"))) {
       (has_subtotal ? with_subtotals : without_subtotals).push_back(amount);
     }
   }
@@ -144,7 +144,7 @@ RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
 
   ExactDecimal charges;
   ExactDecimal allowances;
-  for (ElementIndex ac : view.children(line, ns::kCac, "AllowanceCharge")) {
+  for (ElementIndex ac : view.children(line, qname(ns::kCac, "AllowanceCharge"))) {
     // The amount is read only for the sum it joins, charges first.
     for (const bool charge : {true, false}) {
       RuleResult<bool> is = structural::indicator(view, ac, charge);
@@ -190,10 +190,10 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 2: {
       ContextList out;
       if (!is_invoice_root(view)) return out;
-      add_percentage_contexts(view, view.children(0, ns::kCac, "AllowanceCharge"), out);
+      add_percentage_contexts(view, view.children(0, qname(ns::kCac, "AllowanceCharge")), out);
       std::vector<ElementIndex> line_charges;
-      for (ElementIndex line : view.children(0, ns::kCac, "InvoiceLine")) {
-        const std::span<const ElementIndex> own = view.children(line, ns::kCac, "AllowanceCharge");
+      for (ElementIndex line : view.children(0, qname(ns::kCac, "InvoiceLine"))) {
+        const std::span<const ElementIndex> own = view.children(line, qname(ns::kCac, "AllowanceCharge"));
         line_charges.insert(line_charges.end(), own.begin(), own.end());
       }
       add_percentage_contexts(view, line_charges, out);
@@ -201,7 +201,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       return out;
     }
     case 3: {
-      const auto all = view.all(ns::kCac, "InvoiceLine");
+      const auto all = view.all(qname(ns::kCac, "InvoiceLine"));
       return ContextList(all.begin(), all.end());
     }
     default:

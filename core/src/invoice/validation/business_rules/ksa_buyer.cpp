@@ -125,7 +125,7 @@ std::u32string characters_of(std::string_view value) {
 
 ContextList type_codes_where(const XmlView& view, bool (*qualifies)(std::string_view name)) {
   ContextList out;
-  for (ElementIndex code : view.all(ns::kCbc, "InvoiceTypeCode")) {
+  for (ElementIndex code : view.all(qname(ns::kCbc, "InvoiceTypeCode"))) {
     if (qualifies(name_of(view, code))) out.push_back(code);
   }
   return out;
@@ -142,7 +142,7 @@ bool export_invoice(std::string_view name) {
 // Element 0 is an invoice whose type code child reads one of the codes.
 bool invoice_of_type(const XmlView& view, std::initializer_list<std::string_view> codes) {
   if (!is_invoice_root(view)) return false;
-  for (ElementIndex code : view.children(0, ns::kCbc, "InvoiceTypeCode")) {
+  for (ElementIndex code : view.children(0, qname(ns::kCbc, "InvoiceTypeCode"))) {
     const std::string_view text = view.element(code).text;
     if (std::find(codes.begin(), codes.end(), text) != codes.end()) return true;
   }
@@ -160,7 +160,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   if (sub <= 5) {
     ContextList out;
     for (ElementIndex country : view.all_path(kBuyerCountry)) {
-      for (ElementIndex code : view.children(country, ns::kCbc, "IdentificationCode")) {
+      for (ElementIndex code : view.children(country, qname(ns::kCbc, "IdentificationCode"))) {
         if (view.element(code).text == "SA") {
           out.push_back(country);
           break;
@@ -180,10 +180,10 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     if (!invoice_of_type(view, {"381", "383"})) return ContextList{};
     switch (sub) {
       case 19: return every(view, "PaymentMeans");
-      case 20: return view.all(ns::kCac, "PaymentMeans").empty() ? ContextList{0} : ContextList{};
+      case 20: return view.all(qname(ns::kCac, "PaymentMeans")).empty() ? ContextList{0} : ContextList{};
       case 21: return view.all_path(kInstructionNote);
       case 22: case 23: return every(view, "BillingReference");
-      default: return view.all(ns::kCac, "BillingReference").empty() ? ContextList{0} : ContextList{};
+      default: return view.all(qname(ns::kCac, "BillingReference")).empty() ? ContextList{0} : ContextList{};
     }
   }
   if (sub >= 25 && sub <= 28) return type_codes_where(view, simplified);
@@ -211,7 +211,7 @@ RuleResult<bool> postal_zone_five_digits(const XmlView& view) {
 
 // Every line carries a non-empty amount at that path below it.
 bool every_line_has(const XmlView& view, QNamePath amount) {
-  for (ElementIndex line : view.all(ns::kCac, "InvoiceLine")) {
+  for (ElementIndex line : view.all(qname(ns::kCac, "InvoiceLine"))) {
     if (!has_nonempty_text(view, view.path(line, amount))) return false;
   }
   return true;
@@ -299,7 +299,7 @@ RuleResult<bool> document_check(Facts& facts, std::uint8_t sub) {
     case 20: case 24: return false;
     case 25: return buyer_named_for_reason(view);
     case 27: {
-      const std::span<const ElementIndex> signatures = view.all(ns::kCac, "Signature");
+      const std::span<const ElementIndex> signatures = view.all(qname(ns::kCac, "Signature"));
       return has_nonempty_text(view, signatures);
     }
     case 28: return summary_buyer_named(view);
@@ -337,7 +337,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 15:
       return code_lists::listed(kPaymentMeansCodes, view.element(context).text);
     case 19:
-      return !view.children(context, ns::kCbc, "InstructionNote").empty();
+      return !view.children(context, qname(ns::kCbc, "InstructionNote")).empty();
     case 21: {
       const std::size_t n = text::characters(view.element(context).text);
       return 1 <= n && n <= 1000;

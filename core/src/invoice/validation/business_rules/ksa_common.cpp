@@ -95,8 +95,8 @@ bool starts_with_word(std::string_view text) {
 RuleResult<std::vector<ElementIndex>> references(const XmlView& view, ElementIndex node, std::string_view id,
                                                  bool normalized) {
   std::vector<ElementIndex> out;
-  for (ElementIndex reference : view.children(node, ns::kCac, "AdditionalDocumentReference")) {
-    const std::span<const ElementIndex> ids = view.children(reference, ns::kCbc, "ID");
+  for (ElementIndex reference : view.children(node, qname(ns::kCac, "AdditionalDocumentReference"))) {
+    const std::span<const ElementIndex> ids = view.children(reference, qname(ns::kCbc, "ID"));
     bool match = false;
     if (normalized) {
       ZQ_ASSIGN_OR_RETURN(std::string_view text, fields::text_or_empty(view, ids));
@@ -134,7 +134,7 @@ bool equals(const XmlView& view, std::span<const ElementIndex> nodes, std::strin
 
 // A B2G transaction: a name of 9 characters, "0", "1" or "2", ..., "1".
 bool is_b2g(const XmlView& view) {
-  for (ElementIndex code : view.all(ns::kCbc, "InvoiceTypeCode")) {
+  for (ElementIndex code : view.all(qname(ns::kCbc, "InvoiceTypeCode"))) {
     const std::string_view name = view.attribute(code, "name").value_or("");
     if (text::characters(name) == 9 && name[0] == '0' && (name[1] == '1' || name[1] == '2') &&
         name.back() == '1') {
@@ -164,7 +164,7 @@ RuleResult<bool> qr_present(Facts& facts, ElementIndex root) {
 RuleResult<bool> seller_vat_scheme(const XmlView& view, ElementIndex root) {
   if (!fields::some_non_empty(view, view.path(root, fields::kSellerCompanyId))) return false;
   for (ElementIndex scheme : view.path(root, fields::kSellerTaxScheme)) {
-    ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(scheme, qname(ns::kCbc, "ID"))));
     if (xml::normalized_equals(id, "VAT")) return true;
   }
   return false;
@@ -176,7 +176,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
     case 0: return short_reference_id(view, root, kOrderId);
     case 1: return short_reference_id(view, root, kContractId);
     case 2: {
-      const std::span<const ElementIndex> uuids = view.children(root, ns::kCbc, "UUID");
+      const std::span<const ElementIndex> uuids = view.children(root, qname(ns::kCbc, "UUID"));
       if (!fields::some_non_empty(view, uuids)) return false;
       ZQ_ASSIGN_OR_RETURN(std::string_view uuid, fields::text_or_empty(view, uuids));
       return starts_with_word(uuid);
@@ -225,7 +225,7 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
       if (refs.empty() || !fields::some_non_empty(view, objects)) return false;
       return has_plain_mime(view, objects);
     }
-    case 12: return fields::some_non_empty(view, view.children(root, ns::kCbc, "TaxCurrencyCode"));
+    case 12: return fields::some_non_empty(view, view.children(root, qname(ns::kCbc, "TaxCurrencyCode")));
     default: return true;
   }
 }
@@ -240,9 +240,9 @@ ElementIndex parent_of(const XmlView& view, ElementIndex element, const char* wh
 RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex attachment) {
   const XmlView& view = facts.view();
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
-  ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, ns::kCbc, "ID")));
+  ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, qname(ns::kCbc, "ID"))));
   const bool pih = xml::normalized_equals(id, kPreviousHash);
-  const std::span<const ElementIndex> objects = view.children(attachment, ns::kCbc, "EmbeddedDocumentBinaryObject");
+  const std::span<const ElementIndex> objects = view.children(attachment, qname(ns::kCbc, "EmbeddedDocumentBinaryObject"));
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
     if (!pih) return true;
@@ -279,13 +279,13 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   switch (check.sub) {
     case 13: {
       if (document_root(view).empty()) return ContextList{};
-      std::span<const ElementIndex> all = view.all(ns::kCac, "AllowanceCharge");
+      std::span<const ElementIndex> all = view.all(qname(ns::kCac, "AllowanceCharge"));
       return ContextList(all.begin(), all.end());
     }
     case 14: {
       ContextList out;
       for (ElementIndex category : view.all_path(kTaxCategory)) {
-        for (ElementIndex code : view.children(category, ns::kCbc, "TaxExemptionReasonCode")) {
+        for (ElementIndex code : view.children(category, qname(ns::kCbc, "TaxExemptionReasonCode"))) {
           const std::string_view text = view.element(code).text;
           if (text == "VATEX-SA-EDU" || text == "VATEX-SA-HEA") {
             out.push_back(category);
@@ -311,11 +311,11 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   switch (check.sub) {
     case 13: {
       const std::optional<ElementIndex> parent = view.element(context).parent;
-      if (parent && view.is(*parent, ns::kCac, "Price")) return true;
+      if (parent && view.is(*parent, qname(ns::kCac, "Price"))) return true;
       ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, context, true));
       if (!charge) return true;
       ZQ_ASSIGN_OR_RETURN(std::string_view reason,
-                          fields::text_or_empty(view, view.children(context, ns::kCbc, "AllowanceChargeReasonCode")));
+                          fields::text_or_empty(view, view.children(context, qname(ns::kCbc, "AllowanceChargeReasonCode"))));
       return kChargeReasons.find(reason) != std::string_view::npos;
     }
     case 14: {
@@ -336,7 +336,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 19: {
       const ElementIndex delivery = parent_of(view, context, "selected delivery date has a parent");
       ZQ_ASSIGN_OR_RETURN(std::string_view date,
-                          fields::text_or_empty(view, view.children(delivery, ns::kCbc, "ActualDeliveryDate")));
+                          fields::text_or_empty(view, view.children(delivery, qname(ns::kCbc, "ActualDeliveryDate"))));
       return !xml::is_blank(date);
     }
     case 20:

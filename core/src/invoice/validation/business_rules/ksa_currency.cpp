@@ -118,7 +118,7 @@ RuleResult<bool> currency_matches(Facts& facts, std::span<const ElementIndex> cu
 RuleResult<bool> iso_code(const Facts& facts, ElementIndex node) {
   const XmlView& view = facts.view();
   std::string_view value;
-  if (view.is(node, ns::kCbc, "DocumentCurrencyCode")) {
+  if (view.is(node, qname(ns::kCbc, "DocumentCurrencyCode"))) {
     value = view.element(node).text;
   } else {
     const std::optional<std::string_view> id = view.attribute(node, "currencyID");
@@ -198,7 +198,7 @@ RuleResult<ContextList> non_negative_contexts(const XmlView& view) {
     const ElementList ids = view.path(subtotal, kCategoryId);
     if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
     if (!ids.empty() && xml::normalized_equals(view.element(ids.front()).text, "O")) continue;
-    append(out, view.children(subtotal, ns::kCbc, "TaxableAmount"));
+    append(out, view.children(subtotal, qname(ns::kCbc, "TaxableAmount")));
   }
   return in_document_order(std::move(out));
 }

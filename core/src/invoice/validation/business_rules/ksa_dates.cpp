@@ -153,7 +153,7 @@ constexpr QName kPrepaymentTime[] = {{ns::kCac, "InvoiceLine"}, {ns::kCac, "Docu
 std::int64_t day_number(const calendar::CivilDate& d) { return calendar::days_from_civil(d.year, d.month, d.day); }
 
 bool simplified_root(const XmlView& view, ElementIndex root) {
-  for (ElementIndex code : view.children(root, ns::kCbc, "InvoiceTypeCode")) {
+  for (ElementIndex code : view.children(root, qname(ns::kCbc, "InvoiceTypeCode"))) {
     const std::optional<std::string_view> name = view.attribute(code, "name");
     if (name && name->starts_with("02")) return true;
   }
@@ -163,8 +163,8 @@ bool simplified_root(const XmlView& view, ElementIndex root) {
 RuleResult<bool> submission_window(const Facts& facts, ElementIndex root) {
   const XmlView& view = facts.view();
   if (!simplified_root(view, root)) return true;
-  const std::span<const ElementIndex> dates = view.children(root, ns::kCbc, "IssueDate");
-  const std::span<const ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
+  const std::span<const ElementIndex> dates = view.children(root, qname(ns::kCbc, "IssueDate"));
+  const std::span<const ElementIndex> times = view.children(root, qname(ns::kCbc, "IssueTime"));
   if (dates.empty() || times.empty()) return true;
   if (dates.size() > 1 || times.size() > 1) return Err(FailureKind::MultipleValues{});
   std::string joined(view.element(dates.front()).text);
@@ -205,7 +205,7 @@ bool issue_time_form(std::string_view s) {
 }
 
 RuleResult<bool> issue_time(const XmlView& view, ElementIndex root) {
-  const std::span<const ElementIndex> times = view.children(root, ns::kCbc, "IssueTime");
+  const std::span<const ElementIndex> times = view.children(root, qname(ns::kCbc, "IssueTime"));
   bool any_text = false;
   for (ElementIndex t : times) any_text = any_text || !view.element(t).text.empty();
   if (!any_text) return false;
@@ -243,7 +243,7 @@ RuleResult<bool> issue_date_not_future(const Facts& facts, ElementIndex node) {
 RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
   const std::optional<ElementIndex> delivery = view.element(end_node).parent;
   if (!delivery) throw std::logic_error("a supply end date without its delivery");
-  const std::span<const ElementIndex> supply = view.children(*delivery, ns::kCbc, "ActualDeliveryDate");
+  const std::span<const ElementIndex> supply = view.children(*delivery, qname(ns::kCbc, "ActualDeliveryDate"));
   if (supply.empty()) return true;
   if (supply.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::string_view supply_text = view.element(supply.front()).text;

@@ -132,7 +132,7 @@ ContextList category_ids(const XmlView& view) {
   for (QNamePath path : {QNamePath(kDocumentCategory), QNamePath(kLineCategory),
                          QNamePath(kAdjustmentCategory), QNamePath(kItemCategory)}) {
     for (ElementIndex category : view.path(0, path)) {
-      for (ElementIndex id : view.children(category, ns::kCbc, "ID")) ids.push_back(id);
+      for (ElementIndex id : view.children(category, qname(ns::kCbc, "ID"))) ids.push_back(id);
     }
   }
   std::sort(ids.begin(), ids.end());
@@ -214,7 +214,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
 
 // The single `TaxExemptionReason` child has 1 to 1000 characters; none passes.
 RuleResult<bool> reason_length(const XmlView& view, ElementIndex category) {
-  const std::span<const ElementIndex> reasons = view.children(category, ns::kCbc, "TaxExemptionReason");
+  const std::span<const ElementIndex> reasons = view.children(category, qname(ns::kCbc, "TaxExemptionReason"));
   if (reasons.empty()) return true;
   if (reasons.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(reasons[0]).text);
@@ -228,7 +228,7 @@ RuleResult<bool> has_nonempty_child(const XmlView& view, ElementIndex element, s
 
 // A category with a reason code must also give the reason text.
 RuleResult<bool> reason_text_given(const XmlView& view, ElementIndex category) {
-  if (view.children(category, ns::kCbc, "TaxExemptionReasonCode").empty()) return true;
+  if (view.children(category, qname(ns::kCbc, "TaxExemptionReasonCode")).empty()) return true;
   return has_nonempty_child(view, category, "TaxExemptionReason");
 }
 
@@ -259,7 +259,7 @@ RuleResult<bool> reason_code_given(const XmlView& view, ElementIndex category, s
 
 // A standard rate is 15 (any fraction of it) or exactly 5.
 RuleResult<bool> standard_rate(const XmlView& view, ElementIndex category) {
-  const std::span<const ElementIndex> percents = view.children(category, ns::kCbc, "Percent");
+  const std::span<const ElementIndex> percents = view.children(category, qname(ns::kCbc, "Percent"));
   if (percents.empty()) return true;
   if (percents.size() > 1) return Err(FailureKind::MultipleValues{});
   ZQ_ASSIGN_OR_RETURN(double v, decimal::parse_double(view.element(percents[0]).text));

@@ -91,12 +91,12 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     }
     case 3: {
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> profile,
-                          view.singleton_text(view.children(context, ns::kCbc, "ProfileID")));
+                          view.singleton_text(view.children(context, qname(ns::kCbc, "ProfileID"))));
       return profile.has_value() && xml::normalized_equals(*profile, kReportingProcess);
     }
     case 4: {
       std::size_t with_subtotals = 0;
-      for (ElementIndex total : view.children(context, ns::kCac, "TaxTotal")) {
+      for (ElementIndex total : view.children(context, qname(ns::kCac, "TaxTotal"))) {
         with_subtotals += fields::has_child(view, total, ns::kCac, "TaxSubtotal");
       }
       return with_subtotals == 1;

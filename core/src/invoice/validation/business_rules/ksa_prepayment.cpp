@@ -99,14 +99,14 @@ RuleResult<std::string> single_normalized(const XmlView& view, std::span<const E
 }
 
 RuleResult<std::string> category_code(const XmlView& view, ElementIndex category) {
-  return single_normalized(view, view.children(category, ns::kCbc, "ID"));
+  return single_normalized(view, view.children(category, qname(ns::kCbc, "ID")));
 }
 
 // Whether the subtotal is one whose tax must be zero (no standard-rated category).
 RuleResult<bool> zero_branch(const XmlView& view, ElementIndex subtotal) {
   bool has_o = false;
   bool has_e_or_z = false;
-  for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
+  for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     // Kept as a Result: a moved-out string compared with literals trips GCC 12's
     // maybe-uninitialized warning.
     RuleResult<std::string> code = category_code(view, category);
@@ -171,12 +171,12 @@ RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
     t = v;
   }
   std::optional<ExactDecimal> r;
-  for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
+  for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     RuleResult<bool> vat = structural::is_vat(view, category);
     if (!vat) return vat;
     if (!*vat) continue;
     ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> one,
-                        single_decimal(view, view.children(category, ns::kCbc, "Percent"), digits));
+                        single_decimal(view, view.children(category, qname(ns::kCbc, "Percent")), digits));
     if (!one) continue;
     if (r) return Err(FailureKind::MultipleValues{});
     r = std::move(*one);
@@ -225,7 +225,7 @@ RuleResult<bool> zero_line_amounts(const XmlView& view, ElementIndex reference) 
 RuleResult<bool> zero_line_charges(const XmlView& view, ElementIndex reference) {
   if (!all_prepayment_codes(view, view.path(reference, kTypeCode))) return true;
   const ElementIndex line = line_of(view, reference);
-  if (view.children(line, ns::kCac, "AllowanceCharge").empty()) return true;
+  if (view.children(line, qname(ns::kCac, "AllowanceCharge")).empty()) return true;
   return any_zero(view, view.path(line, kLineChargeAmounts));
 }
 
@@ -254,7 +254,7 @@ RuleResult<bool> two_decimals(Facts& facts, ElementIndex subtotal) {
 
 RuleResult<bool> rate_zero(Facts& facts, ElementIndex subtotal, std::string_view letter) {
   const XmlView& view = facts.view();
-  for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
+  for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     ZQ_ASSIGN_OR_RETURN(std::string code, category_code(view, category));
     if (code != letter) continue;
     RuleResult<bool> vat = structural::is_vat(view, category);

@@ -34,7 +34,7 @@ bool located_at_currency_attribute(const RuleCheck& check) {
 std::string location_of(const XmlView& view, const RuleCheck& check, ElementIndex context) {
   const std::string_view path = view.element(context).path;
   if (located_at_currency_attribute(check) &&
-      !view.is(context, zerqana::xml::ns::kCbc, "DocumentCurrencyCode")) {
+      !view.is(context, qname(zerqana::xml::ns::kCbc, "DocumentCurrencyCode"))) {
     std::string location;
     location.reserve(path.size() + kCurrencyAttributeStep.size());
     location.append(path);

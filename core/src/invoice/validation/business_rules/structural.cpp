@@ -74,7 +74,7 @@ bool has_type_code(const XmlView& view, ElementIndex context) {
 
 bool notes_within_length(const XmlView& view) {
   if (!is_invoice_root(view)) return true;
-  for (ElementIndex note : view.children(0, ns::kCbc, "Note")) {
+  for (ElementIndex note : view.children(0, qname(ns::kCbc, "Note"))) {
     for (std::string_view piece : view.element(note).text_pieces) {
       if (text::characters(piece) > kMaxNoteCharacters) return false;
     }
@@ -83,7 +83,7 @@ bool notes_within_length(const XmlView& view) {
 }
 
 bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
-  const std::span<const ElementIndex> currencies = view.children(context, ns::kCbc, "TaxCurrencyCode");
+  const std::span<const ElementIndex> currencies = view.children(context, qname(ns::kCbc, "TaxCurrencyCode"));
   if (currencies.empty()) return true;
   const auto is_tax_currency = [&](std::string_view value) {
     for (ElementIndex currency : currencies) {
@@ -91,9 +91,9 @@ bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
     }
     return false;
   };
-  for (ElementIndex total : view.children(context, ns::kCac, "TaxTotal")) {
+  for (ElementIndex total : view.children(context, qname(ns::kCac, "TaxTotal"))) {
     if (has_child(view, total, ns::kCac, "TaxSubtotal")) continue;
-    const std::span<const ElementIndex> amounts = view.children(total, ns::kCbc, "TaxAmount");
+    const std::span<const ElementIndex> amounts = view.children(total, qname(ns::kCbc, "TaxAmount"));
     if (amounts.empty()) return false;
     for (ElementIndex amount : amounts) {
       const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
@@ -104,7 +104,7 @@ bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
 }
 
 bool has_invoiced_quantity(const XmlView& view, ElementIndex context) {
-  const std::span<const ElementIndex> quantities = view.children(context, ns::kCbc, "InvoicedQuantity");
+  const std::span<const ElementIndex> quantities = view.children(context, qname(ns::kCbc, "InvoicedQuantity"));
   if (quantities.empty()) return false;
   for (ElementIndex quantity : quantities) {
     for (std::string_view piece : view.element(quantity).text_pieces) {
@@ -125,7 +125,7 @@ RuleResult<bool> has_vat_category_id(const XmlView& view, std::span<const Elemen
     RuleResult<bool> vat = structural::is_vat(view, node);
     if (!vat) return vat;
     if (!*vat) continue;
-    for (ElementIndex id : view.children(node, ns::kCbc, "ID")) {
+    for (ElementIndex id : view.children(node, qname(ns::kCbc, "ID"))) {
       if (!id_must_hold_text || !view.element(id).text.empty()) return true;
     }
   }
@@ -133,12 +133,12 @@ RuleResult<bool> has_vat_category_id(const XmlView& view, std::span<const Elemen
 }
 
 RuleResult<bool> has_vat_rate(const XmlView& view, ElementIndex context) {
-  for (ElementIndex category : view.children(context, ns::kCac, "TaxCategory")) {
+  for (ElementIndex category : view.children(context, qname(ns::kCac, "TaxCategory"))) {
     RuleResult<bool> vat = structural::is_vat(view, category);
     if (!vat) return vat;
     if (!*vat) continue;
     if (has_child(view, category, ns::kCbc, "Percent")) return true;
-    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(category, ns::kCbc, "ID")));
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(category, qname(ns::kCbc, "ID"))));
     if (xml::normalized_equals(id, "O")) return true;
   }
   return false;
@@ -146,7 +146,7 @@ RuleResult<bool> has_vat_rate(const XmlView& view, ElementIndex context) {
 
 RuleResult<bool> has_line_vat_category(const XmlView& view, ElementIndex context) {
   for (ElementIndex category : view.path(context, kItemClassifiedTaxCategory)) {
-    if (view.children(category, ns::kCac, "TaxScheme").size() > 1) {
+    if (view.children(category, qname(ns::kCac, "TaxScheme")).size() > 1) {
       return Err(FailureKind::MultipleValues{});
     }
     RuleResult<bool> vat = structural::is_vat(view, category);
@@ -198,7 +198,7 @@ RuleResult<bool> applies(const XmlView& view, const RuleCheck& check, ElementInd
       RuleResult<bool> is_allowance = allowance();
       if (!is_allowance || !*is_allowance) return is_allowance;
       const ElementIndex line = *view.element(context).parent;
-      if (!view.is(line, ns::kCac, "InvoiceLine")) return true;
+      if (!view.is(line, qname(ns::kCac, "InvoiceLine"))) return true;
       const std::optional<ElementIndex> holder = view.element(line).parent;
       if (holder && view.is_document_root(*holder)) return false;
       RuleResult<bool> is_charge = charge();
@@ -311,15 +311,15 @@ RuleResult<bool> scale(const XmlView& view, std::span<const ElementIndex> elemen
 }
 
 RuleResult<bool> is_vat(const XmlView& view, ElementIndex element) {
-  for (ElementIndex scheme : view.children(element, ns::kCac, "TaxScheme")) {
-    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(scheme, ns::kCbc, "ID")));
+  for (ElementIndex scheme : view.children(element, qname(ns::kCac, "TaxScheme"))) {
+    ZQ_ASSIGN_OR_RETURN(std::string_view id, single_text_or_empty(view, view.children(scheme, qname(ns::kCbc, "ID"))));
     if (text::upper_normalized_equals(id, kVat)) return true;
   }
   return false;
 }
 
 RuleResult<bool> indicator(const XmlView& view, ElementIndex element, bool expected) {
-  for (ElementIndex child : view.children(element, ns::kCbc, "ChargeIndicator")) {
+  for (ElementIndex child : view.children(element, qname(ns::kCbc, "ChargeIndicator"))) {
     // The four words hold no space, so the normalised text equals one exactly when the
     // trimmed text does.
     const std::string_view value = trim_xml_whitespace(view.element(child).text);

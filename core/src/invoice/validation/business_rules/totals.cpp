@@ -65,8 +65,8 @@ RuleResult<ExactDecimal> line_net_sum(Facts& facts) {
   const XmlView& view = facts.view();
   double sum = +0.0;
   if (is_invoice_root(view)) {
-    for (ElementIndex line : view.children(0, ns::kCac, "InvoiceLine")) {
-      for (ElementIndex amount : view.children(line, ns::kCbc, "LineExtensionAmount")) {
+    for (ElementIndex line : view.children(0, qname(ns::kCac, "InvoiceLine"))) {
+      for (ElementIndex amount : view.children(line, qname(ns::kCbc, "LineExtensionAmount"))) {
         ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(amount).text));
         sum += value;
       }
@@ -89,7 +89,7 @@ struct TotalsMemo {
 RuleResult<Adjustments> document_adjustments(Facts& facts, ElementIndex parent, bool charge) {
   const XmlView& view = facts.view();
   Adjustments out;
-  for (ElementIndex node : view.children(parent, ns::kCac, "AllowanceCharge")) {
+  for (ElementIndex node : view.children(parent, qname(ns::kCac, "AllowanceCharge"))) {
     ZQ_ASSIGN_OR_RETURN(bool matches, structural::indicator(view, node, charge));
     if (!matches) continue;
     ++out.count;
@@ -122,7 +122,7 @@ RuleResult<bool> total_matches_adjustments(Facts& facts, ElementIndex ctx, bool 
 RuleResult<bool> charge_total_blank(Facts& facts, ElementIndex ctx) {
   const XmlView& view = facts.view();
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
-                      view.singleton_text(view.children(ctx, ns::kCbc, "ChargeTotalAmount")));
+                      view.singleton_text(view.children(ctx, qname(ns::kCbc, "ChargeTotalAmount"))));
   return text.has_value() && xml::is_blank(*text);
 }
 
@@ -184,7 +184,7 @@ RuleResult<bool> payable_amount_matches(Facts& facts, ElementIndex ctx) {
 }
 
 RuleResult<ContextList> totals_contexts(Facts& facts, const RuleCheck&) {
-  const auto all = facts.view().all(ns::kCac, "LegalMonetaryTotal");
+  const auto all = facts.view().all(qname(ns::kCac, "LegalMonetaryTotal"));
   return ContextList(all.begin(), all.end());
 }
 

@@ -82,7 +82,7 @@ std::vector<ElementIndex> concatenated(std::vector<ElementIndex> a, std::span<co
 // ---- The operations of the checks.
 
 RuleResult<bool> code_matches(const XmlView& view, ElementIndex node, std::string_view code) {
-  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.children(node, ns::kCbc, "ID")));
+  ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> id, view.singleton_text(view.children(node, qname(ns::kCbc, "ID"))));
   return xml::normalized_equals(id.value_or(std::string_view()), code);
 }
 
@@ -105,7 +105,7 @@ RuleResult<bool> has_vat_id(const XmlView& view, std::span<const ElementIndex> n
     RuleResult<bool> vat = structural::is_vat(view, node);
     if (!vat) return vat;
     if (!*vat) continue;
-    for (ElementIndex id : view.children(node, ns::kCbc, "ID")) {
+    for (ElementIndex id : view.children(node, qname(ns::kCbc, "ID"))) {
       if (xml::normalized_equals(view.element(id).text, code)) return true;
     }
   }
@@ -123,7 +123,7 @@ RuleResult<bool> any_double_zero(const XmlView& view, std::span<const ElementInd
 RuleResult<bool> rate_passes(Facts& facts, ElementIndex category, std::string_view code) {
   const XmlView& view = facts.view();
   if (code.starts_with("S")) {
-    for (ElementIndex percent : view.children(category, ns::kCbc, "Percent")) {
+    for (ElementIndex percent : view.children(category, qname(ns::kCbc, "Percent"))) {
       ZQ_ASSIGN_OR_RETURN(double value, decimal::parse_double(view.element(percent).text));
       if (value > 0.0) return true;
     }
@@ -148,9 +148,9 @@ RuleResult<bool> tax_computation(Facts& facts, ElementIndex subtotal) {
   ZQ_ASSIGN_OR_RETURN(std::optional<double> tax, single_double(view, subtotal, "TaxAmount"));
   ZQ_ASSIGN_OR_RETURN(std::optional<double> taxable, single_double(view, subtotal, "TaxableAmount"));
   std::vector<ElementIndex> rates;
-  for (ElementIndex category : view.children(subtotal, ns::kCac, "TaxCategory")) {
+  for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     ZQ_ASSIGN_OR_RETURN(bool vat, structural::is_vat(view, category));
-    if (vat) rates = concatenated(std::move(rates), view.children(category, ns::kCbc, "Percent"));
+    if (vat) rates = concatenated(std::move(rates), view.children(category, qname(ns::kCbc, "Percent")));
   }
   if (rates.size() > 1) return Err(FailureKind::MultipleValues{});
   std::optional<double> rate;
@@ -194,7 +194,7 @@ RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
   auto at = cells.find(code);
   if (at == cells.end()) {
     const XmlView& view = facts.view();
-    const auto anywhere = view.all(ns::kCac, "ClassifiedTaxCategory");
+    const auto anywhere = view.all(qname(ns::kCac, "ClassifiedTaxCategory"));
     const std::vector<ElementIndex> used = concatenated(view.all_path(kAdjustmentCategories), anywhere);
     at = cells.emplace(code, has_vat_id(view, used, code)).first;
   }
@@ -208,10 +208,10 @@ RuleResult<ExactDecimal> added(const ExactDecimal& a, const ExactDecimal& b, boo
 RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementIndex root, std::string_view code) {
   const XmlView& view = facts.view();
   const std::size_t limit = facts.max_decimal_digits();
-  const std::span<const ElementIndex> adjustments = view.children(root, ns::kCac, "AllowanceCharge");
+  const std::span<const ElementIndex> adjustments = view.children(root, qname(ns::kCac, "AllowanceCharge"));
   std::vector<ElementIndex> used;
-  for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, ns::kCac, "TaxCategory"));
-  const std::span<const ElementIndex> invoice_lines = view.children(root, ns::kCac, "InvoiceLine");
+  for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, qname(ns::kCac, "TaxCategory")));
+  const std::span<const ElementIndex> invoice_lines = view.children(root, qname(ns::kCac, "InvoiceLine"));
   for (ElementIndex line : invoice_lines) used = concatenated(std::move(used), view.path(line, kLineItemCategories));
   ZQ_ASSIGN_OR_RETURN(bool is_used, has_vat_id(view, used, code));
   if (!is_used) return std::optional<ExactDecimal>();
@@ -236,7 +236,7 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
     for (ElementIndex ac : adjustments) {
       ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, ac, charge));
       if (!kind) continue;
-      ZQ_ASSIGN_OR_RETURN(bool carries, has_code(view, view.children(ac, ns::kCac, "TaxCategory"), code));
+      ZQ_ASSIGN_OR_RETURN(bool carries, has_code(view, view.children(ac, qname(ns::kCac, "TaxCategory")), code));
       if (!carries) continue;
       ZQ_TRY(add_amount(ac, "Amount", false));
     }
@@ -249,8 +249,8 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
 RuleResult<ExactDecimal> standard_taxable(Facts& facts, ElementIndex total) {
   const XmlView& view = facts.view();
   ExactDecimal sum;
-  for (ElementIndex subtotal : view.children(total, ns::kCac, "TaxSubtotal")) {
-    ZQ_ASSIGN_OR_RETURN(bool standard, has_code(view, view.children(subtotal, ns::kCac, "TaxCategory"), "S"));
+  for (ElementIndex subtotal : view.children(total, qname(ns::kCac, "TaxSubtotal"))) {
+    ZQ_ASSIGN_OR_RETURN(bool standard, has_code(view, view.children(subtotal, qname(ns::kCac, "TaxCategory")), "S"));
     if (!standard) continue;
     ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, facts.amount(subtotal, "TaxableAmount"));
     if (!amount) continue;
@@ -348,11 +348,11 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
     }
     case Check::kDocumentChargeRate: {
       bool applies = false;
-      for (ElementIndex ac : view.children(ctx, ns::kCac, "AllowanceCharge")) {
+      for (ElementIndex ac : view.children(ctx, qname(ns::kCac, "AllowanceCharge"))) {
         RuleResult<bool> charge = structural::indicator(view, ac, true);
         if (!charge) return charge;
         if (!*charge) continue;
-        for (ElementIndex category : view.children(ac, ns::kCac, "TaxCategory")) {
+        for (ElementIndex category : view.children(ac, qname(ns::kCac, "TaxCategory"))) {
           RuleResult<bool> matches = category_matches(view, category, code);
           if (!matches) return matches;
           if (*matches) {
@@ -389,7 +389,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       RuleResult<bool> applies = category_matches(view, ctx, code);
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> percent,
-                          view.singleton_text(view.children(ctx, ns::kCbc, "Percent")));
+                          view.singleton_text(view.children(ctx, qname(ns::kCbc, "Percent"))));
       if (xml::is_blank(percent.value_or(std::string_view()))) return false;
       return tax_computation(facts, parent_of(view, ctx));
     }
@@ -398,8 +398,8 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       RuleResult<bool> exactly_s = breakdown_id_exactly_s(facts);
       if (!exactly_s || !*exactly_s) return exactly_s ? RuleResult<bool>(true) : exactly_s;
-      return view.children(ctx, ns::kCbc, "TaxExemptionReason").empty() &&
-             view.children(ctx, ns::kCbc, "TaxExemptionReasonCode").empty();
+      return view.children(ctx, qname(ns::kCbc, "TaxExemptionReason")).empty() &&
+             view.children(ctx, qname(ns::kCbc, "TaxExemptionReasonCode")).empty();
     }
   }
   throw std::logic_error("vat: not a rule of this family");

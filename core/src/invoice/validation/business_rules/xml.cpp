@@ -159,6 +159,15 @@ bool same_text(std::string_view a, std::string_view b) noexcept {
   return name_hash::load_word(a.data(), n) == name_hash::load_word(b.data(), n);
 }
 
+// The hashes of the known names, as their QNames carry them.
+constexpr auto kKnownNameHashes = [] {
+  std::array<std::uint64_t, known_names::kCount> hashes{};
+  for (std::size_t i = 0; i < known_names::kCount; ++i) {
+    hashes[i] = QName(known_names::kNames[i].namespace_uri, known_names::kNames[i].local_name).hash;
+  }
+  return hashes;
+}();
+
 // A byte range of the document's text in order (the concatenation of its text nodes).
 struct TextSlice {
   std::uint64_t offset = 0;
@@ -492,6 +501,12 @@ class XmlViewBuilder {
     for (ElementIndex i = 0; i < view_.lists_.name_of.size(); ++i) view_.lists_.by_name[next[view_.lists_.name_of[i]]++] = i;
     view_.name_index_ = XmlView::NameIndex(names.size());
     for (std::uint32_t id = 0; id < names.size(); ++id) view_.name_index_.insert(name_hashes_[id], id);
+    // Once per document, so that a query by a constant name costs one read.
+    view_.lists_.known.resize(known_names::kCount);
+    for (std::size_t k = 0; k < known_names::kCount; ++k) {
+      const XmlView::NameKey key{known_names::kNames[k].namespace_uri, known_names::kNames[k].local_name};
+      view_.lists_.known[k] = view_.name_index_.find(kKnownNameHashes[k], key, names);
+    }
   }
 
   // Each element's children a second time, grouped by name (a stable order within a name,
@@ -591,13 +606,14 @@ class XmlViewBuilder {
 std::size_t XmlView::Lists::bytes() const {
   return capacity_bytes(elements) + capacity_bytes(pieces) + capacity_bytes(child_indices) +
          capacity_bytes(named_children) + capacity_bytes(attributes) + capacity_bytes(name_of) +
-         capacity_bytes(names) + capacity_bytes(by_name) + capacity_bytes(name_begin);
+         capacity_bytes(names) + capacity_bytes(by_name) + capacity_bytes(name_begin) + capacity_bytes(known);
 }
 
 void XmlView::Lists::move_to(Lists& to) {
-  hand_over(std::tie(elements, pieces, child_indices, named_children, attributes, name_of, names, by_name, name_begin),
+  hand_over(std::tie(elements, pieces, child_indices, named_children, attributes, name_of, names, by_name, name_begin,
+                     known),
             std::tie(to.elements, to.pieces, to.child_indices, to.named_children, to.attributes, to.name_of,
-                     to.names, to.by_name, to.name_begin));
+                     to.names, to.by_name, to.name_begin, to.known));
 }
 
 XmlView::~XmlView() {
@@ -660,6 +676,8 @@ std::uint32_t XmlView::name_id(std::string_view namespace_uri, std::string_view 
 }
 
 std::uint32_t XmlView::name_id(const QName& name) const {
+  // A moved-from view has no notes and finds nothing either way.
+  if (name.known < lists_.known.size()) return lists_.known[name.known];
   return name_index_.find(name.hash, NameKey{name.namespace_uri, name.local_name}, lists_.names);
 }
 
@@ -673,12 +691,23 @@ bool XmlView::is(ElementIndex index, std::string_view namespace_uri, std::string
   return e.local_name == local_name && e.namespace_uri == namespace_uri;
 }
 
+bool XmlView::is(ElementIndex index, const QName& name) const {
+  if (name.known >= lists_.known.size()) return is(index, name.namespace_uri, name.local_name);
+  return lists_.name_of[index] == lists_.known[name.known];
+}
+
 std::span<const ElementIndex> XmlView::elements_named(std::uint32_t id) const {
   return std::span<const ElementIndex>(lists_.by_name).subspan(lists_.name_begin[id], lists_.name_begin[id + 1] - lists_.name_begin[id]);
 }
 
 std::span<const ElementIndex> XmlView::all(std::string_view namespace_uri, std::string_view local_name) const {
   const std::uint32_t id = name_id(namespace_uri, local_name);
+  if (id == kNoName) return {};
+  return elements_named(id);
+}
+
+std::span<const ElementIndex> XmlView::all(const QName& name) const {
+  const std::uint32_t id = name_id(name);
   if (id == kNoName) return {};
   return elements_named(id);
 }
@@ -698,6 +727,13 @@ std::span<const ElementIndex> XmlView::children(ElementIndex index, std::string_
                                                 std::string_view local_name) const {
   if (lists_.elements[index].children.empty()) return {};  // no name to look up
   const std::uint32_t id = name_id(namespace_uri, local_name);
+  if (id == kNoName) return {};
+  return children_named(index, id);
+}
+
+std::span<const ElementIndex> XmlView::children(ElementIndex index, const QName& name) const {
+  if (lists_.elements[index].children.empty()) return {};
+  const std::uint32_t id = name_id(name);
   if (id == kNoName) return {};
   return children_named(index, id);
 }

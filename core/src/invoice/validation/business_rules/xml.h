@@ -59,11 +59,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "invoice/validation/business_rules/evaluation_limits.h"
 #include "invoice/validation/business_rules/failure.h"
+#include "invoice/validation/business_rules/known_names.h"
 #include "invoice/xml/document.h"
 #include "invoice/xml/xml_error.h"
 
@@ -130,19 +132,28 @@ constexpr std::uint64_t of(std::uint64_t namespace_hash, std::string_view local_
 
 }  // namespace name_hash
 
-// An element name: namespace URI (empty for none) and local name, with its hash. Literal
-// types, so rule tables hold paths as constexpr arrays hashed at compile time; the
-// members are constant so that the hash always belongs to the name.
+// An element name: namespace URI (empty for none) and local name, with its hash and, for
+// a constant, its place among the known names (known_names.h). Literal types, so rule
+// tables hold paths as constexpr arrays hashed and placed at compile time; a name made at
+// run time is hashed then and has no place (the list is searched only by the compiler).
+// The members are constant so that the hash and the place always belong to the name.
 struct QName {
   constexpr QName(std::string_view namespace_uri_, std::string_view local_name_) noexcept
       : namespace_uri(namespace_uri_),
         local_name(local_name_),
-        hash(name_hash::of(name_hash::of_namespace(namespace_uri_), local_name_)) {}
+        hash(name_hash::of(name_hash::of_namespace(namespace_uri_), local_name_)),
+        known(std::is_constant_evaluated() ? known_names::find(namespace_uri_, local_name_) : known_names::kNone) {}
 
   const std::string_view namespace_uri;
   const std::string_view local_name;
   const std::uint64_t hash;
+  const std::uint16_t known;
 };
+// A name written in the code, hashed and placed when compiled: `view.all(qname(ns::kCac,
+// "InvoiceLine"))` asks the view without hashing or comparing the name.
+consteval QName qname(std::string_view namespace_uri, std::string_view local_name) {
+  return QName(namespace_uri, local_name);
+}
 // A sequence of child steps.
 using QNamePath = std::span<const QName>;
 
@@ -251,11 +262,14 @@ class XmlView {
   bool is_document_root(ElementIndex index) const;
   // Whether the element has exactly this namespace and local name (bytewise).
   bool is(ElementIndex index, std::string_view namespace_uri, std::string_view local_name) const;
+  bool is(ElementIndex index, const QName& name) const;
   // Every element of that name in the document, ascending.
   std::span<const ElementIndex> all(std::string_view namespace_uri, std::string_view local_name) const;
+  std::span<const ElementIndex> all(const QName& name) const;
   // The element's children of that name, in document order.
   std::span<const ElementIndex> children(ElementIndex index, std::string_view namespace_uri,
                                          std::string_view local_name) const;
+  std::span<const ElementIndex> children(ElementIndex index, const QName& name) const;
   // The elements reached from `start` by the steps as child steps; [start] for no steps.
   ElementList path(ElementIndex start, QNamePath steps) const;
   // Elements matching `steps` anywhere: the first step as a descendant step, the rest as
@@ -319,6 +333,7 @@ class XmlView {
     std::vector<NameKey> names;          // per name id, viewing the arena
     std::vector<ElementIndex> by_name;   // element indices grouped by name id, ascending
     std::vector<std::size_t> name_begin; // per name id: where its group starts (and one past)
+    std::vector<std::uint32_t> known;    // per known name (known_names.h): its id, or kNoName
 
     // Bytes reserved by the lists.
     std::size_t bytes() const;
