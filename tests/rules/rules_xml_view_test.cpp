@@ -85,7 +85,7 @@ TEST(XmlView, ElementsStandInDocumentOrderWithSiblingRanksInTheirPaths) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(view[c.index].local_name, c.local_name);
     EXPECT_EQ(view[c.index].parent, c.parent);
-    EXPECT_EQ(view[c.index].path, c.path);
+    EXPECT_EQ(view.location(c.index), c.path);
   }
   EXPECT_EQ(std::vector<ElementIndex>(view[0].children.begin(), view[0].children.end()),
             (std::vector<ElementIndex>{1, 3, 5, 6}));
@@ -105,7 +105,7 @@ TEST(XmlView, PathsQuoteNamespacesInAllThreeLiteralForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
-    EXPECT_EQ(view_of(c.document)[0].path, c.path);
+    EXPECT_EQ(view_of(c.document).location(0), c.path);
   }
 }
 
@@ -301,8 +301,8 @@ TEST(XmlView, ViewsMadeOneAfterAnotherOnAThreadKeepTheirOwnContent) {
   const XmlView third = view_of(kLines);
   EXPECT_EQ(list(second.children(0, "urn:n", "a")), (std::vector<ElementIndex>{1, 3}));
   EXPECT_EQ(second.element(3).text, "three");
-  EXPECT_EQ(second.element(2).path, "/*[local-name()='r' and namespace-uri()='urn:n'][1]"
-                                    "/*[local-name()='b' and namespace-uri()='urn:n'][1]");
+  EXPECT_EQ(second.location(2), "/*[local-name()='r' and namespace-uri()='urn:n'][1]"
+                                "/*[local-name()='b' and namespace-uri()='urn:n'][1]");
   const QName line_id[] = {{kCac, "InvoiceLine"}, {kCbc, "ID"}};
   EXPECT_EQ(third.path(0, line_id), (std::vector<ElementIndex>{2, 4, 7}));
   EXPECT_EQ(list(third.children(0, kCac, "InvoiceLine")), (std::vector<ElementIndex>{1, 3, 6}));
@@ -369,7 +369,7 @@ TEST(XmlView, RetainedBytesAtTheBoundPassAndOneMoreFails) {
   limits.max_retained_bytes = a_bytes + b_bytes;
   const XmlView view = view_of(document, limits);
   EXPECT_EQ(view.retained_bytes(), a_bytes + b_bytes);
-  EXPECT_EQ(view[1].path, b_path);
+  EXPECT_EQ(view.location(1), b_path);
   limits.max_retained_bytes = a_bytes + b_bytes - 1;
   EXPECT_EQ(failure_of(document, limits).to_string(), "evaluation capacity exceeded: XML retained bytes");
 }
@@ -439,14 +439,14 @@ TEST(XmlView, MadeFromALoadedTreeEqualsMadeFromText) {
     ASSERT_EQ(from_tree->size(), from_text.size());
     EXPECT_EQ(from_tree->retained_bytes(), from_text.retained_bytes());
     for (ElementIndex i = 0; i < from_text.size(); ++i) {
-      ASSERT_EQ((*from_tree)[i].path, from_text[i].path);
+      ASSERT_EQ(from_tree->location(i), from_text.location(i));
       ASSERT_EQ((*from_tree)[i].text, from_text[i].text);
     }
     // The view outlives the tree and moves without losing its texts.
-    const std::string root_path(from_tree->element(0).path);
+    const std::string root_path = from_tree->location(0);
     doc = Err(zerqana::xml::XmlError::invalid_xml("released"));
     XmlView moved = std::move(from_tree).value();
-    EXPECT_EQ(moved[0].path, root_path);
+    EXPECT_EQ(moved.location(0), root_path);
     EXPECT_TRUE(moved.is_document_root(0));
   }
 }
@@ -484,27 +484,28 @@ TEST(XmlView, EveryPathSelectsItsElementUnderLibxml2OverTheAuthoritySamples) {
     xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
     for (ElementIndex i = 0; i < view.size(); ++i) {
       const xml::Element& e = view[i];
-      xmlXPathObjectPtr found = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(std::string(e.path).c_str()), xpath);
-      ASSERT_NE(found, nullptr) << e.path;
-      ASSERT_NE(found->nodesetval, nullptr) << e.path;
-      ASSERT_EQ(found->nodesetval->nodeNr, 1) << e.path;
-      EXPECT_EQ(found->nodesetval->nodeTab[0], elements[i]) << e.path;
+      const std::string path = view.location(i);
+      xmlXPathObjectPtr found = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path.c_str()), xpath);
+      ASSERT_NE(found, nullptr) << path;
+      ASSERT_NE(found->nodesetval, nullptr) << path;
+      ASSERT_EQ(found->nodesetval->nodeNr, 1) << path;
+      EXPECT_EQ(found->nodesetval->nodeTab[0], elements[i]) << path;
       xmlXPathFreeObject(found);
-      EXPECT_EQ(e.text, libxml_text(elements[i])) << e.path;
+      EXPECT_EQ(e.text, libxml_text(elements[i])) << path;
       EXPECT_EQ(e.local_name, chars(elements[i]->name));
       EXPECT_EQ(e.namespace_uri, elements[i]->ns ? chars(elements[i]->ns->href) : std::string_view());
       // The name index finds the element under the name libxml2 gives it.
       const auto same_name =
           view.all(elements[i]->ns ? chars(elements[i]->ns->href) : std::string_view(), chars(elements[i]->name));
-      EXPECT_TRUE(std::binary_search(same_name.begin(), same_name.end(), i)) << e.path;
+      EXPECT_TRUE(std::binary_search(same_name.begin(), same_name.end(), i)) << path;
       std::size_t attributes = 0;
       for (xmlAttrPtr a = elements[i]->properties; a != nullptr; a = a->next, ++attributes) {
         if (a->ns != nullptr) continue;
         xmlChar* value = xmlNodeListGetString(doc, a->children, 1);
-        EXPECT_EQ(view.attribute(i, chars(a->name)), chars(value)) << e.path;
+        EXPECT_EQ(view.attribute(i, chars(a->name)), chars(value)) << path;
         xmlFree(value);
       }
-      EXPECT_EQ(e.attributes.size(), attributes) << e.path;
+      EXPECT_EQ(e.attributes.size(), attributes) << path;
     }
     xmlXPathFreeContext(xpath);
     xmlFreeDoc(doc);

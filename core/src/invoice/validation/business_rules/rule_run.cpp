@@ -32,16 +32,12 @@ bool located_at_currency_attribute(const RuleCheck& check) {
 }
 
 std::string location_of(const XmlView& view, const RuleCheck& check, ElementIndex context) {
-  const std::string_view path = view.element(context).path;
+  std::string location = view.location(context);
   if (located_at_currency_attribute(check) &&
       !view.is(context, qname(zerqana::xml::ns::kCbc, "DocumentCurrencyCode"))) {
-    std::string location;
-    location.reserve(path.size() + kCurrencyAttributeStep.size());
-    location.append(path);
     location.append(kCurrencyAttributeStep);
-    return location;
   }
-  return std::string(path);
+  return location;
 }
 
 // One run: the report, the shared finding counters and the Facts.
@@ -133,7 +129,7 @@ RuleRunResult run_rules(std::span<const RuleDefinition> rows, const XmlView& vie
                         FamilyLookup family) {
   if (view.size() == 0 || !view.is_document_root(0)) {
     std::optional<std::string> location;
-    if (view.size() > 0) location = std::string(view.element(0).path);
+    if (view.size() > 0) location = view.location(0);
     return Err(failure(FailureKind::UnsupportedXml{std::string(kNotAnInvoiceMessage)},
                        empty_report(evaluated_at), std::move(location)));
   }

@@ -5,6 +5,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -270,7 +272,8 @@ class XmlViewBuilder {
     Range children;
   };
 
-  // A name's two literals in a path step, as ranges of `literal_text`.
+  // A name's two literals in a path step, as ranges of `literal_text`: their lengths make
+  // the path lengths the retained bytes count.
   struct Literals {
     Range local_name;
     Range namespace_uri;
@@ -312,7 +315,6 @@ class XmlViewBuilder {
     return value;
   }
 
-  std::string_view literal(Range r) const { return std::string_view(literal_text_).substr(r.begin, r.count); }
   Range add_literal(std::string_view text) {
     const std::size_t begin = literal_text_.size();
     xml::append_xpath_literal(literal_text_, text);
@@ -384,9 +386,6 @@ class XmlViewBuilder {
         retained += a.namespace_uri.size() + a.local_name.size() + a.value.size();
       }
       attribute_count_ += attributes;
-      // The first child's path is written straight after its parent's (see write_path).
-      const bool first_child = p.parent && *p.parent + 1 == static_cast<ElementIndex>(&p - pending_.data());
-      path_bytes_ += first_child ? p.path_length - pending_[*p.parent].path_length : p.path_length;
       if (__builtin_add_overflow(retained_, retained, &retained_) || retained_ > max_retained_bytes_) {
         return false;
       }
@@ -448,9 +447,8 @@ class XmlViewBuilder {
       }
     }
     const std::size_t text_bytes = text_before_.back();
-    take_arena(view_, name_bytes + text_bytes + attribute_bytes + path_bytes_);
+    take_arena(view_, name_bytes + text_bytes + attribute_bytes);
     cursor_ = view_.arena_.get();
-    path_cursor_ = cursor_ + name_bytes + text_bytes + attribute_bytes;
 
     std::vector<XmlView::NameKey>& names = view_.lists_.names;
     names.reserve(names_.size());
@@ -479,7 +477,7 @@ class XmlViewBuilder {
       e.text = all_text.substr(text_start, text_before_[doc_.subtree_end(p.node)] - text_start);
       e.text_pieces = std::span<const std::string_view>(view_.lists_.pieces).subspan(p.pieces.begin, p.pieces.count);
       e.children = std::span<const ElementIndex>(view_.lists_.child_indices).subspan(p.children.begin, p.children.count);
-      e.path = write_path(p, p.parent ? view_.lists_.elements[*p.parent].path : std::string_view());
+      e.position = p.position;
       e.attributes = copy_attributes(p.node);
       view_.lists_.elements.push_back(e);
       view_.lists_.name_of.push_back(p.name);
@@ -530,26 +528,6 @@ class XmlViewBuilder {
     return out;
   }
 
-  // Paths are written in element order into their own region. An element that directly
-  // follows its parent (its first child) finds the parent's path right before the free
-  // space and only appends its own step; every other element copies its parent's path.
-  std::string_view write_path(const Pending& p, std::string_view parent_path) {
-    char* start = path_cursor_;
-    if (!parent_path.empty() && parent_path.data() + parent_path.size() == path_cursor_) {
-      start = const_cast<char*>(parent_path.data());
-    } else {
-      path_cursor_ = append(path_cursor_, parent_path);
-    }
-    path_cursor_ = append(path_cursor_, kStepOpen);
-    path_cursor_ = append(path_cursor_, literal(literals_[p.name].local_name));
-    path_cursor_ = append(path_cursor_, kStepNamespace);
-    path_cursor_ = append(path_cursor_, literal(literals_[p.name].namespace_uri));
-    path_cursor_ = append(path_cursor_, kStepPosition);
-    path_cursor_ = std::to_chars(path_cursor_, path_cursor_ + decimal_digits(p.position), p.position).ptr;
-    path_cursor_ = append(path_cursor_, kStepClose);
-    return std::string_view(start, static_cast<std::size_t>(path_cursor_ - start));
-  }
-
   static void take_arena(XmlView& view, std::size_t bytes) {
     XmlView::Spare& kept = XmlView::spare();
     if (kept.arena && kept.arena_capacity >= bytes) {
@@ -597,10 +575,8 @@ class XmlViewBuilder {
   // Child elements of every element, in element order: the view's child_indices.
   std::vector<ElementIndex>& child_nodes_ = view_.lists_.child_indices;
   std::size_t attribute_count_ = 0;
-  std::uint64_t path_bytes_ = 0;  // stored, with first children sharing their parent's
   std::uint64_t retained_ = 0;
-  char* cursor_ = nullptr;       // names, text and attributes
-  char* path_cursor_ = nullptr;  // paths
+  char* cursor_ = nullptr;  // names, text and attributes
 };
 
 std::size_t XmlView::Lists::bytes() const {
@@ -679,6 +655,25 @@ std::uint32_t XmlView::name_id(const QName& name) const {
   // A moved-from view has no notes and finds nothing either way.
   if (name.known < lists_.known.size()) return lists_.known[name.known];
   return name_index_.find(name.hash, NameKey{name.namespace_uri, name.local_name}, lists_.names);
+}
+
+std::string XmlView::location(ElementIndex index) const {
+  // The steps from the root down: the element's ancestors, read upwards.
+  std::vector<ElementIndex> chain;
+  for (std::optional<ElementIndex> at = index; at; at = lists_.elements[*at].parent) chain.push_back(*at);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const xml::Element& e = lists_.elements[*it];
+    out += kStepOpen;
+    xml::append_xpath_literal(out, e.local_name);
+    out += kStepNamespace;
+    xml::append_xpath_literal(out, e.namespace_uri);
+    out += kStepPosition;
+    char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+    out.append(digits, std::to_chars(std::begin(digits), std::end(digits), e.position).ptr);
+    out += kStepClose;
+  }
+  return out;
 }
 
 bool XmlView::is_document_root(ElementIndex index) const {

@@ -6,13 +6,14 @@
 // root, a child's index is always above its parent's, and any set of indices sorted
 // ascending is in document order. From then on every rule, context and finding addresses
 // an element by its index. Each element carries its names, its text in two forms, its
-// attributes, its child indices and its location path, the XPath expression a finding
-// reports as the place of a failed rule:
+// attributes, its child indices and its rank; `location` writes from them its location
+// path, the XPath expression a finding reports as the place of a failed rule:
 //
 //   /*[local-name()='Invoice' and namespace-uri()='urn:...:Invoice-2'][1]/*[...][2]
 //
 // where each step's number is the element's rank among the siblings of the same
-// namespace and local name.
+// namespace and local name. Paths are written on demand, not with the view: only a failed
+// rule reports one, and most rules hold.
 //
 // The view owns all its texts: the tree may be released as soon as the view is made. It
 // keeps them in one arena; `text` and `text_pieces` are slices of the document's text
@@ -176,7 +177,9 @@ struct Element {
   // zero bytes are not stored.
   std::span<const std::string_view> text_pieces;
   std::span<const ElementIndex> children;  // child elements, document order
-  std::string_view path;                   // location path (see the file comment)
+  // Rank among the parent's children of the same name, from 1 (1 for the root): the
+  // number of the element's step in its location path.
+  std::uint64_t position = 1;
   // Every attribute, sorted by (namespace, local name); the keys are unique.
   std::span<const Attribute> attributes;
 };
@@ -257,6 +260,9 @@ class XmlView {
   const xml::Element& element(ElementIndex index) const { return lists_.elements[index]; }
   // Bytes the view counted against `max_retained_bytes`.
   std::uint64_t retained_bytes() const noexcept { return retained_bytes_; }
+  // The element's location path (see the file comment); `index` must be below size().
+  // Costs the path's length.
+  std::string location(ElementIndex index) const;
 
   // True only for index 0 when the root is UBL Invoice or CreditNote in its namespace.
   bool is_document_root(ElementIndex index) const;
