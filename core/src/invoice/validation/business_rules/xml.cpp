@@ -383,7 +383,9 @@ class XmlViewBuilder {
       const std::size_t attributes = doc_.attribute_count(p.node);
       for (std::size_t i = 0; i < attributes; ++i) {
         const zx::AttributeView a = doc_.attribute(p.node, i);
-        retained += a.namespace_uri.size() + a.local_name.size() + a.value.size();
+        const std::uint64_t bytes = a.namespace_uri.size() + a.local_name.size() + a.value.size();
+        retained += bytes;
+        attribute_bytes_ += bytes;
       }
       attribute_count_ += attributes;
       if (__builtin_add_overflow(retained_, retained, &retained_) || retained_ > max_retained_bytes_) {
@@ -438,14 +440,8 @@ class XmlViewBuilder {
     for (std::size_t id = 0; id < names_.size(); ++id) {
       name_bytes += names_[id].local_name.size() + (known_namespaces_[id] ? 0 : names_[id].namespace_uri.size());
     }
-    std::size_t attribute_bytes = 0;
-    for (const Pending& p : pending_) {
-      const std::size_t count = doc_.attribute_count(p.node);
-      for (std::size_t i = 0; i < count; ++i) {
-        const zx::AttributeView a = doc_.attribute(p.node, i);
-        attribute_bytes += a.namespace_uri.size() + a.local_name.size() + a.value.size();
-      }
-    }
+    // measure() passed, so the attribute bytes are within the retained bound.
+    const std::size_t attribute_bytes = static_cast<std::size_t>(attribute_bytes_);
     const std::size_t text_bytes = text_before_.back();
     take_arena(view_, name_bytes + text_bytes + attribute_bytes);
     cursor_ = view_.arena_.get();
@@ -575,6 +571,7 @@ class XmlViewBuilder {
   // Child elements of every element, in element order: the view's child_indices.
   std::vector<ElementIndex>& child_nodes_ = view_.lists_.child_indices;
   std::size_t attribute_count_ = 0;
+  std::uint64_t attribute_bytes_ = 0;  // names and values of every attribute
   std::uint64_t retained_ = 0;
   char* cursor_ = nullptr;  // names, text and attributes
 };
@@ -658,11 +655,23 @@ std::uint32_t XmlView::name_id(const QName& name) const {
 }
 
 std::string XmlView::location(ElementIndex index) const {
-  // The steps from the root down: the element's ancestors, read upwards.
-  std::vector<ElementIndex> chain;
-  for (std::optional<ElementIndex> at = index; at; at = lists_.elements[*at].parent) chain.push_back(*at);
+  // A first walk up the ancestors sizes the text (a literal is its text and two quotes
+  // unless it needs concat()), so that it is written into one allocation; the second
+  // lists them for the steps from the root down.
+  constexpr std::size_t kQuotes = 2;
+  std::size_t depth = 0;
+  std::size_t bytes = 0;
+  for (std::optional<ElementIndex> at = index; at; at = lists_.elements[*at].parent) {
+    const xml::Element& e = lists_.elements[*at];
+    bytes += kStepFixedBytes + (e.local_name.size() + kQuotes) + (e.namespace_uri.size() + kQuotes) +
+             decimal_digits(e.position);
+    ++depth;
+  }
+  std::vector<ElementIndex> chain(depth);
+  for (std::optional<ElementIndex> at = index; at; at = lists_.elements[*at].parent) chain[--depth] = *at;
   std::string out;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+  out.reserve(bytes);
+  for (auto it = chain.begin(); it != chain.end(); ++it) {
     const xml::Element& e = lists_.elements[*it];
     out += kStepOpen;
     xml::append_xpath_literal(out, e.local_name);
