@@ -37,7 +37,9 @@
 // costs a binary search among the element's children. A name is found by its hash; the
 // hash of a namespace the library names (ns::kCac, ns::kCbc, ...) is computed once per
 // process and a stored namespace equal to one of them is that constant, so asking with
-// the constant compares pointers, not bytes.
+// the constant compares pointers, not bytes. A name the code writes as a constant
+// (`qname`, or a QName in a constexpr path) needs no look-up at all: the view notes, once
+// per document, which of its names each known name is (known_names.h).
 //
 // Name note: `xml` inside zerqana::rules is this module's namespace; code in
 // zerqana::rules reaches the XML layer as `zerqana::xml`.
