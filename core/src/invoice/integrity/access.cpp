@@ -97,13 +97,13 @@ Nodes Xml::document_reference(std::string_view identifier) const {
 }
 
 Nodes Xml::all(std::string_view local_name) const {
-  std::vector<Element> found;
+  Nodes found;
   for (NodeId id = 0; id < doc_->node_count(); ++id) {
     if (!doc_->is_element(id)) continue;
     Element e(*doc_, id);
     if (xml::nav::is(e, xml::ns::kDs, local_name)) found.push_back(e);
   }
-  return Nodes(std::move(found));
+  return found;
 }
 
 Result<Element, CheckError> Xml::one(const Nodes& list) {

@@ -86,17 +86,17 @@ Element document_reference(const Element& root, std::string_view id) {
 }
 
 Nodes Nodes::children(std::string_view namespace_uri, std::string_view local_name) const {
-  std::vector<Element> found;
-  for (const Element& e : items_) {
+  Nodes found;
+  for (const Element& e : *this) {
     for (Element c : e.children(namespace_uri, local_name)) found.push_back(c);
   }
-  return Nodes(std::move(found));
+  return found;
 }
 
 Nodes collect_elements(const Element& element, std::string_view namespace_uri, std::string_view local_name) {
-  std::vector<Element> found;
+  Nodes found;
   for (Element c : element.children(namespace_uri, local_name)) found.push_back(c);
-  return Nodes(std::move(found));
+  return found;
 }
 
 }  // namespace zerqana::xml::nav

@@ -11,6 +11,7 @@
 // Handles borrow the tree and must not outlive it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -162,42 +163,59 @@ class ChildElements {
   std::string_view local_name_;
 };
 
-// An owned, ordered list of present element handles of one tree.
+// An owned, ordered list of present element handles of one tree. The lists of a fixed
+// path hold one element or a handful, so the first few live inside the list and only a
+// longer one goes to the heap.
 class Nodes {
  public:
   Nodes() = default;
   explicit Nodes(const Element& element) {
-    if (element) items_.push_back(element);
+    if (element) push_back(element);
   }
-  explicit Nodes(std::vector<Element> items) : items_(std::move(items)) {}
+  explicit Nodes(const std::vector<Element>& items) {
+    for (const Element& e : items) push_back(e);
+  }
 
   // Only the element at `index`, or the empty list when past the end.
   Nodes at(std::size_t index) && {
-    if (index >= items_.size()) return Nodes();
-    return Nodes(items_[index]);
+    if (index >= size_) return Nodes();
+    return Nodes((*this)[index]);
   }
   // For each element in list order, its matching children in document order.
   Nodes children(std::string_view namespace_uri, std::string_view local_name) const;
   // The elements that satisfy `condition`, order kept.
   template <class Condition>
   Nodes filter(Condition&& condition) && {
-    std::vector<Element> kept;
-    for (const Element& e : items_) {
+    Nodes kept;
+    for (const Element& e : *this) {
       if (condition(e)) kept.push_back(e);
     }
-    items_ = std::move(kept);
-    return std::move(*this);
+    return kept;
   }
 
-  std::size_t size() const noexcept { return items_.size(); }
-  bool empty() const noexcept { return items_.empty(); }
-  const Element& operator[](std::size_t i) const { return items_[i]; }
-  auto begin() const noexcept { return items_.begin(); }
-  auto end() const noexcept { return items_.end(); }
-  const std::vector<Element>& elements() const noexcept { return items_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Element& operator[](std::size_t i) const { return data()[i]; }
+  const Element* begin() const noexcept { return data(); }
+  const Element* end() const noexcept { return data() + size_; }
+
+  void push_back(const Element& element) {
+    if (size_ < kInline) {
+      inline_[size_] = element;
+    } else {
+      if (size_ == kInline) heap_.assign(inline_.begin(), inline_.end());
+      heap_.push_back(element);
+    }
+    ++size_;
+  }
 
  private:
-  std::vector<Element> items_;
+  static constexpr std::size_t kInline = 4;
+  const Element* data() const noexcept { return size_ <= kInline ? inline_.data() : heap_.data(); }
+
+  std::array<Element, kInline> inline_{};
+  std::vector<Element> heap_;  // every element once the list outgrows `inline_`
+  std::size_t size_ = 0;
 };
 
 // The matching child elements of `element` as a list (empty when absent).
