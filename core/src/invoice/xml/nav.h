@@ -66,6 +66,8 @@ class Element {
   // Value of the first attribute (source order) with that local name, whatever its
   // namespace; none if there is none or the element is absent.
   std::optional<std::string> attribute(std::string_view local_name) const;
+  // The same value as a view of the tree, without a copy.
+  std::optional<std::string_view> attribute_view(std::string_view local_name) const;
 
   friend bool operator==(const Element& a, const Element& b) noexcept {
     return a.doc_ == b.doc_ && (a.doc_ == nullptr || a.id_ == b.id_);
@@ -76,12 +78,22 @@ class Element {
   NodeId id_ = kNoNode;
 };
 
+// Whether element `id` of `doc` has exactly that namespace and local name. Inline: every
+// walk over a tree asks it of each element it passes.
+inline bool is(const Document& doc, NodeId id, std::string_view namespace_uri, std::string_view local_name) {
+  return doc.has_namespace(id) && doc.local_name(id) == local_name && doc.namespace_uri(id) == namespace_uri;
+}
 // Whether a present element has exactly that namespace and local name.
-bool is(const Element& element, std::string_view namespace_uri, std::string_view local_name);
+inline bool is(const Element& element, std::string_view namespace_uri, std::string_view local_name) {
+  return element.present() && is(*element.document(), element.id(), namespace_uri, local_name);
+}
 
 // The element's text: every text node of its subtree in document order (CDATA
 // included, comments and processing instructions not), untrimmed. None when absent.
 std::optional<std::string> content(const Element& element);
+// The same text without a copy when the subtree holds at most one text node; otherwise the
+// text is joined in `scratch` and the view is of it. Empty when absent.
+std::string_view content_view(const Element& element, std::string& scratch);
 
 // From the invoice root: the enveloped ds:Signature, its xades:SignedProperties, and the
 // first cac:AdditionalDocumentReference with a cbc:ID whose text is exactly `id`.
@@ -155,7 +167,11 @@ class ChildElements {
       : doc_(doc), parent_(parent), namespace_uri_(namespace_uri), local_name_(local_name) {}
   // The first element from `from` along the sibling chain that matches, or kNoNode.
   static NodeId next_match(const Document* doc, NodeId from, std::string_view namespace_uri,
-                           std::string_view local_name);
+                           std::string_view local_name) {
+    NodeId at = from;
+    while (at != kNoNode && !is(*doc, at, namespace_uri, local_name)) at = doc->next_sibling_element(at);
+    return at;
+  }
 
   const Document* doc_ = nullptr;
   NodeId parent_ = kNoNode;
@@ -218,8 +234,30 @@ class Nodes {
   std::size_t size_ = 0;
 };
 
+// An element name: namespace URI and local name.
+struct Name {
+  std::string_view namespace_uri;
+  std::string_view local_name;
+};
+
+// For each of the (distinct) names, what `parents.children` gives for it, in one walk of the
+// children: a caller that reads several children of one parent (the invoice root has dozens)
+// walks them once.
+template <std::size_t N>
+std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names);
+
 // The matching child elements of `element` as a list (empty when absent).
 Nodes collect_elements(const Element& element, std::string_view namespace_uri, std::string_view local_name);
+
+// Files each child element of `parents` into the list of its name among `names`, if any.
+void file_children(const Nodes& parents, const Name* names, Nodes* lists, std::size_t count);
+
+template <std::size_t N>
+std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names) {
+  std::array<Nodes, N> lists;
+  file_children(parents, names.data(), lists.data(), N);
+  return lists;
+}
 
 }  // namespace nav
 }  // namespace zerqana::xml
