@@ -70,17 +70,17 @@ struct DocumentScan {
 DocumentScan scan(const Document& doc) {
   DocumentScan found;
   std::vector<std::string_view> identifiers;
-  for (NodeId id = 0; id < doc.node_count(); ++id) {
+  // Bounds read once: the compiler cannot tell that filing an identifier leaves them alone.
+  const NodeId nodes = static_cast<NodeId>(doc.node_count());
+  for (NodeId id = 0; id < nodes; ++id) {
     if (!doc.is_element(id)) continue;
-    const std::string_view local = doc.local_name(id);
-    if ((local == "Signature" || local == "X509Certificate") && doc.namespace_uri(id) == ns::kDs) {
-      if (local == "Signature") {
-        if (found.signatures++ == 0) found.first_signature = id;
-      } else {
-        ++found.certificates;
-      }
+    if (xml::nav::is(doc, id, ns::kDs, "Signature")) {
+      if (found.signatures++ == 0) found.first_signature = id;
+    } else if (xml::nav::is(doc, id, ns::kDs, "X509Certificate")) {
+      ++found.certificates;
     }
-    for (std::size_t i = 0; i < doc.attribute_count(id); ++i) {
+    const std::size_t attributes = doc.attribute_count(id);
+    for (std::size_t i = 0; i < attributes; ++i) {
       const xml::AttributeView a = doc.attribute(id, i);
       if (!is_identifier(a)) continue;
       if (a.value.empty()) found.identifiers_unique = false;
