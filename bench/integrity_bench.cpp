@@ -6,11 +6,18 @@
 // the text with no handlers plus one secp256k1 verification of the sample's signature.
 // BM_SignatureOnly reports `x_floor` over the least a signature check of a loaded tree
 // costs: the invoice's digest input and the signed properties' preimage, each built from
-// the tree and hashed, and one secp256k1 verification.
+// the tree and hashed, and one secp256k1 verification. BM_QrOnly times the QR check of a
+// loaded tree. Both run on the simplified invoice (argument 0) and on the largest sample
+// (argument 1, the document of bench/pipeline_bench), and report `news_per_call`: the calls
+// of the global operator new per check (OpenSSL and GMP allocate with malloc and are not
+// counted).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,13 +29,45 @@
 #include "crypto/sha256.h"
 #include "expat_floor.h"
 #include "floor.h"
+#include "samples.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/signed_properties.h"
 
 namespace {
 
+std::int64_t news = 0;
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++news;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++news;
+  return std::malloc(size == 0 ? 1 : size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
 using namespace zerqana::integrity;
+
+// Counts the operator new calls of a benchmark loop; `report` adds `news_per_call`.
+class NewsPerCall {
+ public:
+  void report(benchmark::State& state) const {
+    state.counters["news_per_call"] =
+        static_cast<double>(news - before_) / static_cast<double>(state.iterations());
+  }
+
+ private:
+  std::int64_t before_ = news;
+};
 
 const std::string& sample() {
   static const std::string text = [] {
@@ -39,6 +78,11 @@ const std::string& sample() {
     return ss.str();
   }();
   return text;
+}
+
+// The sample a benchmark's argument names.
+const std::string& sample(const benchmark::State& state) {
+  return state.range(0) == 0 ? sample() : zerqana::bench::largest_sample();
 }
 
 // One parse and one verification: the signature, key and digest are read out of the
@@ -99,26 +143,30 @@ double digests_and_verify_floor(const Xml& doc) {
 }
 
 void BM_SignatureOnly(benchmark::State& state) {
-  const std::string& text = sample();
+  const std::string& text = sample(state);
   auto doc = Xml::parse(text);
   const zerqana::bench::FloorRatio ratio(digests_and_verify_floor(*doc));
+  const NewsPerCall allocations;
   for (auto _ : state) {
     auto verified = signature(*doc);
     benchmark::DoNotOptimize(verified);
   }
   ratio.report(state);
+  allocations.report(state);
 }
-BENCHMARK(BM_SignatureOnly);
+BENCHMARK(BM_SignatureOnly)->Arg(0)->Arg(1);
 
 void BM_QrOnly(benchmark::State& state) {
-  const std::string& text = sample();
+  const std::string& text = sample(state);
   auto doc = Xml::parse(text);
   auto verified = signature(*doc);
+  const NewsPerCall allocations;
   for (auto _ : state) {
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     benchmark::DoNotOptimize(qr);
   }
+  allocations.report(state);
 }
-BENCHMARK(BM_QrOnly);
+BENCHMARK(BM_QrOnly)->Arg(0)->Arg(1);
 
 }  // namespace

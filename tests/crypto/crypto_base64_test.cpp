@@ -52,12 +52,19 @@ TEST(Base64, StrictDecoderRefuses) {
       {"Zg==Zg==", Base64Error::InvalidEncoding},  // padding in the middle
       {"Z=g=", Base64Error::InvalidEncoding},
       {"Zm9v\xc3\xa9\xc3\xa9", Base64Error::InvalidEncoding},
+      {"Zm9vYm!y", Base64Error::InvalidEncoding},  // outside the alphabet in a later group
+      {"Zm!=", Base64Error::InvalidEncoding},      // ... in a group padded once
+      {"Z!==", Base64Error::InvalidEncoding},      // ... in a group padded twice
+      {"Zm=v", Base64Error::InvalidEncoding},
   };
   for (auto [text, kind] : cases) {
     auto d = base64_decode(text);
     ASSERT_FALSE(d.ok()) << text;
     EXPECT_EQ(d.error(), kind) << text;
   }
+  std::vector<std::uint8_t> out = {1, 2, 3};
+  EXPECT_FALSE(base64_decode_into("Zm9vYm!y", out).ok());
+  EXPECT_TRUE(out.empty());
   EXPECT_EQ(to_string(Base64Error::InvalidEncoding), "InvalidEncoding");
   EXPECT_EQ(to_string(Base64Error::InvalidLength), "InvalidLength");
 }

@@ -34,6 +34,13 @@ TEST(IntegrityAccess, Extraction) {
   EXPECT_EQ(Xml::text(Nodes()).error(), bad("INTEGRITY_STRUCTURE", "Expected exactly one XML value; found 0"));
   EXPECT_EQ(Xml::text(a).error(), bad("INTEGRITY_STRUCTURE", "Expected exactly one XML value; found 2"));
   EXPECT_EQ(*Xml::text(doc->all("B")), " text & more\n");
+  // The view form outlives a move, whether it reads the tree in place or holds joined text.
+  for (const Nodes& list : {doc->all("A").at(0), doc->all("B"), doc->document_reference("PIH")}) {
+    auto view = Xml::text_view(list);
+    ASSERT_TRUE(view);
+    const Text moved = std::move(view).value();
+    EXPECT_EQ(moved.view(), *Xml::text(list));
+  }
   EXPECT_EQ(Xml::text(doc->all("C")).error(), bad("INTEGRITY_STRUCTURE", "Expected a scalar XML value"));
   EXPECT_EQ(*Xml::attribute(doc->all("B"), "URI"), "first");  // first by local name, prefix ignored
   EXPECT_EQ(Xml::attribute(doc->all("D"), "URI").error(), bad("INTEGRITY_STRUCTURE", "Missing URI attribute"));
@@ -66,6 +73,26 @@ TEST(IntegrityAccess, DecodeBounds) {
   for (std::string_view bad_text : {"AA\fAA", "AA\u00a0AA", "AAA", "AA=A"}) {
     EXPECT_EQ(decode(bad_text, 32, code).error(), bad(code, "Invalid base64 value")) << bad_text;
   }
+}
+
+TEST(IntegrityAccess, BlanksRemovedWherever) {
+  // A blank at every offset, in the eight-byte words and in the tail after them.
+  const std::string clean = "ABCDEFGHIJKLMNOPQRSTU";
+  for (char blank : {' ', '\t', '\n', '\r'}) {
+    for (std::size_t at = 0; at <= clean.size(); ++at) {
+      std::string text = clean;
+      text.insert(at, 1, blank);
+      std::string scratch;
+      EXPECT_EQ(without_base64_blanks(text, scratch), clean) << at;
+    }
+  }
+  // Bytes next to the blanks are kept: other control bytes, "!", and bytes above 0x7F.
+  for (std::string_view kept : {"AB\x1f" "CD", "ABCDEFGH!\x7f\x80\xa0\xff", "\x01\x08\x0b\x0c\x0e\x1f"}) {
+    std::string scratch;
+    EXPECT_EQ(without_base64_blanks(kept, scratch), kept);
+  }
+  std::string scratch;
+  EXPECT_EQ(without_base64_blanks("\x1f \x80\n!", scratch), "\x1f\x80!");
 }
 
 TEST(IntegrityAccess, RecordFilesOneStage) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "invoice/xml/lexical.h"
@@ -89,6 +90,16 @@ TEST(Navigation, ContentJoinsTextAtAnyDepth) {
   EXPECT_EQ(nav::content(root.child(ns::kCbc, "ID")), "QR");
   EXPECT_EQ(nav::content(root.child(ns::kCac, "A")), "\n  x&y\n  &A\n");
   EXPECT_EQ(nav::content(root.child(ns::kCbc, "E")), "");
+
+  // The view form gives the same text; one text node is read in place, several are joined.
+  for (const Element e : {root.child(ns::kCbc, "ID"), root.child(ns::kCac, "A"), root.child(ns::kCbc, "E"),
+                          root.child(ns::kCac, "A").child(ns::kCbc, "C"), Element()}) {
+    std::string scratch;
+    EXPECT_EQ(nav::content_view(e, scratch), nav::content(e).value_or(""));
+  }
+  std::string scratch;
+  EXPECT_EQ(nav::content_view(root.child(ns::kCac, "A").child(ns::kCbc, "C"), scratch), "&A");
+  EXPECT_TRUE(scratch.empty());
 }
 
 TEST(Navigation, EnvelopedSignature) {
@@ -137,6 +148,30 @@ TEST(Navigation, NodeLists) {
   EXPECT_TRUE(Nodes().children(ns::kCbc, "V").empty());
   EXPECT_EQ(Nodes(root).size(), 1u);
   EXPECT_TRUE(Nodes(Element()).empty());
+
+  // A list longer than the few it holds in place keeps every element, in order, when copied.
+  const Document many = load(invoice("<cbc:V>0</cbc:V><cbc:V>1</cbc:V><cbc:V>2</cbc:V><cbc:V>3</cbc:V>"
+                                     "<cbc:V>4</cbc:V><cbc:V>5</cbc:V>"));
+  const Nodes six = Nodes(Nodes(Element::invoice(many)).children(ns::kCbc, "V"));
+  ASSERT_EQ(six.size(), 6u);
+  for (std::size_t i = 0; i < six.size(); ++i) EXPECT_EQ(nav::content(six[i]), std::to_string(i));
+  EXPECT_EQ(nav::content(Nodes(six).at(5)[0]), "5");
+  EXPECT_EQ(Nodes(six).filter([](const Element& e) { return nav::content(e) != "0"; }).size(), 5u);
+
+  // Several names in one walk give what one walk per name gives, over every parent in turn.
+  const std::array<nav::Name, 4> names = {{{ns::kCbc, "V"}, {ns::kCac, "V"}, {ns::kCbc, "W"}, {ns::kCac, "L"}}};
+  const Document mixed = load(invoice("<cac:L><cbc:V>1</cbc:V><cbc:W>a</cbc:W><cac:V>x</cac:V><cbc:V>2</cbc:V></cac:L>"
+                                      "<cac:L><cbc:V>3</cbc:V><V>no namespace</V></cac:L>"));
+  const Nodes parents = nav::collect_elements(Element::invoice(mixed), ns::kCac, "L");
+  const std::array<Nodes, 4> found = nav::children_named(parents, names);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const Nodes expected = parents.children(names[n].namespace_uri, names[n].local_name);
+    ASSERT_EQ(found[n].size(), expected.size()) << n;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(found[n][i], expected[i]);
+  }
+  EXPECT_EQ(found[0].size(), 3u);
+  EXPECT_EQ(nav::content(found[0][2]), "3");
+  EXPECT_TRUE(found[3].empty());
 }
 
 }  // namespace

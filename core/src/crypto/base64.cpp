@@ -64,6 +64,10 @@ std::string base64_encode(std::string_view bytes) {
 
 namespace {
 
+// Whether any of the symbols read was outside the alphabet (kNotInAlphabet has the high bit,
+// every symbol value is below 64).
+constexpr bool any_invalid(std::uint32_t ored) noexcept { return (ored & 0x80) != 0; }
+
 template <class Out>
 Result<void, Base64Error> decode_into(std::string_view text, Out& out) {
   out.clear();
@@ -71,29 +75,39 @@ Result<void, Base64Error> decode_into(std::string_view text, Out& out) {
   if (text.empty()) return {};
   std::size_t pad = 0;
   if (text[text.size() - 1] == kPad) pad = (text[text.size() - 2] == kPad) ? 2 : 1;
-  out.reserve(text.size() / 4 * 3 - pad);
-  const std::size_t data_chars = text.size() - pad;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < data_chars; ++i) {
-    const std::uint8_t v = kDecode[static_cast<unsigned char>(text[i])];
-    if (v == kNotInAlphabet) {
-      out.clear();
-      return Err(Base64Error::InvalidEncoding);
-    }
-    acc = (acc << 6) | v;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(acc >> bits));
-      acc &= (1u << bits) - 1;
-    }
-  }
-  // What is left are the unused low bits of the last symbol; the encoder writes them as zero.
-  if (acc != 0) {
+  out.resize(text.size() / 4 * 3 - pad);
+  auto symbol = [&text](std::size_t i) -> std::uint32_t { return kDecode[static_cast<unsigned char>(text[i])]; };
+  auto refuse = [&out] {
     out.clear();
     return Err(Base64Error::InvalidEncoding);
+  };
+  // Whole groups of four symbols, three bytes each; the last group is left for below when
+  // it is padded.
+  const std::size_t groups = text.size() / 4 - (pad == 0 ? 0 : 1);
+  std::uint8_t* o = out.data();
+  for (std::size_t g = 0; g < groups; ++g, o += 3) {
+    const std::size_t i = 4 * g;
+    const std::uint32_t a = symbol(i), b = symbol(i + 1), c = symbol(i + 2), d = symbol(i + 3);
+    if (any_invalid(a | b | c | d)) return refuse();
+    const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+    o[0] = static_cast<std::uint8_t>(v >> 16);
+    o[1] = static_cast<std::uint8_t>(v >> 8);
+    o[2] = static_cast<std::uint8_t>(v);
   }
+  if (pad == 0) return {};
+  // The padded group: its unused low bits must be zero, as the encoder writes them.
+  const std::size_t i = 4 * groups;
+  const std::uint32_t a = symbol(i), b = symbol(i + 1);
+  if (pad == 2) {
+    if (any_invalid(a | b) || (b & 0x0F) != 0) return refuse();
+    o[0] = static_cast<std::uint8_t>((a << 2) | (b >> 4));
+    return {};
+  }
+  const std::uint32_t c = symbol(i + 2);
+  if (any_invalid(a | b | c) || (c & 0x03) != 0) return refuse();
+  const std::uint32_t v = (a << 18) | (b << 12) | (c << 6);
+  o[0] = static_cast<std::uint8_t>(v >> 16);
+  o[1] = static_cast<std::uint8_t>(v >> 8);
   return {};
 }
 

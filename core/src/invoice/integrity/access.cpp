@@ -3,6 +3,8 @@
 #include "invoice/integrity/integrity.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -27,6 +29,24 @@ constexpr std::string_view kEncodedTooLong = "Encoded value exceeds the profile 
 constexpr std::string_view kInvalidBase64 = "Invalid base64 value";
 constexpr std::string_view kDecodedTooLong = "Decoded value exceeds the profile limit";
 
+
+// Whether a byte of `text` is below 0x21: every base64 blank is, no base64 symbol is. Reads
+// eight bytes at a time, as a certificate's text runs to kilobytes and usually has no blank.
+bool has_byte_below_0x21(std::string_view text) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    // Sets the high bit of some byte exactly when a byte is below 0x21 (for any bound up to 0x80).
+    if (((word - kEachByte * 0x21) & ~word & kHighBits) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x21) return true;
+  }
+  return false;
+}
 
 bool has_element_children(const Element& e) {
   return e.document()->first_child_element(e.id()) != xml::kNoNode;
@@ -80,30 +100,33 @@ Nodes Xml::signature() const {
 }
 
 Nodes Xml::document_reference(std::string_view identifier) const {
-  const Document& doc = *doc_;
-  auto carries_identifier = [&doc, identifier](const Element& reference) {
+  return document_reference(root().children(xml::ns::kCac, "AdditionalDocumentReference"), identifier);
+}
+
+Nodes Xml::document_reference(Nodes references, std::string_view identifier) {
+  auto carries_identifier = [identifier](const Element& reference) {
+    const Document& doc = *reference.document();
     for (NodeId id = reference.id() + 1; id < doc.subtree_end(reference.id()); ++id) {
       if (!doc.is_element(id)) continue;
       Element e(doc, id);
-      if (xml::nav::is(e, xml::ns::kCbc, "ID") && xml::nav::content(e) == identifier) return true;
+      if (xml::nav::is(e, xml::ns::kCbc, "ID") && Text::of(e).view() == identifier) return true;
     }
     return false;
   };
-  return root()
-      .children(xml::ns::kCac, "AdditionalDocumentReference")
+  return std::move(references)
       .filter(carries_identifier)
       .children(xml::ns::kCac, "Attachment")
       .children(xml::ns::kCbc, "EmbeddedDocumentBinaryObject");
 }
 
 Nodes Xml::all(std::string_view local_name) const {
-  std::vector<Element> found;
+  Nodes found;
   for (NodeId id = 0; id < doc_->node_count(); ++id) {
     if (!doc_->is_element(id)) continue;
     Element e(*doc_, id);
     if (xml::nav::is(e, xml::ns::kDs, local_name)) found.push_back(e);
   }
-  return Nodes(std::move(found));
+  return found;
 }
 
 Result<Element, CheckError> Xml::one(const Nodes& list) {
@@ -112,39 +135,49 @@ Result<Element, CheckError> Xml::one(const Nodes& list) {
 }
 
 Result<std::string, CheckError> Xml::text(const Nodes& list) {
+  ZQ_ASSIGN_OR_RETURN(const Text value, text_view(list));
+  return std::string(value.view());
+}
+
+Result<Text, CheckError> Xml::text_view(const Nodes& list) {
   ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
   if (has_element_children(e)) return Err(bad(code::kStructure, kNotScalar));
-  return xml::nav::content(e).value_or(std::string());
+  return Text::of(e);
 }
 
 Result<std::string, CheckError> Xml::attribute(const Nodes& list, std::string_view name) {
+  ZQ_ASSIGN_OR_RETURN(const std::string_view value, attribute_view(list, name));
+  return std::string(value);
+}
+
+Result<std::string_view, CheckError> Xml::attribute_view(const Nodes& list, std::string_view name) {
   ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
-  std::optional<std::string> value = e.attribute(name);
+  const std::optional<std::string_view> value = e.attribute_view(name);
   if (!value) return Err(bad(code::kStructure, "Missing " + std::string(name) + " attribute"));
-  return std::move(*value);
+  return *value;
 }
 
 Result<void, CheckError> Xml::expect(const Nodes& list, std::string_view expected) {
-  ZQ_ASSIGN_OR_RETURN(const std::string value, text(list));
-  if (value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
+  ZQ_ASSIGN_OR_RETURN(const Text value, text_view(list));
+  if (value.view() != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
   return {};
 }
 
 Result<void, CheckError> Xml::expect_attribute(const Nodes& list, std::string_view name, std::string_view expected) {
-  ZQ_ASSIGN_OR_RETURN(const std::string value, attribute(list, name));
+  ZQ_ASSIGN_OR_RETURN(const std::string_view value, attribute_view(list, name));
   if (value != expected) return Err(bad(code::kAlgorithm, kUnsupportedMetadata));
   return {};
 }
 
 Result<void, CheckError> Xml::algorithm(const Nodes& list, std::string_view uri) {
   ZQ_ASSIGN_OR_RETURN(const Element e, one(list));
-  std::optional<std::string> value = e.attribute("Algorithm");
+  const std::optional<std::string_view> value = e.attribute_view("Algorithm");
   if (!value || *value != uri || has_element_children(e)) return Err(bad(code::kAlgorithm, kUnsupportedAlgorithm));
   return {};
 }
 
 std::string_view without_base64_blanks(std::string_view text, std::string& scratch) {
-  if (std::none_of(text.begin(), text.end(), is_base64_blank)) return text;
+  if (!has_byte_below_0x21(text)) return text;
   scratch.clear();
   std::copy_if(text.begin(), text.end(), std::back_inserter(scratch), [](char c) { return !is_base64_blank(c); });
   return scratch;

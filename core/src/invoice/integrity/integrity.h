@@ -121,6 +121,26 @@ using Element = xml::nav::Element;
 // A Violation with that code and an owned copy of the message.
 CheckError bad(std::string_view code, std::string_view message);
 
+// The text of an element: a view of the tree when it is one text node (the usual case),
+// else its own joined copy. Valid while the tree lives; moves keep it valid.
+class Text {
+ public:
+  Text() = default;
+  static Text of(const Element& element) {
+    Text t;
+    const std::string_view found = xml::nav::content_view(element, t.joined_);
+    t.owned_ = found.data() == t.joined_.data();
+    if (!t.owned_) t.borrowed_ = found;
+    return t;
+  }
+  std::string_view view() const noexcept { return owned_ ? std::string_view(joined_) : borrowed_; }
+
+ private:
+  std::string_view borrowed_;
+  std::string joined_;
+  bool owned_ = false;
+};
+
 // One loaded invoice document, owned or borrowed. The text it was loaded from (and a
 // borrowed tree) must outlive it.
 class Xml {
@@ -146,6 +166,8 @@ class Xml {
   // The cbc:EmbeddedDocumentBinaryObject elements of the additional document references
   // that hold, at any depth, a cbc:ID whose text is exactly `identifier`.
   Nodes document_reference(std::string_view identifier) const;
+  // The same, from the document's cac:AdditionalDocumentReference elements.
+  static Nodes document_reference(Nodes references, std::string_view identifier);
   // Every ds element of the whole document with that local name, in document order.
   Nodes all(std::string_view local_name) const;
 
@@ -153,8 +175,11 @@ class Xml {
   static Result<Element, CheckError> one(const Nodes& list);
   // The untrimmed text of the only element, which must have no element children.
   static Result<std::string, CheckError> text(const Nodes& list);
+  // The same without a copy of the tree's text.
+  static Result<Text, CheckError> text_view(const Nodes& list);
   // The first attribute (document order) of the only element with that local name.
   static Result<std::string, CheckError> attribute(const Nodes& list, std::string_view name);
+  static Result<std::string_view, CheckError> attribute_view(const Nodes& list, std::string_view name);
   static Result<void, CheckError> expect(const Nodes& list, std::string_view expected);
   static Result<void, CheckError> expect_attribute(const Nodes& list, std::string_view name,
                                                    std::string_view expected);

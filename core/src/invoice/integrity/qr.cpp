@@ -1,6 +1,7 @@
 // Verification of the embedded QR code: the TLV payload read back (exactly tags 1 to 9,
 // in order, each 1 to 255 bytes) and every tag compared with the document or with the
 // verified signature.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,16 @@ namespace zerqana::integrity {
 namespace {
 
 namespace ns = xml::ns;
+
+// The children of the invoice root that the check reads.
+constexpr std::array<xml::nav::Name, 6> kRootChildren = {{
+    {ns::kCac, "AdditionalDocumentReference"},
+    {ns::kCac, "AccountingSupplierParty"},
+    {ns::kCac, "LegalMonetaryTotal"},
+    {ns::kCbc, "IssueDate"},
+    {ns::kCbc, "IssueTime"},
+    {ns::kCac, "TaxTotal"},
+}};
 
 // Longer timestamp texts never parse (and so never match).
 constexpr std::size_t kMaxTimestampBytes = 128;
@@ -59,7 +70,8 @@ bool literal(std::string_view s, std::size_t& at, char c) {
 }
 
 // RFC 3339 date-time: full-date "T" full-time, with "t" or a blank accepted in place of the
-// "T", "z" of "Z", a fraction of any length (nanoseconds kept) and a leap second 60.
+// "T", "z" of "Z", a fraction of any length (nanoseconds kept) and a leap second 60. A text
+// that ends where its offset would begin is read as UTC.
 std::optional<Instant> parse_rfc3339(std::string_view s) {
   std::size_t at = 0;
   auto year = digits(s, at, 4);
@@ -89,7 +101,7 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     }
     if (count == 0) return std::nullopt;
   }
-  std::int64_t offset = 0;
+  std::int64_t offset = 0;  // also when none is written
   if (at < s.size() && (s[at] == 'Z' || s[at] == 'z')) {
     ++at;
   } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
@@ -100,8 +112,6 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     auto om = digits(s, at, 2);
     if (!om || *om > 59) return std::nullopt;
     offset = (negative ? -1 : 1) * static_cast<std::int64_t>(*oh * 3600 + *om * 60);
-  } else {
-    return std::nullopt;
   }
   if (at != s.size()) return std::nullopt;
   if (*second == 60) {
@@ -116,15 +126,23 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
 // A timestamp text as an instant; a text without an offset is read as UTC.
 std::optional<Instant> timestamp_instant(std::string_view text) {
   if (text.size() > kMaxTimestampBytes) return std::nullopt;
-  if (auto instant = parse_rfc3339(text)) return instant;
-  return parse_rfc3339(std::string(text) + "Z");
+  return parse_rfc3339(text);
 }
 
-// The document value of a path, trimmed of Unicode white space under the signing profile.
-Result<std::string, CheckError> document_value(const Nodes& path, QrProfile profile) {
-  auto value = Xml::text(path);
-  if (!value || profile == QrProfile::Validation) return value;
-  return std::string(text::trim_whitespace(*value));
+// The instant of an issue date and time, read as the timestamp "date T time".
+std::optional<Instant> issue_instant(std::string_view date, std::string_view time) {
+  std::array<char, kMaxTimestampBytes> joined;
+  if (date.size() + 1 + time.size() > joined.size()) return std::nullopt;
+  char* end = std::copy(date.begin(), date.end(), joined.data());
+  *end++ = 'T';
+  end = std::copy(time.begin(), time.end(), end);
+  return timestamp_instant(std::string_view(joined.data(), static_cast<std::size_t>(end - joined.data())));
+}
+
+// A document value as the profile reads it: trimmed of Unicode white space when signing.
+std::string_view profile_value(const Text& value, QrProfile profile) {
+  if (profile == QrProfile::Validation) return value.view();
+  return text::trim_whitespace(value.view());
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -134,32 +152,36 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }  // namespace
 
 Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified, QrProfile profile) {
+  // The children of the root the check reads, found in one walk of its children.
+  const auto [references, supplier, monetary_total, issue_date_list, issue_time_list, tax_totals] =
+      xml::nav::children_named(xml.root(), kRootChildren);
+
   // 1-3: the payload, decoded and parsed.
-  ZQ_ASSIGN_OR_RETURN(const std::string qr_text, Xml::text(xml.document_reference(xml::profile::kQrId)));
-  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> payload, decode(qr_text, kLimitQrPayload, code::kQrBase64));
+  ZQ_ASSIGN_OR_RETURN(const Text qr_text, Xml::text_view(Xml::document_reference(references, xml::profile::kQrId)));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> payload,
+                      decode(qr_text.view(), kLimitQrPayload, code::kQrBase64));
   auto parsed = qr::decode_tlv(payload);
   if (!parsed) return Err(bad(code::kQrTlv, qr::to_string(parsed.error())));
   // Tag t at index t - 1.
   auto tag = [&parsed](unsigned t) { return (*parsed)[t - 1]; };
 
   // 4: the document values of tags 1, 2 and 4.
-  const Nodes root = xml.root();
-  const Nodes party = root.children(ns::kCac, "AccountingSupplierParty").children(ns::kCac, "Party");
-  ZQ_ASSIGN_OR_RETURN(const std::string seller_name,
-                      Xml::text(party.children(ns::kCac, "PartyLegalEntity").children(ns::kCbc, "RegistrationName")));
-  ZQ_ASSIGN_OR_RETURN(const std::string seller_vat,
-                      document_value(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID"),
-                                     profile));
-  ZQ_ASSIGN_OR_RETURN(const std::string total,
-                      document_value(root.children(ns::kCac, "LegalMonetaryTotal").children(ns::kCbc, "PayableAmount"),
-                                     profile));
+  const Nodes party = supplier.children(ns::kCac, "Party");
+  ZQ_ASSIGN_OR_RETURN(
+      const Text seller_name,
+      Xml::text_view(party.children(ns::kCac, "PartyLegalEntity").children(ns::kCbc, "RegistrationName")));
+  ZQ_ASSIGN_OR_RETURN(const Text seller_vat,
+                      Xml::text_view(party.children(ns::kCac, "PartyTaxScheme").children(ns::kCbc, "CompanyID")));
+  ZQ_ASSIGN_OR_RETURN(
+      const Text total,
+      Xml::text_view(monetary_total.children(ns::kCbc, "PayableAmount")));
 
   // 5: byte comparisons, in tag order.
   const std::string signature_base64 = crypto::base64_encode(verified.signature);
   const std::array<std::pair<unsigned, std::span<const std::uint8_t>>, 7> expected = {{
-      {1, bytes_of(seller_name)},
-      {2, bytes_of(seller_vat)},
-      {4, bytes_of(total)},
+      {1, bytes_of(seller_name.view())},
+      {2, bytes_of(profile_value(seller_vat, profile))},
+      {4, bytes_of(profile_value(total, profile))},
       {6, bytes_of(verified.invoice_hash)},
       {7, bytes_of(signature_base64)},
       {8, verified.public_key},
@@ -175,20 +197,21 @@ Result<void, CheckError> qr_for_profile(const Xml& xml, const Verified& verified
   // 6: the timestamp denotes the issue date and time.
   const std::string_view qr_timestamp = as_text(tag(qr::tag::kTimestamp));
   if (!is_valid_utf8(qr_timestamp)) return Err(bad(code::kQrTimestamp, "QR timestamp is not UTF-8"));
-  ZQ_ASSIGN_OR_RETURN(const std::string issue_date, document_value(root.children(ns::kCbc, "IssueDate"), profile));
-  ZQ_ASSIGN_OR_RETURN(const std::string issue_time, document_value(root.children(ns::kCbc, "IssueTime"), profile));
+  ZQ_ASSIGN_OR_RETURN(const Text issue_date, Xml::text_view(issue_date_list));
+  ZQ_ASSIGN_OR_RETURN(const Text issue_time, Xml::text_view(issue_time_list));
   const std::optional<Instant> qr_instant = timestamp_instant(qr_timestamp);
-  const std::optional<Instant> issue_instant = timestamp_instant(issue_date + "T" + issue_time);
-  if (!qr_instant || !issue_instant || *qr_instant != *issue_instant) {
+  const std::optional<Instant> issued =
+      issue_instant(profile_value(issue_date, profile), profile_value(issue_time, profile));
+  if (!qr_instant || !issued || *qr_instant != *issued) {
     return Err(bad(code::kQrTimestamp, "QR timestamp differs from the invoice issue timestamp"));
   }
 
   // 7: the VAT total, compared as a decimal value with the first TaxTotal's amount.
   const std::string_view qr_vat = as_text(tag(qr::tag::kTotalVat));
   if (!is_valid_utf8(qr_vat)) return Err(bad(code::kQrVat, "QR VAT amount is not UTF-8"));
-  ZQ_ASSIGN_OR_RETURN(const std::string document_vat,
-                      Xml::text(root.children(ns::kCac, "TaxTotal").children(ns::kCbc, "TaxAmount").at(0)));
-  auto equal = rules::decimal_equal(qr_vat, document_vat);
+  ZQ_ASSIGN_OR_RETURN(const Text document_vat,
+                      Xml::text_view(tax_totals.children(ns::kCbc, "TaxAmount").at(0)));
+  auto equal = rules::decimal_equal(qr_vat, document_vat.view());
   if (!equal) {
     if (equal.error().is<rules::FailureKind::CapacityExceeded>()) {
       return Err(CheckError::Backend{equal.error().to_string()});

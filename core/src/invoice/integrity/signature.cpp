@@ -70,17 +70,17 @@ struct DocumentScan {
 DocumentScan scan(const Document& doc) {
   DocumentScan found;
   std::vector<std::string_view> identifiers;
-  for (NodeId id = 0; id < doc.node_count(); ++id) {
+  // Bounds read once: the compiler cannot tell that filing an identifier leaves them alone.
+  const NodeId nodes = static_cast<NodeId>(doc.node_count());
+  for (NodeId id = 0; id < nodes; ++id) {
     if (!doc.is_element(id)) continue;
-    const std::string_view local = doc.local_name(id);
-    if ((local == "Signature" || local == "X509Certificate") && doc.namespace_uri(id) == ns::kDs) {
-      if (local == "Signature") {
-        if (found.signatures++ == 0) found.first_signature = id;
-      } else {
-        ++found.certificates;
-      }
+    if (xml::nav::is(doc, id, ns::kDs, "Signature")) {
+      if (found.signatures++ == 0) found.first_signature = id;
+    } else if (xml::nav::is(doc, id, ns::kDs, "X509Certificate")) {
+      ++found.certificates;
     }
-    for (std::size_t i = 0; i < doc.attribute_count(id); ++i) {
+    const std::size_t attributes = doc.attribute_count(id);
+    for (std::size_t i = 0; i < attributes; ++i) {
       const xml::AttributeView a = doc.attribute(id, i);
       if (!is_identifier(a)) continue;
       if (a.value.empty()) found.identifiers_unique = false;
@@ -119,13 +119,13 @@ bool same_bytes(std::span<const std::uint8_t> a, std::string_view b) {
 
 // The serial text (XML white space trimmed) as an unsigned decimal without leading zeros,
 // or nothing when it is empty or holds anything but ASCII digits.
-std::optional<std::string> serial_digits(std::string_view text) {
+std::optional<std::string_view> serial_digits(std::string_view text) {
   std::string_view t = rules::trim_xml_whitespace(text);
   if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   std::size_t first = t.find_first_not_of('0');
-  return first == std::string_view::npos ? std::string("0") : std::string(t.substr(first));
+  return first == std::string_view::npos ? std::string_view("0") : t.substr(first);
 }
 
 // `uri` is "#" followed by exactly `id`.
@@ -133,17 +133,17 @@ bool is_fragment_reference(std::string_view uri, std::string_view id) {
   return uri.size() == id.size() + 1 && uri.front() == '#' && uri.substr(1) == id;
 }
 
-bool is_invoice_reference(const Element& r) { return r.attribute("Id") == kInvoiceReferenceId; }
+bool is_invoice_reference(const Element& r) { return r.attribute_view("Id") == kInvoiceReferenceId; }
 
 // 1-4: one signature, anchored, unique; unique identifiers; a signature Id. Gives the Id.
-Result<std::string, CheckError> anchored_signature(const Element& sig, const DocumentScan& document) {
+Result<std::string_view, CheckError> anchored_signature(const Element& sig, const DocumentScan& document) {
   if (document.signatures != 1 || document.first_signature != sig.id()) {
     return Err(bad(code::kSignatureStructure, "Signature must be unique and anchored in the UBL signature extension"));
   }
   if (!document.identifiers_unique) {
     return Err(bad(code::kDuplicateId, "Signature reference IDs must be nonempty and unique"));
   }
-  std::string signature_id = sig.attribute("Id").value_or(std::string());
+  const std::string_view signature_id = sig.attribute_view("Id").value_or(std::string_view());
   if (signature_id.empty()) return Err(bad(code::kSignatureStructure, "Signature Id is required"));
   return signature_id;
 }
@@ -191,18 +191,18 @@ Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Node
                                                std::string_view signature_id) {
   const Nodes qualifying = anchored.children(ns::kDs, "Object").children(ns::kXades, "QualifyingProperties");
   ZQ_ASSIGN_OR_RETURN(const Element properties, Xml::one(qualifying.children(ns::kXades, "SignedProperties")));
-  const std::string properties_id = properties.attribute("Id").value_or(std::string());
+  const std::string_view properties_id = properties.attribute_view("Id").value_or(std::string_view());
   if (properties_id.empty()) return Err(bad(code::kReferences, "SignedProperties Id is required"));
-  ZQ_ASSIGN_OR_RETURN(const std::string target, Xml::attribute(qualifying, "Target"));
+  ZQ_ASSIGN_OR_RETURN(const std::string_view target, Xml::attribute_view(qualifying, "Target"));
   if (target != signature_id && !is_fragment_reference(target, signature_id)) {
     return Err(bad(code::kReferences, "QualifyingProperties does not target this signature"));
   }
   const auto other_reference = std::find_if(references.begin(), references.end(),
                                             [](const Element& r) { return !is_invoice_reference(r); });
   if (other_reference == references.end()) return Err(bad(code::kReferences, "SignedProperties reference is missing"));
-  const std::optional<std::string> uri = other_reference->attribute("URI");
+  const std::optional<std::string_view> uri = other_reference->attribute_view("URI");
   if (!uri || !is_fragment_reference(*uri, properties_id) ||
-      other_reference->attribute("Type") != kSignedPropertiesType) {
+      other_reference->attribute_view("Type") != kSignedPropertiesType) {
     return Err(bad(code::kReferences, "SignedProperties reference is not bound to the selected subtree"));
   }
   const Nodes others = Nodes(references).filter([](const Element& r) { return !is_invoice_reference(r); });
@@ -223,8 +223,9 @@ struct InvoiceHash {
 Result<InvoiceHash, CheckError> invoice_digest_matches(const Document& doc, const Nodes& invoice_reference) {
   auto recomputed = invoice_sha256(doc);
   if (!recomputed) return Err(CheckError::Backend{std::move(recomputed).error()});
-  ZQ_ASSIGN_OR_RETURN(const std::string written, Xml::text(invoice_reference.children(ns::kDs, "DigestValue")));
-  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> written_bytes, decode(written, kLimitInvoiceDigest, code::kDigest));
+  ZQ_ASSIGN_OR_RETURN(const Text written, Xml::text_view(invoice_reference.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> written_bytes,
+                      decode(written.view(), kLimitInvoiceDigest, code::kDigest));
   if (!std::equal(written_bytes.begin(), written_bytes.end(), recomputed->begin(), recomputed->end())) {
     return Err(bad(code::kDigest, "Invoice digest does not match the original XML"));
   }
@@ -236,9 +237,9 @@ Result<void, CheckError> properties_digest_matches(const Document& doc, const No
   auto preimage = xml::canonicalize::properties_preimage(doc);
   if (!preimage) return Err(CheckError::Backend{std::move(preimage).error()});
   const std::string properties_hex = crypto::to_hex(crypto::sha256(*preimage));
-  ZQ_ASSIGN_OR_RETURN(const std::string written, Xml::text(properties_reference.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const Text written, Xml::text_view(properties_reference.children(ns::kDs, "DigestValue")));
   ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
-                      decode(written, kLimitSignedPropertiesDigest, code::kSignedPropertiesDigest));
+                      decode(written.view(), kLimitSignedPropertiesDigest, code::kSignedPropertiesDigest));
   if (!same_bytes(digest, properties_hex)) {
     return Err(bad(code::kSignedPropertiesDigest, "SignedProperties digest does not match its original subtree"));
   }
@@ -265,9 +266,10 @@ Result<std::shared_ptr<const SigningCertificate>, CheckError> signing_certificat
   if (document.certificates != 1) {
     return Err(bad(code::kCertificate, "Exactly one embedded signing certificate is required"));
   }
-  ZQ_ASSIGN_OR_RETURN(const std::string text, Xml::text(anchored.children(ns::kDs, "KeyInfo")
-                                                            .children(ns::kDs, "X509Data")
-                                                            .children(ns::kDs, "X509Certificate")));
+  ZQ_ASSIGN_OR_RETURN(const Text certificate_text, Xml::text_view(anchored.children(ns::kDs, "KeyInfo")
+                                                                      .children(ns::kDs, "X509Data")
+                                                                      .children(ns::kDs, "X509Certificate")));
+  const std::string_view text = certificate_text.view();
   std::string scratch;
   const std::string_view compact = without_base64_blanks(text, scratch);
   // A text over the encoded bound is refused however few bytes its blanks hide.
@@ -294,8 +296,8 @@ Result<std::shared_ptr<const SigningCertificate>, CheckError> signing_certificat
 // Gives the DER signature as found.
 Result<std::vector<std::uint8_t>, CheckError> signature_value(const Nodes& anchored, const SigningCertificate& signer,
                                                               std::span<const std::uint8_t> hash_bytes) {
-  ZQ_ASSIGN_OR_RETURN(const std::string text, Xml::text(anchored.children(ns::kDs, "SignatureValue")));
-  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> der, decode(text, kLimitSignatureValue, code::kValue));
+  ZQ_ASSIGN_OR_RETURN(const Text text, Xml::text_view(anchored.children(ns::kDs, "SignatureValue")));
+  ZQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> der, decode(text.view(), kLimitSignatureValue, code::kValue));
   auto ecdsa = crypto::decode_der_signature(der);
   if (!ecdsa) return Err(bad(code::kValue, "Invalid DER ECDSA signature"));
   if (!crypto::secp256k1::verify_digest(signer.point, crypto::normalize_s(*ecdsa), crypto::sha256(hash_bytes))) {
@@ -311,7 +313,7 @@ Result<void, CheckError> signed_signature_properties(const Nodes& anchored, cons
                                          .children(ns::kXades, "SignedProperties")
                                          .children(ns::kXades, "SignedSignatureProperties");
   // 21: a signing time, whose value is the post-condition's business.
-  ZQ_TRY(Xml::text(signature_properties.children(ns::kXades, "SigningTime")));
+  ZQ_TRY(Xml::text_view(signature_properties.children(ns::kXades, "SigningTime")));
 
   // 22: the certificate digest: lower-case hex of the SHA-256 of the one-line base64.
   const Nodes cert =
@@ -319,23 +321,23 @@ Result<void, CheckError> signed_signature_properties(const Nodes& anchored, cons
   ZQ_TRY(Xml::one(cert));
   const Nodes cert_digest = cert.children(ns::kXades, "CertDigest");
   ZQ_TRY(Xml::algorithm(cert_digest.children(ns::kDs, "DigestMethod"), kSha256));
-  ZQ_ASSIGN_OR_RETURN(const std::string written_digest, Xml::text(cert_digest.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const Text written_digest, Xml::text_view(cert_digest.children(ns::kDs, "DigestValue")));
   ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
-                      decode(written_digest, kLimitCertificateDigest, code::kCertificateDigest));
+                      decode(written_digest.view(), kLimitCertificateDigest, code::kCertificateDigest));
   if (!same_bytes(digest, signer.digest_hex)) {
     return Err(bad(code::kCertificateDigest, "Signing certificate digest differs"));
   }
 
   // 23: the issuer, compact or in the ", " form.
   const Nodes issuer_serial = cert.children(ns::kXades, "IssuerSerial");
-  ZQ_ASSIGN_OR_RETURN(const std::string issuer, Xml::text(issuer_serial.children(ns::kDs, "X509IssuerName")));
-  if (issuer != signer.issuer && issuer != signer.issuer_comma_space) {
+  ZQ_ASSIGN_OR_RETURN(const Text issuer, Xml::text_view(issuer_serial.children(ns::kDs, "X509IssuerName")));
+  if (issuer.view() != signer.issuer && issuer.view() != signer.issuer_comma_space) {
     return Err(bad(code::kCertificateIssuer, "Certificate issuer name differs"));
   }
 
   // 24: the serial number, decimal digits of any length.
-  ZQ_ASSIGN_OR_RETURN(const std::string serial, Xml::text(issuer_serial.children(ns::kDs, "X509SerialNumber")));
-  std::optional<std::string> serial_value = serial_digits(serial);
+  ZQ_ASSIGN_OR_RETURN(const Text serial, Xml::text_view(issuer_serial.children(ns::kDs, "X509SerialNumber")));
+  const std::optional<std::string_view> serial_value = serial_digits(serial.view());
   if (!serial_value || *serial_value != signer.serial) {
     return Err(bad(code::kCertificateSerial, "Certificate serial number differs"));
   }
@@ -354,7 +356,7 @@ Result<Verified, CheckError> signature(const Xml& xml) {
   const Nodes anchored = xml.signature();
   ZQ_ASSIGN_OR_RETURN(const Element signature_element, Xml::one(anchored));
   const DocumentScan document = scan(doc);
-  ZQ_ASSIGN_OR_RETURN(const std::string signature_id, anchored_signature(signature_element, document));
+  ZQ_ASSIGN_OR_RETURN(const std::string_view signature_id, anchored_signature(signature_element, document));
   ZQ_ASSIGN_OR_RETURN(const Nodes references, signed_info_references(anchored));
   ZQ_ASSIGN_OR_RETURN(const Nodes invoice, invoice_reference(references));
   ZQ_ASSIGN_OR_RETURN(const Nodes properties, properties_reference(anchored, references, signature_id));

@@ -1,17 +1,10 @@
 #include "invoice/xml/nav.h"
 
 namespace zerqana::xml::nav {
-namespace {
-
-bool matches(const Document& doc, NodeId id, std::string_view namespace_uri, std::string_view local_name) {
-  return doc.has_namespace(id) && doc.local_name(id) == local_name && doc.namespace_uri(id) == namespace_uri;
-}
-
-}  // namespace
 
 Element Element::invoice(const Document& doc) {
   const NodeId root = doc.document_element();
-  if (root == kNoNode || !matches(doc, root, ns::kInvoice, kInvoiceRootName)) return Element();
+  if (root == kNoNode || !is(doc, root, ns::kInvoice, kInvoiceRootName)) return Element();
   return Element(doc, root);
 }
 
@@ -24,24 +17,19 @@ ChildElements Element::children(std::string_view namespace_uri, std::string_view
 }
 
 std::optional<std::string> Element::attribute(std::string_view local_name) const {
+  const std::optional<std::string_view> value = attribute_view(local_name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+std::optional<std::string_view> Element::attribute_view(std::string_view local_name) const {
   if (!present()) return std::nullopt;
   const std::size_t count = doc_->attribute_count(id_);
   for (std::size_t i = 0; i < count; ++i) {
     const AttributeView a = doc_->attribute(id_, i);
-    if (a.local_name == local_name) return std::string(a.value);
+    if (a.local_name == local_name) return a.value;
   }
   return std::nullopt;
-}
-
-NodeId ChildElements::next_match(const Document* doc, NodeId from, std::string_view namespace_uri,
-                                 std::string_view local_name) {
-  NodeId at = from;
-  while (at != kNoNode && !matches(*doc, at, namespace_uri, local_name)) at = doc->next_sibling_element(at);
-  return at;
-}
-
-bool is(const Element& element, std::string_view namespace_uri, std::string_view local_name) {
-  return element.present() && matches(*element.document(), element.id(), namespace_uri, local_name);
 }
 
 std::optional<std::string> content(const Element& element) {
@@ -54,6 +42,22 @@ std::optional<std::string> content(const Element& element) {
     if (doc.kind(id) == NodeKind::Text) text.append(doc.text(id));
   }
   return text;
+}
+
+std::string_view content_view(const Element& element, std::string& scratch) {
+  if (!element) return {};
+  const Document& doc = *element.document();
+  const NodeId end = doc.subtree_end(element.id());
+  NodeId only = kNoNode;
+  for (NodeId id = element.id() + 1; id < end; ++id) {
+    if (doc.kind(id) != NodeKind::Text) continue;
+    if (only != kNoNode) {
+      scratch = *content(element);
+      return scratch;
+    }
+    only = id;
+  }
+  return only == kNoNode ? std::string_view() : doc.text(only);
 }
 
 Element signature(const Element& root) {
@@ -86,17 +90,33 @@ Element document_reference(const Element& root, std::string_view id) {
 }
 
 Nodes Nodes::children(std::string_view namespace_uri, std::string_view local_name) const {
-  std::vector<Element> found;
-  for (const Element& e : items_) {
+  Nodes found;
+  for (const Element& e : *this) {
     for (Element c : e.children(namespace_uri, local_name)) found.push_back(c);
   }
-  return Nodes(std::move(found));
+  return found;
+}
+
+void file_children(const Nodes& parents, const Name* names, Nodes* lists, std::size_t count) {
+  for (const Element& parent : parents) {
+    const Document& doc = *parent.document();
+    for (NodeId c = doc.first_child_element(parent.id()); c != kNoNode; c = doc.next_sibling_element(c)) {
+      if (!doc.has_namespace(c)) continue;
+      const std::string_view local_name = doc.local_name(c);
+      for (std::size_t n = 0; n < count; ++n) {
+        if (local_name == names[n].local_name && doc.namespace_uri(c) == names[n].namespace_uri) {
+          lists[n].push_back(Element(doc, c));
+          break;
+        }
+      }
+    }
+  }
 }
 
 Nodes collect_elements(const Element& element, std::string_view namespace_uri, std::string_view local_name) {
-  std::vector<Element> found;
+  Nodes found;
   for (Element c : element.children(namespace_uri, local_name)) found.push_back(c);
-  return Nodes(std::move(found));
+  return found;
 }
 
 }  // namespace zerqana::xml::nav

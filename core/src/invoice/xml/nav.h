@@ -11,6 +11,7 @@
 // Handles borrow the tree and must not outlive it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -65,6 +66,8 @@ class Element {
   // Value of the first attribute (source order) with that local name, whatever its
   // namespace; none if there is none or the element is absent.
   std::optional<std::string> attribute(std::string_view local_name) const;
+  // The same value as a view of the tree, without a copy.
+  std::optional<std::string_view> attribute_view(std::string_view local_name) const;
 
   friend bool operator==(const Element& a, const Element& b) noexcept {
     return a.doc_ == b.doc_ && (a.doc_ == nullptr || a.id_ == b.id_);
@@ -75,12 +78,22 @@ class Element {
   NodeId id_ = kNoNode;
 };
 
+// Whether element `id` of `doc` has exactly that namespace and local name. Inline: every
+// walk over a tree asks it of each element it passes.
+inline bool is(const Document& doc, NodeId id, std::string_view namespace_uri, std::string_view local_name) {
+  return doc.has_namespace(id) && doc.local_name(id) == local_name && doc.namespace_uri(id) == namespace_uri;
+}
 // Whether a present element has exactly that namespace and local name.
-bool is(const Element& element, std::string_view namespace_uri, std::string_view local_name);
+inline bool is(const Element& element, std::string_view namespace_uri, std::string_view local_name) {
+  return element.present() && is(*element.document(), element.id(), namespace_uri, local_name);
+}
 
 // The element's text: every text node of its subtree in document order (CDATA
 // included, comments and processing instructions not), untrimmed. None when absent.
 std::optional<std::string> content(const Element& element);
+// The same text without a copy when the subtree holds at most one text node; otherwise the
+// text is joined in `scratch` and the view is of it. Empty when absent.
+std::string_view content_view(const Element& element, std::string& scratch);
 
 // From the invoice root: the enveloped ds:Signature, its xades:SignedProperties, and the
 // first cac:AdditionalDocumentReference with a cbc:ID whose text is exactly `id`.
@@ -154,7 +167,11 @@ class ChildElements {
       : doc_(doc), parent_(parent), namespace_uri_(namespace_uri), local_name_(local_name) {}
   // The first element from `from` along the sibling chain that matches, or kNoNode.
   static NodeId next_match(const Document* doc, NodeId from, std::string_view namespace_uri,
-                           std::string_view local_name);
+                           std::string_view local_name) {
+    NodeId at = from;
+    while (at != kNoNode && !is(*doc, at, namespace_uri, local_name)) at = doc->next_sibling_element(at);
+    return at;
+  }
 
   const Document* doc_ = nullptr;
   NodeId parent_ = kNoNode;
@@ -162,46 +179,85 @@ class ChildElements {
   std::string_view local_name_;
 };
 
-// An owned, ordered list of present element handles of one tree.
+// An owned, ordered list of present element handles of one tree. The lists of a fixed
+// path hold one element or a handful, so the first few live inside the list and only a
+// longer one goes to the heap.
 class Nodes {
  public:
   Nodes() = default;
   explicit Nodes(const Element& element) {
-    if (element) items_.push_back(element);
+    if (element) push_back(element);
   }
-  explicit Nodes(std::vector<Element> items) : items_(std::move(items)) {}
+  explicit Nodes(const std::vector<Element>& items) {
+    for (const Element& e : items) push_back(e);
+  }
 
   // Only the element at `index`, or the empty list when past the end.
   Nodes at(std::size_t index) && {
-    if (index >= items_.size()) return Nodes();
-    return Nodes(items_[index]);
+    if (index >= size_) return Nodes();
+    return Nodes((*this)[index]);
   }
   // For each element in list order, its matching children in document order.
   Nodes children(std::string_view namespace_uri, std::string_view local_name) const;
   // The elements that satisfy `condition`, order kept.
   template <class Condition>
   Nodes filter(Condition&& condition) && {
-    std::vector<Element> kept;
-    for (const Element& e : items_) {
+    Nodes kept;
+    for (const Element& e : *this) {
       if (condition(e)) kept.push_back(e);
     }
-    items_ = std::move(kept);
-    return std::move(*this);
+    return kept;
   }
 
-  std::size_t size() const noexcept { return items_.size(); }
-  bool empty() const noexcept { return items_.empty(); }
-  const Element& operator[](std::size_t i) const { return items_[i]; }
-  auto begin() const noexcept { return items_.begin(); }
-  auto end() const noexcept { return items_.end(); }
-  const std::vector<Element>& elements() const noexcept { return items_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Element& operator[](std::size_t i) const { return data()[i]; }
+  const Element* begin() const noexcept { return data(); }
+  const Element* end() const noexcept { return data() + size_; }
+
+  void push_back(const Element& element) {
+    if (size_ < kInline) {
+      inline_[size_] = element;
+    } else {
+      if (size_ == kInline) heap_.assign(inline_.begin(), inline_.end());
+      heap_.push_back(element);
+    }
+    ++size_;
+  }
 
  private:
-  std::vector<Element> items_;
+  static constexpr std::size_t kInline = 4;
+  const Element* data() const noexcept { return size_ <= kInline ? inline_.data() : heap_.data(); }
+
+  std::array<Element, kInline> inline_{};
+  std::vector<Element> heap_;  // every element once the list outgrows `inline_`
+  std::size_t size_ = 0;
 };
+
+// An element name: namespace URI and local name.
+struct Name {
+  std::string_view namespace_uri;
+  std::string_view local_name;
+};
+
+// For each of the (distinct) names, what `parents.children` gives for it, in one walk of the
+// children: a caller that reads several children of one parent (the invoice root has dozens)
+// walks them once.
+template <std::size_t N>
+std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names);
 
 // The matching child elements of `element` as a list (empty when absent).
 Nodes collect_elements(const Element& element, std::string_view namespace_uri, std::string_view local_name);
+
+// Files each child element of `parents` into the list of its name among `names`, if any.
+void file_children(const Nodes& parents, const Name* names, Nodes* lists, std::size_t count);
+
+template <std::size_t N>
+std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names) {
+  std::array<Nodes, N> lists;
+  file_children(parents, names.data(), lists.data(), N);
+  return lists;
+}
 
 }  // namespace nav
 }  // namespace zerqana::xml
