@@ -16,7 +16,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -120,16 +124,11 @@ std::optional<XmlError> check_declaration(std::string_view text) {
 
 // Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
 // name is not a QName of Namespaces in XML (empty prefix or local part, two colons).
-// Names are a few bytes long: one plain pass costs less than two library searches.
 std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
-  std::size_t colon = std::string_view::npos;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] != ':') continue;
-    if (colon != std::string_view::npos) return std::nullopt;
-    colon = i;
-  }
+  const std::size_t colon = name.find(':');
   if (colon == std::string_view::npos) return 0u;
   if (colon == 0 || colon + 1 == name.size()) return std::nullopt;
+  if (name.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
   return static_cast<std::uint32_t>(colon);
 }
 
@@ -146,6 +145,111 @@ bool is_tree_fault(XML_Error code) {
 // many attributes for instance, is given back instead of being held by the thread.
 constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
 
+// Small blocks that Expat's parsers on one thread have freed, kept for their next requests.
+// After a reset Expat allocates one record again for every distinct element and attribute
+// name of the text, and frees them all at the next reset: a thread loading invoice after
+// invoice would otherwise hand the same hundred-odd blocks to the C library and take them
+// back at every load. Expat's memory functions carry no context, so each block starts with
+// a header holding its usable size; a block is recycled by size class (16-byte steps up to
+// kLargestKeptBlock) while the cache holds fewer than kKeptBytes, else freed at once.
+// Blocks are plain C-library blocks, so whatever thread frees one is safe; the cache only
+// ever holds blocks no parser refers to, and is emptied when its thread ends.
+class BlockCache {
+ public:
+  static constexpr std::size_t kHeader = 16;  // keeps the usable part as aligned as malloc's
+  static constexpr std::size_t kStep = 16;
+  static constexpr std::size_t kLargestKeptBlock = 256;
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
+
+  BlockCache() = default;
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+  ~BlockCache() {
+    for (FreeBlock*& head : heads_) {
+      while (head != nullptr) std::free(std::exchange(head, head->next));
+    }
+  }
+
+  // The thread's cache while its kept parser's holder is alive, else nullptr.
+  static BlockCache*& current() noexcept {
+    thread_local constinit BlockCache* cache = nullptr;
+    return cache;
+  }
+
+  static void* allocate(std::size_t size) noexcept {
+    if (size > SIZE_MAX - kHeader - kStep) return nullptr;
+    const std::size_t usable = size <= kLargestKeptBlock ? std::max(kStep, (size + kStep - 1) / kStep * kStep) : size;
+    BlockCache* cache = current();
+    void* block = cache != nullptr && usable <= kLargestKeptBlock ? cache->take(usable) : nullptr;
+    if (block == nullptr) block = std::malloc(kHeader + usable);
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &usable, sizeof usable);
+    return static_cast<char*>(block) + kHeader;
+  }
+
+  static void release(void* pointer) noexcept {
+    if (pointer == nullptr) return;
+    void* block = static_cast<char*>(pointer) - kHeader;
+    const std::size_t usable = usable_size(block);
+    BlockCache* cache = current();
+    if (usable <= kLargestKeptBlock && cache != nullptr && cache->give(block, usable)) return;
+    std::free(block);
+  }
+
+  static void* reallocate(void* pointer, std::size_t size) noexcept {
+    if (pointer == nullptr) return allocate(size);
+    void* block = static_cast<char*>(pointer) - kHeader;
+    const std::size_t usable = usable_size(block);
+    if (size <= usable) return pointer;
+    if (usable > kLargestKeptBlock) {  // never a cached size: the C library resizes it
+      if (size > SIZE_MAX - kHeader) return nullptr;
+      void* grown = std::realloc(block, kHeader + size);
+      if (grown == nullptr) return nullptr;
+      std::memcpy(grown, &size, sizeof size);
+      return static_cast<char*>(grown) + kHeader;
+    }
+    void* moved = allocate(size);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, pointer, usable);
+    release(pointer);
+    return moved;
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr std::size_t kClasses = kLargestKeptBlock / kStep;
+
+  static std::size_t usable_size(const void* block) noexcept {
+    std::size_t usable;
+    std::memcpy(&usable, block, sizeof usable);
+    return usable;
+  }
+
+  void* take(std::size_t usable) noexcept {
+    FreeBlock*& head = heads_[usable / kStep - 1];
+    if (head == nullptr) return nullptr;
+    bytes_ -= usable;
+    return std::exchange(head, head->next);
+  }
+  bool give(void* block, std::size_t usable) noexcept {
+    if (bytes_ + usable > kKeptBytes) return false;
+    bytes_ += usable;
+    FreeBlock*& head = heads_[usable / kStep - 1];
+    head = ::new (block) FreeBlock{head};
+    return true;
+  }
+
+  std::array<FreeBlock*, kClasses> heads_{};
+  std::size_t bytes_ = 0;
+};
+
+const XML_Memory_Handling_Suite kRecyclingMemory = {&BlockCache::allocate, &BlockCache::reallocate,
+                                                    &BlockCache::release};
+
+XML_Parser create_parser() { return XML_ParserCreate_MM("UTF-8", &kRecyclingMemory, nullptr); }
+
 // An Expat parser the calling thread keeps between parses: creating one costs about as
 // much as parsing a small document, and a reset keeps its buffers and tables. A parse
 // takes the thread's parser (or a new one when a parse on this thread holds it already)
@@ -157,10 +261,10 @@ class KeptParser {
         keep_(text_bytes <= kKeptStateTextBytes),
         exceptions_(std::uncaught_exceptions()) {
     if (parser_ == nullptr) {
-      parser_ = XML_ParserCreate("UTF-8");
+      parser_ = create_parser();
     } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
       XML_ParserFree(parser_);
-      parser_ = XML_ParserCreate("UTF-8");
+      parser_ = create_parser();
     }
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetHashSalt(parser_, next_salt());
@@ -176,10 +280,14 @@ class KeptParser {
   XML_Parser get() const noexcept { return parser_; }
 
  private:
+  // The block cache is the first member so that it outlives the parser freed into it.
   struct Holder {
+    BlockCache blocks;
     XML_Parser parser = nullptr;
+    Holder() { BlockCache::current() = &blocks; }
     ~Holder() {
       if (parser != nullptr) XML_ParserFree(parser);
+      BlockCache::current() = nullptr;
     }
   };
   static Holder& kept() {
@@ -265,8 +373,7 @@ class TreeBuilder {
     document.kind = static_cast<std::uint8_t>(NodeKind::Document);
     document.end = static_cast<std::uint32_t>(text_.size());
     doc_.nodes_.push_back(document);
-    open_.push_back(Document::kDocumentNode);
-    last_child_.push_back(kNoNode);
+    open_.push_back({Document::kDocumentNode, kNoNode});
 
     const KeptParser kept_parser(text_.size());
     XML_Parser parser = kept_parser.get();
@@ -356,7 +463,9 @@ class TreeBuilder {
       }
       rec.ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
       rec.ns_count = static_cast<std::uint32_t>(own_declarations_.size());
-      doc_.namespaces_.insert(doc_.namespaces_.end(), own_declarations_.begin(), own_declarations_.end());
+      if (!own_declarations_.empty()) {
+        doc_.namespaces_.insert(doc_.namespaces_.end(), own_declarations_.begin(), own_declarations_.end());
+      }
       rec.attr_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
       for (const PendingAttribute& p : pending_) {
         Document::AttributeRec a;
@@ -371,8 +480,7 @@ class TreeBuilder {
       doc_.nodes_[id].element = static_cast<std::uint32_t>(doc_.elements_.size());
       doc_.elements_.push_back(rec);
     }
-    open_.push_back(id);
-    last_child_.push_back(kNoNode);
+    open_.push_back({id, kNoNode});
   }
 
   void end() {
@@ -381,9 +489,8 @@ class TreeBuilder {
     scope_.close(scope_marks_.back());
     scope_marks_.pop_back();
     --depth_;
-    const NodeId id = open_.back();
+    const NodeId id = open_.back().id;
     open_.pop_back();
-    last_child_.pop_back();
     if (id == kNoNode) return;
     Document::Node& node = doc_.nodes_[id];
     // An empty-element tag reports its end with no bytes of its own.
@@ -578,7 +685,8 @@ class TreeBuilder {
   // Appends a node under the innermost open element; false once the node bound is reached.
   bool add_node(NodeKind kind, std::size_t start, std::size_t end, NodeId& out) {
     if (tree_full_) return false;
-    const NodeId parent = open_.back();
+    OpenElement& open = open_.back();
+    const NodeId parent = open.id;
     if (parent == kNoNode) return false;
     // The document node is not counted against the bound.
     if (doc_.nodes_.size() - 1 >= limits_.max_dom_nodes) {
@@ -593,7 +701,7 @@ class TreeBuilder {
     node.end = static_cast<std::uint32_t>(end);
     node.subtree_end = id + 1;
     doc_.nodes_.push_back(node);
-    NodeId& last = last_child_.back();
+    NodeId& last = open.last_child;
     if (last == kNoNode) doc_.nodes_[parent].first_child = id;
     else doc_.nodes_[last].next_sibling = id;
     last = id;
@@ -653,10 +761,14 @@ class TreeBuilder {
     return XmlError::invalid_xml(std::move(message));
   }
 
+  struct OpenElement {
+    NodeId id;          // kNoNode: not in the tree
+    NodeId last_child;  // its last child so far
+  };
+
   // The builder's working vectors, kept by each thread from one load to the next.
   struct Workspace {
-    std::vector<NodeId> open;        // document node, then open elements (kNoNode: not in the tree)
-    std::vector<NodeId> last_child;  // last child so far of each entry of open
+    std::vector<OpenElement> open;  // document node, then open elements
     NamespaceScope<Document::NamespaceRec> scope;
     std::vector<std::size_t> scope_marks;                  // scope mark of each open element
     std::vector<Document::NamespaceRec> own_declarations;  // of the start tag being read
@@ -666,7 +778,6 @@ class TreeBuilder {
 
     void clear() noexcept {
       open.clear();
-      last_child.clear();
       scope.clear();
       scope_marks.clear();
       own_declarations.clear();
@@ -690,8 +801,7 @@ class TreeBuilder {
   StrRef xml_uri_;
   Kept<Workspace> workspace_;
   Workspace& ws_;
-  std::vector<NodeId>& open_ = ws_.open;
-  std::vector<NodeId>& last_child_ = ws_.last_child;
+  std::vector<OpenElement>& open_ = ws_.open;
   NamespaceScope<Document::NamespaceRec>& scope_ = ws_.scope;
   std::vector<std::size_t>& scope_marks_ = ws_.scope_marks;
   std::vector<Document::NamespaceRec>& own_declarations_ = ws_.own_declarations;
