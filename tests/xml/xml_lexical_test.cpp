@@ -260,6 +260,8 @@ TEST(XmlLoaderTree, EveryTextRangeSpansItsSourceBytes) {
       {"<r>x<![CDATA[]]></r>", {"x<![CDATA[]]>"}},
       {"<r>\n  <s>t</s>\n  <u/>\r\n</r  >", {"\n  ", "t", "\n  ", "\r\n"}},
       {"<r>\n\n\n</r>", {"\n\n\n"}},
+      // Text that follows each kind of markup, an empty CDATA section among them.
+      {"<r><![CDATA[]]>x<a/>y<!---->z<?p?>&lt;<b></b>&#xD;</r>", {"x", "y", "z", "&lt;", "&#xD;"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -226,16 +226,11 @@ class Writer {
     out_ += '"';
   }
 
-  void element(NodeId id) {
-    const std::string_view qname = doc_.qualified_name(id);
-    out_ += '<';
-    out_ += qname;
-
-    // Namespace nodes that differ from the parent's, sorted by prefix (default first).
-    const std::size_t mark = scope_.open();
+  // The element's namespace nodes that differ from its parent's, sorted by prefix (default
+  // first); its declarations are bound for its children.
+  void write_namespaces(NodeId id, std::size_t declarations) {
     std::vector<NamespaceBinding>& rendered = rendered_;  // written before any child reuses it
     rendered.clear();
-    const std::size_t declarations = doc_.namespace_declaration_count(id);
     for (std::size_t i = 0; i < declarations; ++i) {
       const NamespaceBinding b = doc_.namespace_declaration(id, i);
       if (!acceptable_namespace_uri(b.uri)) relative_namespace_ = true;
@@ -255,6 +250,16 @@ class Writer {
       append_attribute_escaped(out_, b.uri);
       out_ += '"';
     }
+  }
+
+  void element(NodeId id) {
+    const std::string_view qname = doc_.qualified_name(id);
+    out_ += '<';
+    out_ += qname;
+
+    const std::size_t mark = scope_.open();
+    const std::size_t declarations = doc_.namespace_declaration_count(id);
+    if (declarations != 0) write_namespaces(id, declarations);
 
     // Attributes sorted by namespace URI (none first), then local name.
     const std::size_t count = doc_.attribute_count(id);

@@ -426,9 +426,10 @@ class TreeBuilder {
   // ---- Events ----------------------------------------------------------------------
   void start(std::string_view name, const XML_Char** atts) {
     if (error_) return;
-    close_text();
     const std::size_t tag_start = current_index();
+    close_text(tag_start);
     const std::size_t tag_end = tag_start + current_count();
+    markup_end_ = tag_end;
     attributes_.clear();
     for (const XML_Char** a = atts; *a != nullptr; a += 2) attributes_.emplace_back(a[0], a[1]);
 
@@ -485,7 +486,11 @@ class TreeBuilder {
 
   void end() {
     if (error_) return;
-    close_text();
+    // An empty-element tag reports its end with no bytes of its own.
+    const std::size_t count = current_count();
+    const std::size_t at = open_text_ != kNoNode || count != 0 ? current_index() : 0;
+    close_text(at);
+    if (count != 0) markup_end_ = at + count;
     scope_.close(scope_marks_.back());
     scope_marks_.pop_back();
     --depth_;
@@ -493,16 +498,14 @@ class TreeBuilder {
     open_.pop_back();
     if (id == kNoNode) return;
     Document::Node& node = doc_.nodes_[id];
-    // An empty-element tag reports its end with no bytes of its own.
-    const std::size_t count = current_count();
-    if (count != 0) node.end = static_cast<std::uint32_t>(current_index() + count);
+    if (count != 0) node.end = static_cast<std::uint32_t>(at + count);
     node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
   }
 
   void characters(std::string_view s) {
     if (error_ || tree_full_) return;
     if (open_text_ == kNoNode) {
-      const std::size_t start = pending_cdata_ ? cdata_start_ : current_index();
+      const std::size_t start = pending_cdata_ ? cdata_start_ : markup_end_;
       NodeId id;
       // The end is set when the markup after the text closes it (close_text).
       if (!add_node(NodeKind::Text, start, start, id)) return;
@@ -528,26 +531,27 @@ class TreeBuilder {
   void cdata_end() {
     if (error_) return;
     pending_cdata_ = false;
-    if (open_text_ != kNoNode) {
-      doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index() + current_count());
-    }
+    markup_end_ = current_index() + current_count();
+    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(markup_end_);
   }
 
   void comment(const XML_Char* data) {
     if (error_) return;
-    close_text();
     const std::size_t start = current_index();
+    close_text(start);
+    markup_end_ = start + current_count();
     NodeId id;
-    if (!add_node(NodeKind::Comment, start, start + current_count(), id)) return;
+    if (!add_node(NodeKind::Comment, start, markup_end_, id)) return;
     doc_.nodes_[id].data = intern(data);
   }
 
   void processing_instruction(const XML_Char* target, const XML_Char* data) {
     if (error_) return;
-    close_text();
     const std::size_t start = current_index();
+    close_text(start);
+    markup_end_ = start + current_count();
     NodeId id;
-    if (!add_node(NodeKind::ProcessingInstruction, start, start + current_count(), id)) return;
+    if (!add_node(NodeKind::ProcessingInstruction, start, markup_end_, id)) return;
     doc_.nodes_[id].data = intern(target);
     doc_.nodes_[id].data2 = intern(data);
   }
@@ -608,6 +612,7 @@ class TreeBuilder {
   // repeated expanded name, whichever comes first in source order.
   bool check_attributes() {
     pending_.clear();
+    if (attributes_.empty()) return true;  // most elements carry none
     std::optional<std::size_t> unbound;  // index in pending_ order of the first unbound prefix
     for (const auto& [name, value] : attributes_) {
       if (name == kXmlnsPrefix || name.substr(0, 6) == "xmlns:") continue;
@@ -709,11 +714,11 @@ class TreeBuilder {
     return true;
   }
 
-  // Text runs up to the markup that closes it, whose first byte the parser is at: every
-  // piece of character data in between is part of the text (no entity but the predefined
-  // ones and character references is ever expanded).
-  void close_text() {
-    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index());
+  // Text runs up to the markup that closes it, whose first byte (`at`) the parser is at:
+  // every piece of character data in between is part of the text (no entity but the
+  // predefined ones and character references is ever expanded).
+  void close_text(std::size_t at) {
+    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(at);
     open_text_ = kNoNode;
     pending_cdata_ = false;
   }
@@ -798,6 +803,9 @@ class TreeBuilder {
   NodeId open_text_ = kNoNode;
   bool pending_cdata_ = false;
   std::size_t cdata_start_ = 0;
+  // Where the last markup the parser reported ends. Inside the document element character
+  // data follows markup directly, so a text node starts there; the parser need not be asked.
+  std::size_t markup_end_ = 0;
   StrRef xml_uri_;
   Kept<Workspace> workspace_;
   Workspace& ws_;
