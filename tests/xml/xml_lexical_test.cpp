@@ -319,6 +319,16 @@ TEST(XmlLoaderTree, NamesTextAndNamespaces) {
   EXPECT_EQ(scope[1].prefix, "xml");
   EXPECT_EQ(doc.in_scope_namespaces(r).size(), 3u);
   EXPECT_EQ(doc.source_text(t), "<t/>");
+
+  // The xml prefix declared outright is listed once; a redeclared prefix shows its nearest URI.
+  auto declared = load("<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xmlns:b='u:b' xmlns='u:d'>"
+                       "<a xmlns:b='u:c' xmlns:c='u:e'/></r>");
+  ASSERT_TRUE(declared.ok()) << declared.error().to_string();
+  std::string listed;
+  for (const NamespaceBinding& b : declared->in_scope_namespaces(declared->first_child_element(declared->document_element()))) {
+    listed += std::string(b.prefix) + "=" + std::string(b.uri) + " ";
+  }
+  EXPECT_EQ(listed, "=u:d b=u:c c=u:e xml=http://www.w3.org/XML/1998/namespace ");
 }
 
 // What a load gives, as one comparable text: the error, or every node's kind, range, names,
