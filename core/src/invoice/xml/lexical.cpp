@@ -124,11 +124,16 @@ std::optional<XmlError> check_declaration(std::string_view text) {
 
 // Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
 // name is not a QName of Namespaces in XML (empty prefix or local part, two colons).
+// Names are a few bytes long: one plain pass costs less than two library searches.
 std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
-  const std::size_t colon = name.find(':');
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != ':') continue;
+    if (colon != std::string_view::npos) return std::nullopt;
+    colon = i;
+  }
   if (colon == std::string_view::npos) return 0u;
   if (colon == 0 || colon + 1 == name.size()) return std::nullopt;
-  if (name.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
   return static_cast<std::uint32_t>(colon);
 }
 
