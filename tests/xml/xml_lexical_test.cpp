@@ -260,6 +260,8 @@ TEST(XmlLoaderTree, EveryTextRangeSpansItsSourceBytes) {
       {"<r>x<![CDATA[]]></r>", {"x<![CDATA[]]>"}},
       {"<r>\n  <s>t</s>\n  <u/>\r\n</r  >", {"\n  ", "t", "\n  ", "\r\n"}},
       {"<r>\n\n\n</r>", {"\n\n\n"}},
+      // Text that follows each kind of markup, an empty CDATA section among them.
+      {"<r><![CDATA[]]>x<a/>y<!---->z<?p?>&lt;<b></b>&#xD;</r>", {"x", "y", "z", "&lt;", "&#xD;"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -317,6 +319,16 @@ TEST(XmlLoaderTree, NamesTextAndNamespaces) {
   EXPECT_EQ(scope[1].prefix, "xml");
   EXPECT_EQ(doc.in_scope_namespaces(r).size(), 3u);
   EXPECT_EQ(doc.source_text(t), "<t/>");
+
+  // The xml prefix declared outright is listed once; a redeclared prefix shows its nearest URI.
+  auto declared = load("<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xmlns:b='u:b' xmlns='u:d'>"
+                       "<a xmlns:b='u:c' xmlns:c='u:e'/></r>");
+  ASSERT_TRUE(declared.ok()) << declared.error().to_string();
+  std::string listed;
+  for (const NamespaceBinding& b : declared->in_scope_namespaces(declared->first_child_element(declared->document_element()))) {
+    listed += std::string(b.prefix) + "=" + std::string(b.uri) + " ";
+  }
+  EXPECT_EQ(listed, "=u:d b=u:c c=u:e xml=http://www.w3.org/XML/1998/namespace ");
 }
 
 // What a load gives, as one comparable text: the error, or every node's kind, range, names,
@@ -353,8 +365,17 @@ std::string outcome(const Result<Document, XmlError>& result) {
 
 // Texts that leave the loader in every state it can stop in: mid-tag with scopes open, on
 // a DTD, on an Expat fault, at each bound, and with more prefixes than the scope's table
-// first holds (it grows, and a very large one is given back).
+// first holds (it grows, and a very large one is given back). Others make the parser's own
+// memory churn: more distinct names than the thread keeps freed blocks for, and names that
+// outgrow the parser's first buffers.
 std::vector<std::pair<std::string, XmlLimits>> stateful_corpus() {
+  std::string many_names = "<r>";
+  for (int i = 0; i < 3000; ++i) many_names += "<n" + std::to_string(i) + " a" + std::to_string(i) + "='v'/>";
+  many_names += "</r>";
+  std::string long_names = "<r>";
+  for (int i = 1; i <= 6; ++i) long_names += "<" + std::string(std::size_t{1} << (i + 3), 'a') + " " + std::string(std::size_t{1} << (i + 3), 'b') + "='x'>";
+  for (int i = 6; i >= 1; --i) long_names += "</" + std::string(std::size_t{1} << (i + 3), 'a') + ">";
+  long_names += "</r>";
   std::string many_prefixes = "<r>";
   for (int i = 0; i < 700; ++i) many_prefixes += "<p" + std::to_string(i) + ":e xmlns:p" + std::to_string(i) + "='u:" + std::to_string(i) + "'>";
   for (int i = 699; i >= 0; --i) many_prefixes += "</p" + std::to_string(i) + ":e>";
@@ -387,6 +408,9 @@ std::vector<std::pair<std::string, XmlLimits>> stateful_corpus() {
       {"<r xmlns:p='u:p'><a>" + std::string(300'000, 'x') + "<p:b/><q:c/></a></r>", standard},
       {"<r xmlns:p='u:p'>" + std::string(300'000, ' ') + "<p:b a='1'/></r>", standard},
       {"<p:b/>", standard},
+      {many_names, standard},
+      {long_names, standard},
+      {many_names, standard},
   };
 }
 

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "invoice/xml/edit.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/namespace_scope.h"
@@ -94,32 +98,46 @@ bool word_has_escaped_byte(std::uint64_t word) {
   return found != 0;
 }
 
-// Appends `value` with `escape` applied, copying the runs between escaped bytes whole.
-// Runs of eight bytes with nothing to replace are passed over a word at a time.
+// The index of the first byte of `value` at or after `from` that `escape` replaces, or
+// value.size(). Spans with nothing to replace are passed over sixteen bytes at a time where
+// the processor compares sixteen at once, else eight at a time.
 template <std::string_view (*escape)(char)>
-void append_escaped(std::string& out, std::string_view value) {
+std::size_t next_escaped(std::string_view value, std::size_t from) {
   static constexpr std::array<bool, 256> kEscaped = escaped_bytes<escape>();
   const std::size_t size = value.size();
-  std::size_t plain_from = 0;
-  std::size_t i = 0;
-  while (i < size) {
-    if (size - i >= sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, value.data() + i, sizeof word);
-      if (!word_has_escaped_byte<escape>(word)) {
-        i += sizeof word;
-        continue;
-      }
+#if defined(__SSE2__)
+  static constexpr ByteList kList = escaped_list<escape>();
+  while (size - from >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + from));
+    __m128i hits = _mm_setzero_si128();
+    for (std::size_t k = 0; k < kList.count; ++k) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kList.bytes[k]))));
     }
-    const std::size_t stop = std::min(size, i + sizeof(std::uint64_t));
-    for (; i < stop; ++i) {
-      if (!kEscaped[static_cast<unsigned char>(value[i])]) continue;
-      out.append(value.data() + plain_from, i - plain_from);
-      out += escape(value[i]);
-      plain_from = i + 1;
-    }
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    from += 16;
   }
-  out.append(value.data() + plain_from, size - plain_from);
+#endif
+  while (size - from >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, value.data() + from, sizeof word);
+    if (word_has_escaped_byte<escape>(word)) break;
+    from += sizeof word;
+  }
+  while (from < size && !kEscaped[static_cast<unsigned char>(value[from])]) ++from;
+  return from;
+}
+
+// Appends `value` with `escape` applied, copying the runs between escaped bytes whole.
+template <std::string_view (*escape)(char)>
+void append_escaped(std::string& out, std::string_view value) {
+  std::size_t plain_from = 0;
+  for (std::size_t i = next_escaped<escape>(value, 0); i < value.size(); i = next_escaped<escape>(value, i + 1)) {
+    out.append(value.data() + plain_from, i - plain_from);
+    out += escape(value[i]);
+    plain_from = i + 1;
+  }
+  out.append(value.data() + plain_from, value.size() - plain_from);
 }
 
 void append_text_escaped(std::string& out, std::string_view text) { append_escaped<text_escape>(out, text); }
@@ -208,16 +226,11 @@ class Writer {
     out_ += '"';
   }
 
-  void element(NodeId id) {
-    const std::string_view qname = doc_.qualified_name(id);
-    out_ += '<';
-    out_ += qname;
-
-    // Namespace nodes that differ from the parent's, sorted by prefix (default first).
-    const std::size_t mark = scope_.open();
+  // The element's namespace nodes that differ from its parent's, sorted by prefix (default
+  // first); its declarations are bound for its children.
+  void write_namespaces(NodeId id, std::size_t declarations) {
     std::vector<NamespaceBinding>& rendered = rendered_;  // written before any child reuses it
     rendered.clear();
-    const std::size_t declarations = doc_.namespace_declaration_count(id);
     for (std::size_t i = 0; i < declarations; ++i) {
       const NamespaceBinding b = doc_.namespace_declaration(id, i);
       if (!acceptable_namespace_uri(b.uri)) relative_namespace_ = true;
@@ -237,6 +250,16 @@ class Writer {
       append_attribute_escaped(out_, b.uri);
       out_ += '"';
     }
+  }
+
+  void element(NodeId id) {
+    const std::string_view qname = doc_.qualified_name(id);
+    out_ += '<';
+    out_ += qname;
+
+    const std::size_t mark = scope_.open();
+    const std::size_t declarations = doc_.namespace_declaration_count(id);
+    if (declarations != 0) write_namespaces(id, declarations);
 
     // Attributes sorted by namespace URI (none first), then local name.
     const std::size_t count = doc_.attribute_count(id);

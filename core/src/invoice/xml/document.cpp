@@ -1,7 +1,6 @@
 #include "invoice/xml/document.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace zerqana::xml {
 
@@ -23,24 +22,39 @@ NamespaceBinding Document::namespace_declaration(NodeId id, std::size_t index) c
 }
 
 std::vector<NamespaceBinding> Document::in_scope_namespaces(NodeId id) const {
-  std::vector<NamespaceBinding> found;
-  std::unordered_set<std::string_view> prefixes;
-  auto seen = [&prefixes](std::string_view prefix) { return prefixes.count(prefix) != 0; };
-  // Nearest declaration first: walking outwards, the first binding of a prefix wins.
+  // Every declaration on the element and its ancestors, numbered nearest first, sorted by
+  // prefix and then by that number: the first of each prefix is the binding in force. A
+  // sort rather than a set, so that the walk costs n log n and a few allocations however
+  // many declarations the ancestors carry.
+  struct Declaration {
+    NamespaceBinding binding;
+    std::size_t nearness;
+  };
+  std::vector<Declaration> declarations;
   for (NodeId at = id; at != kNoNode && is_element(at); at = parent(at)) {
     const std::size_t count = namespace_declaration_count(at);
-    for (std::size_t i = 0; i < count; ++i) {
-      NamespaceBinding b = namespace_declaration(at, i);
-      if (prefixes.insert(b.prefix).second) found.push_back(b);
-    }
+    for (std::size_t i = 0; i < count; ++i) declarations.push_back({namespace_declaration(at, i), declarations.size()});
   }
-  if (!seen("xml")) found.push_back({"xml", kXmlNamespace});
-  // An undeclared default namespace is no binding at all.
-  found.erase(std::remove_if(found.begin(), found.end(),
-                             [](const NamespaceBinding& b) { return b.prefix.empty() && b.uri.empty(); }),
-              found.end());
-  std::sort(found.begin(), found.end(),
-            [](const NamespaceBinding& a, const NamespaceBinding& b) { return a.prefix < b.prefix; });
+  std::sort(declarations.begin(), declarations.end(), [](const Declaration& a, const Declaration& b) {
+    return a.binding.prefix != b.binding.prefix ? a.binding.prefix < b.binding.prefix : a.nearness < b.nearness;
+  });
+  std::vector<NamespaceBinding> found;
+  found.reserve(declarations.size() + 1);
+  bool xml_declared = false;
+  for (std::size_t k = 0; k < declarations.size(); ++k) {
+    const NamespaceBinding& b = declarations[k].binding;
+    if (k > 0 && b.prefix == declarations[k - 1].binding.prefix) continue;
+    xml_declared = xml_declared || b.prefix == "xml";
+    if (b.prefix.empty() && b.uri.empty()) continue;  // an undeclared default namespace is no binding
+    found.push_back(b);
+  }
+  if (!xml_declared) {
+    const NamespaceBinding xml{"xml", kXmlNamespace};
+    const auto at = std::lower_bound(found.begin(), found.end(), xml, [](const NamespaceBinding& a, const NamespaceBinding& b) {
+      return a.prefix < b.prefix;
+    });
+    found.insert(at, xml);
+  }
   return found;
 }
 

@@ -16,7 +16,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -146,6 +150,111 @@ bool is_tree_fault(XML_Error code) {
 // many attributes for instance, is given back instead of being held by the thread.
 constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
 
+// Small blocks that Expat's parsers on one thread have freed, kept for their next requests.
+// After a reset Expat allocates one record again for every distinct element and attribute
+// name of the text, and frees them all at the next reset: a thread loading invoice after
+// invoice would otherwise hand the same hundred-odd blocks to the C library and take them
+// back at every load. Expat's memory functions carry no context, so each block starts with
+// a header holding its usable size; a block is recycled by size class (16-byte steps up to
+// kLargestKeptBlock) while the cache holds fewer than kKeptBytes, else freed at once.
+// Blocks are plain C-library blocks, so whatever thread frees one is safe; the cache only
+// ever holds blocks no parser refers to, and is emptied when its thread ends.
+class BlockCache {
+ public:
+  static constexpr std::size_t kHeader = 16;  // keeps the usable part as aligned as malloc's
+  static constexpr std::size_t kStep = 16;
+  static constexpr std::size_t kLargestKeptBlock = 256;
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
+
+  BlockCache() = default;
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+  ~BlockCache() {
+    for (FreeBlock*& head : heads_) {
+      while (head != nullptr) std::free(std::exchange(head, head->next));
+    }
+  }
+
+  // The thread's cache while its kept parser's holder is alive, else nullptr.
+  static BlockCache*& current() noexcept {
+    thread_local constinit BlockCache* cache = nullptr;
+    return cache;
+  }
+
+  static void* allocate(std::size_t size) noexcept {
+    if (size > SIZE_MAX - kHeader - kStep) return nullptr;
+    const std::size_t usable = size <= kLargestKeptBlock ? std::max(kStep, (size + kStep - 1) / kStep * kStep) : size;
+    BlockCache* cache = current();
+    void* block = cache != nullptr && usable <= kLargestKeptBlock ? cache->take(usable) : nullptr;
+    if (block == nullptr) block = std::malloc(kHeader + usable);
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &usable, sizeof usable);
+    return static_cast<char*>(block) + kHeader;
+  }
+
+  static void release(void* pointer) noexcept {
+    if (pointer == nullptr) return;
+    void* block = static_cast<char*>(pointer) - kHeader;
+    const std::size_t usable = usable_size(block);
+    BlockCache* cache = current();
+    if (usable <= kLargestKeptBlock && cache != nullptr && cache->give(block, usable)) return;
+    std::free(block);
+  }
+
+  static void* reallocate(void* pointer, std::size_t size) noexcept {
+    if (pointer == nullptr) return allocate(size);
+    void* block = static_cast<char*>(pointer) - kHeader;
+    const std::size_t usable = usable_size(block);
+    if (size <= usable) return pointer;
+    if (usable > kLargestKeptBlock) {  // never a cached size: the C library resizes it
+      if (size > SIZE_MAX - kHeader) return nullptr;
+      void* grown = std::realloc(block, kHeader + size);
+      if (grown == nullptr) return nullptr;
+      std::memcpy(grown, &size, sizeof size);
+      return static_cast<char*>(grown) + kHeader;
+    }
+    void* moved = allocate(size);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, pointer, usable);
+    release(pointer);
+    return moved;
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr std::size_t kClasses = kLargestKeptBlock / kStep;
+
+  static std::size_t usable_size(const void* block) noexcept {
+    std::size_t usable;
+    std::memcpy(&usable, block, sizeof usable);
+    return usable;
+  }
+
+  void* take(std::size_t usable) noexcept {
+    FreeBlock*& head = heads_[usable / kStep - 1];
+    if (head == nullptr) return nullptr;
+    bytes_ -= usable;
+    return std::exchange(head, head->next);
+  }
+  bool give(void* block, std::size_t usable) noexcept {
+    if (bytes_ + usable > kKeptBytes) return false;
+    bytes_ += usable;
+    FreeBlock*& head = heads_[usable / kStep - 1];
+    head = ::new (block) FreeBlock{head};
+    return true;
+  }
+
+  std::array<FreeBlock*, kClasses> heads_{};
+  std::size_t bytes_ = 0;
+};
+
+const XML_Memory_Handling_Suite kRecyclingMemory = {&BlockCache::allocate, &BlockCache::reallocate,
+                                                    &BlockCache::release};
+
+XML_Parser create_parser() { return XML_ParserCreate_MM("UTF-8", &kRecyclingMemory, nullptr); }
+
 // An Expat parser the calling thread keeps between parses: creating one costs about as
 // much as parsing a small document, and a reset keeps its buffers and tables. A parse
 // takes the thread's parser (or a new one when a parse on this thread holds it already)
@@ -157,10 +266,10 @@ class KeptParser {
         keep_(text_bytes <= kKeptStateTextBytes),
         exceptions_(std::uncaught_exceptions()) {
     if (parser_ == nullptr) {
-      parser_ = XML_ParserCreate("UTF-8");
+      parser_ = create_parser();
     } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
       XML_ParserFree(parser_);
-      parser_ = XML_ParserCreate("UTF-8");
+      parser_ = create_parser();
     }
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetHashSalt(parser_, next_salt());
@@ -176,10 +285,14 @@ class KeptParser {
   XML_Parser get() const noexcept { return parser_; }
 
  private:
+  // The block cache is the first member so that it outlives the parser freed into it.
   struct Holder {
+    BlockCache blocks;
     XML_Parser parser = nullptr;
+    Holder() { BlockCache::current() = &blocks; }
     ~Holder() {
       if (parser != nullptr) XML_ParserFree(parser);
+      BlockCache::current() = nullptr;
     }
   };
   static Holder& kept() {
@@ -265,8 +378,7 @@ class TreeBuilder {
     document.kind = static_cast<std::uint8_t>(NodeKind::Document);
     document.end = static_cast<std::uint32_t>(text_.size());
     doc_.nodes_.push_back(document);
-    open_.push_back(Document::kDocumentNode);
-    last_child_.push_back(kNoNode);
+    open_.push_back({Document::kDocumentNode, kNoNode});
 
     const KeptParser kept_parser(text_.size());
     XML_Parser parser = kept_parser.get();
@@ -319,9 +431,10 @@ class TreeBuilder {
   // ---- Events ----------------------------------------------------------------------
   void start(std::string_view name, const XML_Char** atts) {
     if (error_) return;
-    close_text();
     const std::size_t tag_start = current_index();
+    close_text(tag_start);
     const std::size_t tag_end = tag_start + current_count();
+    markup_end_ = tag_end;
     attributes_.clear();
     for (const XML_Char** a = atts; *a != nullptr; a += 2) attributes_.emplace_back(a[0], a[1]);
 
@@ -356,7 +469,9 @@ class TreeBuilder {
       }
       rec.ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
       rec.ns_count = static_cast<std::uint32_t>(own_declarations_.size());
-      doc_.namespaces_.insert(doc_.namespaces_.end(), own_declarations_.begin(), own_declarations_.end());
+      if (!own_declarations_.empty()) {
+        doc_.namespaces_.insert(doc_.namespaces_.end(), own_declarations_.begin(), own_declarations_.end());
+      }
       rec.attr_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
       for (const PendingAttribute& p : pending_) {
         Document::AttributeRec a;
@@ -371,31 +486,31 @@ class TreeBuilder {
       doc_.nodes_[id].element = static_cast<std::uint32_t>(doc_.elements_.size());
       doc_.elements_.push_back(rec);
     }
-    open_.push_back(id);
-    last_child_.push_back(kNoNode);
+    open_.push_back({id, kNoNode});
   }
 
   void end() {
     if (error_) return;
-    close_text();
+    // An empty-element tag reports its end with no bytes of its own.
+    const std::size_t count = current_count();
+    const std::size_t at = open_text_ != kNoNode || count != 0 ? current_index() : 0;
+    close_text(at);
+    if (count != 0) markup_end_ = at + count;
     scope_.close(scope_marks_.back());
     scope_marks_.pop_back();
     --depth_;
-    const NodeId id = open_.back();
+    const NodeId id = open_.back().id;
     open_.pop_back();
-    last_child_.pop_back();
     if (id == kNoNode) return;
     Document::Node& node = doc_.nodes_[id];
-    // An empty-element tag reports its end with no bytes of its own.
-    const std::size_t count = current_count();
-    if (count != 0) node.end = static_cast<std::uint32_t>(current_index() + count);
+    if (count != 0) node.end = static_cast<std::uint32_t>(at + count);
     node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
   }
 
   void characters(std::string_view s) {
     if (error_ || tree_full_) return;
     if (open_text_ == kNoNode) {
-      const std::size_t start = pending_cdata_ ? cdata_start_ : current_index();
+      const std::size_t start = pending_cdata_ ? cdata_start_ : markup_end_;
       NodeId id;
       // The end is set when the markup after the text closes it (close_text).
       if (!add_node(NodeKind::Text, start, start, id)) return;
@@ -421,26 +536,27 @@ class TreeBuilder {
   void cdata_end() {
     if (error_) return;
     pending_cdata_ = false;
-    if (open_text_ != kNoNode) {
-      doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index() + current_count());
-    }
+    markup_end_ = current_index() + current_count();
+    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(markup_end_);
   }
 
   void comment(const XML_Char* data) {
     if (error_) return;
-    close_text();
     const std::size_t start = current_index();
+    close_text(start);
+    markup_end_ = start + current_count();
     NodeId id;
-    if (!add_node(NodeKind::Comment, start, start + current_count(), id)) return;
+    if (!add_node(NodeKind::Comment, start, markup_end_, id)) return;
     doc_.nodes_[id].data = intern(data);
   }
 
   void processing_instruction(const XML_Char* target, const XML_Char* data) {
     if (error_) return;
-    close_text();
     const std::size_t start = current_index();
+    close_text(start);
+    markup_end_ = start + current_count();
     NodeId id;
-    if (!add_node(NodeKind::ProcessingInstruction, start, start + current_count(), id)) return;
+    if (!add_node(NodeKind::ProcessingInstruction, start, markup_end_, id)) return;
     doc_.nodes_[id].data = intern(target);
     doc_.nodes_[id].data2 = intern(data);
   }
@@ -501,6 +617,7 @@ class TreeBuilder {
   // repeated expanded name, whichever comes first in source order.
   bool check_attributes() {
     pending_.clear();
+    if (attributes_.empty()) return true;  // most elements carry none
     std::optional<std::size_t> unbound;  // index in pending_ order of the first unbound prefix
     for (const auto& [name, value] : attributes_) {
       if (name == kXmlnsPrefix || name.substr(0, 6) == "xmlns:") continue;
@@ -578,7 +695,8 @@ class TreeBuilder {
   // Appends a node under the innermost open element; false once the node bound is reached.
   bool add_node(NodeKind kind, std::size_t start, std::size_t end, NodeId& out) {
     if (tree_full_) return false;
-    const NodeId parent = open_.back();
+    OpenElement& open = open_.back();
+    const NodeId parent = open.id;
     if (parent == kNoNode) return false;
     // The document node is not counted against the bound.
     if (doc_.nodes_.size() - 1 >= limits_.max_dom_nodes) {
@@ -593,7 +711,7 @@ class TreeBuilder {
     node.end = static_cast<std::uint32_t>(end);
     node.subtree_end = id + 1;
     doc_.nodes_.push_back(node);
-    NodeId& last = last_child_.back();
+    NodeId& last = open.last_child;
     if (last == kNoNode) doc_.nodes_[parent].first_child = id;
     else doc_.nodes_[last].next_sibling = id;
     last = id;
@@ -601,11 +719,11 @@ class TreeBuilder {
     return true;
   }
 
-  // Text runs up to the markup that closes it, whose first byte the parser is at: every
-  // piece of character data in between is part of the text (no entity but the predefined
-  // ones and character references is ever expanded).
-  void close_text() {
-    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(current_index());
+  // Text runs up to the markup that closes it, whose first byte (`at`) the parser is at:
+  // every piece of character data in between is part of the text (no entity but the
+  // predefined ones and character references is ever expanded).
+  void close_text(std::size_t at) {
+    if (open_text_ != kNoNode) doc_.nodes_[open_text_].end = static_cast<std::uint32_t>(at);
     open_text_ = kNoNode;
     pending_cdata_ = false;
   }
@@ -653,10 +771,14 @@ class TreeBuilder {
     return XmlError::invalid_xml(std::move(message));
   }
 
+  struct OpenElement {
+    NodeId id;          // kNoNode: not in the tree
+    NodeId last_child;  // its last child so far
+  };
+
   // The builder's working vectors, kept by each thread from one load to the next.
   struct Workspace {
-    std::vector<NodeId> open;        // document node, then open elements (kNoNode: not in the tree)
-    std::vector<NodeId> last_child;  // last child so far of each entry of open
+    std::vector<OpenElement> open;  // document node, then open elements
     NamespaceScope<Document::NamespaceRec> scope;
     std::vector<std::size_t> scope_marks;                  // scope mark of each open element
     std::vector<Document::NamespaceRec> own_declarations;  // of the start tag being read
@@ -666,7 +788,6 @@ class TreeBuilder {
 
     void clear() noexcept {
       open.clear();
-      last_child.clear();
       scope.clear();
       scope_marks.clear();
       own_declarations.clear();
@@ -687,11 +808,13 @@ class TreeBuilder {
   NodeId open_text_ = kNoNode;
   bool pending_cdata_ = false;
   std::size_t cdata_start_ = 0;
+  // Where the last markup the parser reported ends. Inside the document element character
+  // data follows markup directly, so a text node starts there; the parser need not be asked.
+  std::size_t markup_end_ = 0;
   StrRef xml_uri_;
   Kept<Workspace> workspace_;
   Workspace& ws_;
-  std::vector<NodeId>& open_ = ws_.open;
-  std::vector<NodeId>& last_child_ = ws_.last_child;
+  std::vector<OpenElement>& open_ = ws_.open;
   NamespaceScope<Document::NamespaceRec>& scope_ = ws_.scope;
   std::vector<std::size_t>& scope_marks_ = ws_.scope_marks;
   std::vector<Document::NamespaceRec>& own_declarations_ = ws_.own_declarations;

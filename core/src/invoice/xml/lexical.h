@@ -14,8 +14,9 @@
 // in text, comments and attribute values already normalised and references resolved.
 //
 // Each thread keeps its Expat parser and the loader's working memory from one load to the
-// next (not after a text over 256 KiB), so that a thread loading invoice after invoice does
-// not allocate them again; a load never sees anything of the one before.
+// next (not after a text over 256 KiB), and up to 64 KiB of small blocks the parser freed,
+// so that a thread loading invoice after invoice does not allocate them again; a load never
+// sees anything of the one before.
 //
 // Thread safety: reentrant; loads of different texts may run at the same time.
 #pragma once

@@ -114,8 +114,16 @@ class NamespaceScope {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(prefix) & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
-      if (s.head == kEmptySlot || s.prefix == prefix) return i;
+      if (s.head == kEmptySlot || same(s.prefix, prefix)) return i;
     }
+  }
+  // Prefixes are a few bytes long: a plain loop beats a library call on them.
+  static bool same(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   // Doubles the table; the chains move with their prefixes.
