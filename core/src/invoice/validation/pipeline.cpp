@@ -278,7 +278,9 @@ ZatcaValidationError failure(ZatcaValidationReport report, ZatcaValidationErrorK
 
 Result<ZatcaValidationReport, ZatcaValidationError> validate_zatca_invoice_from_str(
     std::string_view text, const ZatcaValidationOptions& options) {
-  Run run{text, options, ZatcaValidationReport::initial(options.evaluated_at.value_or(now_utc())), {}, {}, {}, {}};
+  // The clock is read only when the caller gives no time.
+  const OffsetDateTime evaluated_at = options.evaluated_at ? *options.evaluated_at : now_utc();
+  Run run{text, options, ZatcaValidationReport::initial(evaluated_at), {}, {}, {}, {}};
   stage_of(run.report, ZatcaStage::Cen).provenance =
       StageProvenance{std::string(kCenStylesheet), std::string(kCenSha256)};
   stage_of(run.report, ZatcaStage::Ksa).provenance =
