@@ -6,9 +6,9 @@
 // BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
 // parse of the text as the run does it (rules: element view and both rule stages;
 // integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
-// BM_SixStages also reports `news_per_run`: the calls of the global operator new (ours, the
-// standard library's and Xerces') per run on the benchmark's thread; Expat, GMP and OpenSSL
-// allocate with malloc and are not counted.
+// BM_SixStages and BM_SchemaStage also report `news_per_run`: the calls of the global
+// operator new (ours, the standard library's and Xerces') per run on the benchmark's thread;
+// Expat, GMP and OpenSSL allocate with malloc and are not counted.
 // Each of the four reports `x_floor`, its CPU time per call over that of Expat parsing the
 // same text with no handlers in the same run (bench/floor.h): the figure to compare between
 // runs on a shared machine.
@@ -117,13 +117,18 @@ BENCHMARK(BM_SixStages)->Unit(benchmark::kMicrosecond);
 
 void BM_SchemaStage(benchmark::State& state) {
   const std::string& text = zerqana::bench::largest_sample();
+  // Warm, like the six stages: the thread's validator is made before anything is counted.
+  if (!validate_xml_invoice_report_from_str(text)) throw std::runtime_error("the sample fails the schema stage");
   const zerqana::bench::FloorRatio ratio = expat_floor();
+  const std::int64_t news_before = news_on_this_thread;
   for (auto _ : state) {
     auto report = validate_xml_invoice_report_from_str(text);
     if (!report) state.SkipWithError("schema stage failed");
     benchmark::DoNotOptimize(report);
   }
   ratio.report(state);
+  state.counters["news_per_run"] =
+      static_cast<double>(news_on_this_thread - news_before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SchemaStage)->Unit(benchmark::kMicrosecond);
 

@@ -114,7 +114,9 @@ class PlainXerces {
     pool_.reset();
   }
 
-  // Errors reported for one document (0 for every authority sample).
+  // Errors reported for one document (0 for every authority sample). Xerces' defaults
+  // throughout: the input source hands each parse a copy of the text, which the stage
+  // does not make.
   std::size_t parse(const std::string& xml) {
     handler_.errors = 0;
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), u"", false);

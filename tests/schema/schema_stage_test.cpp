@@ -178,6 +178,20 @@ TEST(DecimalGuard, XsiTypeMustDeriveFromTheDeclaredType) {
   EXPECT_TRUE(same.ok()) << same.error().debug_string();
 }
 
+// The prefix of an xsi:type resolves against the bindings in scope where it is written:
+// a binding made on an element ends with it, and the one it shadowed applies again.
+TEST(DecimalGuard, XsiTypePrefixesFollowTheScopes) {
+  constexpr std::string_view kCbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+  const std::string extension = std::string(R"(<x:A xmlns:x="urn:x" xmlns:k=")") + std::string(kCbc) +
+                                R"("><x:B xmlns:k="urn:y" xmlns:j=")" + std::string(kCbc) +
+                                R"("><x:E xsi:type="j:PayableAmountType">1.0.0</x:E></x:B>)"
+                                R"(<x:C xsi:type="k:PayableAmountType">1.0.0</x:C></x:A>)";
+  auto result = validate_xml_invoice_from_str(invoice(payable("1.00"), "", extension));
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(has_message(result.error(), "{urn:x}E: invalid xs:decimal lexical value")) << result.error().debug_string();
+  EXPECT_TRUE(has_message(result.error(), "{urn:x}C: invalid xs:decimal lexical value")) << result.error().debug_string();
+}
+
 TEST(SchemaStage, ViolationsCarryThePositionOfTheValidator) {
   auto result = validate_xml_invoice_from_str(invoice(payable("1.00"), "<cbc:Bogus/>"));
   ASSERT_FALSE(result.ok());

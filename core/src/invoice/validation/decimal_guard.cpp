@@ -46,31 +46,31 @@ void DecimalGuard::reset() {
 void DecimalGuard::after_element(const ElementStart& start) {
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
-  frame.name.clear();
   frame.text.clear();
   bool nil = start.xsi_nil.has_value() && xsi_nil_is_true(*start.xsi_nil);
   frame.guarded = start.decimal_typed && !nil;
-  if (frame.guarded) {
-    frame.name += '{';
-    append_utf16_as_utf8(frame.name, start.namespace_uri);
-    frame.name += '}';
-    append_utf16_as_utf8(frame.name, start.local_name);
-  }
+  frame.namespace_uri = frame.guarded ? start.namespace_uri : std::u16string_view();
+  frame.local_name = frame.guarded ? start.local_name : std::u16string_view();
   if (start.decimal_typed && start.xsi_type_found && start.declared_type_admits_decimal &&
       !*start.declared_type_admits_decimal) {
     diagnostics_.emplace_back(kXsiTypeNotDerived);
   }
 }
 
-void DecimalGuard::characters(std::string_view text) {
-  if (collecting()) frames_[depth_ - 1].text.append(text);
+void DecimalGuard::characters(std::u16string_view text) {
+  if (collecting()) append_utf16_as_utf8(frames_[depth_ - 1].text, text);
 }
 
 void DecimalGuard::after_end_element() {
   if (depth_ == 0) throw std::logic_error("decimal guard: element end without an open frame");
   Frame& frame = frames_[--depth_];
   if (frame.guarded && !is_decimal_lexical(strip_xml_space(frame.text))) {
-    diagnostics_.push_back(frame.name + std::string(kInvalidDecimalSuffix));
+    std::string message = "{";
+    append_utf16_as_utf8(message, frame.namespace_uri);
+    message += '}';
+    append_utf16_as_utf8(message, frame.local_name);
+    message += kInvalidDecimalSuffix;
+    diagnostics_.push_back(std::move(message));
   }
   // An outsized content is not kept for the rest of the thread's life.
   if (frame.text.capacity() > kKeptTextBytes) std::string().swap(frame.text);

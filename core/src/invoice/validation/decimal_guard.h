@@ -6,9 +6,9 @@
 // element events of one validation run and checks, for every element whose type is or
 // derives from one of those four (and is not nil), that its content is an xs:decimal
 // lexical form. The validator side (schema_adapter.cpp) works out the type facts and
-// hands them over in `ElementStart`; the guard owns the rule and the messages. Names come
-// in the validator's own UTF-16 and are turned into UTF-8 only for the elements whose
-// content is checked, the only ones a message can name.
+// hands them over in `ElementStart`; the guard owns the rule and the messages. Names and
+// text come in the validator's own UTF-16; a name is turned into UTF-8 only when a
+// message names it, so the guard keeps the views it is given until the element ends.
 //
 // Thread safety: one guard per validation run, used by one thread.
 #pragma once
@@ -23,6 +23,8 @@ namespace zerqana::validation {
 // What the validator knows of an element once it has taken in the element's start.
 struct ElementStart {
   // The element's name; needed, and so given, only when the element is decimal-typed.
+  // Both views must stay valid until the element ends (the validator's name pool and
+  // declarations do).
   std::u16string_view namespace_uri;
   std::u16string_view local_name;
   // The element's type (after any xsi:type) is one of the four CCTS numeric types or
@@ -46,7 +48,7 @@ class DecimalGuard {
   // Whether character data would be kept now (the innermost open element is guarded).
   bool collecting() const { return depth_ != 0 && frames_[depth_ - 1].guarded; }
   // Character data of the innermost open element (entity references resolved).
-  void characters(std::string_view text);
+  void characters(std::u16string_view text);
   // Throws std::logic_error when no element is open: the event order is broken.
   void after_end_element();
 
@@ -55,8 +57,10 @@ class DecimalGuard {
 
  private:
   struct Frame {
-    std::string name;  // "{namespace}local", kept for guarded frames only
-    std::string text;  // collected only while guarded
+    // The element's name, kept for guarded frames only.
+    std::u16string_view namespace_uri;
+    std::u16string_view local_name;
+    std::string text;  // collected (as UTF-8) only while guarded
     bool guarded = false;
   };
   // The open elements are frames_[0, depth_); the frames above keep their capacity for

@@ -128,18 +128,19 @@ ZatcaStageStatus status_of(rules::StageStatus status) {
   return ZatcaStageStatus::EvaluationFailed;
 }
 
-void merge(ZatcaValidationReport& report, const rules::BusinessRuleReport& rule_report) {
-  for (const rules::StageReport& from : rule_report.stages) {
+// Takes the rule report's locations over; its other texts are the rule table's.
+void merge(ZatcaValidationReport& report, rules::BusinessRuleReport& rule_report) {
+  for (rules::StageReport& from : rule_report.stages) {
     ZatcaStageReport& to = stage_of(report, from.stage == rules::Stage::kCen ? ZatcaStage::Cen : ZatcaStage::Ksa);
     to.status = status_of(from.status);
     to.evaluated_assertions.assign(from.evaluated.begin(), from.evaluated.end());
     to.findings.clear();
     to.findings.reserve(from.findings.size());
-    for (const rules::RuleFinding& f : from.findings) {
+    for (rules::RuleFinding& f : from.findings) {
       ZatcaFinding finding;
       finding.finding.code = std::string(f.code);
       finding.finding.message = std::string(f.message);
-      finding.finding.location = ValidationLocation{ValidationLocation::XPath{f.location}};
+      finding.finding.location = ValidationLocation{ValidationLocation::XPath{std::move(f.location)}};
       finding.finding.severity =
           f.severity == rules::Severity::kError ? FindingSeverity::Error : FindingSeverity::Warning;
       finding.finding.layer = FindingLayer::BusinessRules;
@@ -155,7 +156,7 @@ StepResult business_rules(Run& run) {
     merge(run.report, *outcome);
     return Next::Continue;
   }
-  const rules::EvaluationFailure& f = *outcome.error();
+  rules::EvaluationFailure& f = *outcome.error();
   merge(run.report, f.report);
   std::optional<ZatcaStage> stage;
   if (f.stage) stage = *f.stage == rules::Stage::kCen ? ZatcaStage::Cen : ZatcaStage::Ksa;
@@ -277,7 +278,9 @@ ZatcaValidationError failure(ZatcaValidationReport report, ZatcaValidationErrorK
 
 Result<ZatcaValidationReport, ZatcaValidationError> validate_zatca_invoice_from_str(
     std::string_view text, const ZatcaValidationOptions& options) {
-  Run run{text, options, ZatcaValidationReport::initial(options.evaluated_at.value_or(now_utc())), {}, {}, {}, {}};
+  // The clock is read only when the caller gives no time.
+  const OffsetDateTime evaluated_at = options.evaluated_at ? *options.evaluated_at : now_utc();
+  Run run{text, options, ZatcaValidationReport::initial(evaluated_at), {}, {}, {}, {}};
   stage_of(run.report, ZatcaStage::Cen).provenance =
       StageProvenance{std::string(kCenStylesheet), std::string(kCenSha256)};
   stage_of(run.report, ZatcaStage::Ksa).provenance =

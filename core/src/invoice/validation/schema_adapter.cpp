@@ -73,6 +73,9 @@ constexpr std::u16string_view kXmlNamespace16 = u"http://www.w3.org/XML/1998/nam
 constexpr std::u16string_view kXmlnsNamespace16 = u"http://www.w3.org/2000/xmlns/";
 constexpr std::u16string_view kXmlns = u"xmlns";
 static_assert(std::u16string_view(kXsiNamespace16).size() == kXsiNamespaceUri.size());
+// What a thread's handler keeps of its namespace bindings' text from one run to the next;
+// a document's bindings are a few hundred characters.
+constexpr std::size_t kKeptBindingChars = 4'096;
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
 // The short code of every error the validator reports.
@@ -405,12 +408,16 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     guard_.reset();
     open_.clear();
     bindings_.clear();
+    binding_text_.clear();
+    // Outsized bindings of one document are not kept for the rest of the thread's life.
+    if (binding_text_.capacity() > kKeptBindingChars) std::u16string().swap(binding_text_);
     errors_.clear();
     root_declared_ = false;
     met_undeclared_ = false;
     last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
     xsi_uri_id_ = kNoUri;
     other_uri_id_ = kNoUri;
+    last_uri_id_ = kNoUri;
   }
   void end_run() {
     ValidationOutcome& out = *outcome_;
@@ -503,7 +510,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     start.xsi_type_found = xsi_type != nullptr;
     start.decimal_typed = start.xsi_type_found ? set_.decimal_typed(xsi_type) : facts != nullptr && facts->decimal_typed;
     if (start.decimal_typed) {
-      start.namespace_uri = view(parser_.getURIText(uri_id));
+      start.namespace_uri = uri_text(uri_id);
       start.local_name = view(decl.getBaseName());
     }
     if (facts != nullptr) start.declared_type_admits_decimal = facts->admits_decimal;
@@ -519,9 +526,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   }
   void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool) override {
     if (outcome_ == nullptr || !guard_.collecting()) return;
-    text_.clear();
-    append_utf16_as_utf8(text_, std::u16string_view(chars, length));
-    guard_.characters(text_);
+    guard_.characters(std::u16string_view(chars, length));
   }
   void docComment(const XMLCh* const) override { ++comments_; }
   void docPI(const XMLCh* const, const XMLCh* const) override {
@@ -546,10 +551,18 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
  private:
   static constexpr unsigned int kNoUri = ~0u;
 
+  // A binding in scope: its prefix and URI, one after the other in binding_text_ from `at`.
   struct Binding {
-    std::u16string prefix;
-    std::u16string uri;
+    std::size_t at = 0;
+    std::size_t prefix_size = 0;
+    std::size_t uri_size = 0;
   };
+  std::u16string_view prefix_of(const Binding& b) const {
+    return std::u16string_view(binding_text_).substr(b.at, b.prefix_size);
+  }
+  std::u16string_view uri_of(const Binding& b) const {
+    return std::u16string_view(binding_text_).substr(b.at + b.prefix_size, b.uri_size);
+  }
 
   // Whether an attribute's namespace is the xsi namespace; the last two answers are
   // remembered, since a document uses few attribute namespaces.
@@ -564,6 +577,17 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     return false;
   }
 
+  // The namespace of an element by the validator's id. Guarded elements mostly share one
+  // namespace, whose text is measured once per run; the pool's texts stay put while the
+  // run lasts, and ids are not kept from one run to the next.
+  std::u16string_view uri_text(unsigned int uri_id) {
+    if (uri_id != last_uri_id_) {
+      last_uri_ = view(parser_.getURIText(uri_id));
+      last_uri_id_ = uri_id;
+    }
+    return last_uri_;
+  }
+
   // A namespace declaration (prefix null for the default namespace). The loader refuses
   // declarations the validator may let pass: reserved prefixes and names, a prefix
   // bound to nothing.
@@ -574,13 +598,17 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
         (prefix != nullptr && (p.empty() || u.empty()))) {
       outcome_->notes.loader_may_refuse = true;
     }
-    bindings_.push_back(Binding{std::u16string(p), std::u16string(u)});
+    bindings_.push_back(Binding{binding_text_.size(), p.size(), u.size()});
+    binding_text_.append(p).append(u);
   }
 
   void end() {
     if (open_.empty()) return;
     guard_.after_end_element();
-    bindings_.resize(bindings_.size() - open_.back().bindings);
+    if (const std::size_t declared = open_.back().bindings; declared != 0) {
+      binding_text_.resize(bindings_[bindings_.size() - declared].at);
+      bindings_.resize(bindings_.size() - declared);
+    }
     open_.pop_back();
   }
 
@@ -614,13 +642,13 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     }
     const Binding* binding = nullptr;
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-      if (it->prefix == prefix) {
+      if (prefix_of(*it) == prefix) {
         binding = &*it;
         break;
       }
     }
     if (binding == nullptr && !prefix.empty()) return nullptr;
-    return set_.type_named(binding != nullptr ? std::u16string_view(binding->uri) : std::u16string_view(), local);
+    return set_.type_named(binding != nullptr ? uri_of(*binding) : std::u16string_view(), local);
   }
 
   const Adapter::Impl& set_;
@@ -634,14 +662,16 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   DecimalGuard guard_;
   std::vector<Open> open_;
   std::vector<Binding> bindings_;
+  std::u16string binding_text_;
   std::vector<SchemaIssue> errors_;
-  std::string text_;
   std::u16string raw_nil_;
   bool root_declared_ = false;
   bool met_undeclared_ = false;
   xc::PSVIItem::VALIDITY_STATE last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
   unsigned int xsi_uri_id_ = kNoUri;
   unsigned int other_uri_id_ = kNoUri;
+  unsigned int last_uri_id_ = kNoUri;
+  std::u16string_view last_uri_;
 };
 
 // One thread's parser over a shared compiled set.
@@ -665,6 +695,9 @@ class ThreadValidator {
   // been made for the element it stopped at).
   bool validate(std::string_view xml, const RunOptions& options, ValidationOutcome& outcome) {
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), kDocumentId, false);
+    // The text outlives the parse, so the stream reads it in place rather than copying the
+    // whole document into a buffer of its own first.
+    source.setCopyBufToStream(false);
     parser_.setPSVIHandler(options.report_root_validity ? &handler_ : nullptr);
     handler_.begin_run(&outcome, options);
     try {
