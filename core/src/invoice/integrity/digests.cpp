@@ -1,12 +1,17 @@
 // The recomputed invoice hash of a document.
 #include "invoice/integrity/digests.h"
 
+#include <cstddef>
+
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "invoice/xml/canonicalize.h"
 
 namespace zerqana::integrity {
 namespace {
+
+// A digest-input buffer larger than this is given back after use rather than kept.
+constexpr std::size_t kKeptDigestInputBytes = std::size_t{1} << 20;
 
 Result<std::string, std::string> digest_of(Result<std::string, std::string> input) {
   if (!input) return Err(std::move(input).error());
@@ -24,9 +29,14 @@ Result<std::string, std::string> invoice_digest(const xml::Document& doc) {
 }
 
 Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc) {
-  auto input = xml::canonicalize::prepare_invoice_digest_input(doc);
+  // Each thread writes the digest input into one buffer that keeps its capacity, so that
+  // checking document after document does not allocate and grow the same memory each time.
+  thread_local std::string scratch;
+  auto input = xml::canonicalize::prepare_invoice_digest_input(doc, std::move(scratch));
   if (!input) return Err(std::move(input).error());
-  return crypto::sha256(*input);
+  const crypto::Sha256Digest digest = crypto::sha256(*input);
+  if (input->capacity() <= kKeptDigestInputBytes) scratch = std::move(*input);
+  return digest;
 }
 
 }  // namespace zerqana::integrity

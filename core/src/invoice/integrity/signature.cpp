@@ -186,8 +186,15 @@ Result<Nodes, CheckError> invoice_reference(const Nodes& references) {
   return reference;
 }
 
-// 13-16: the SignedProperties, its target and its reference. Gives the reference.
-Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Nodes& references,
+// The SignedProperties element and the reference that covers it.
+struct PropertiesReference {
+  Element properties;
+  Nodes reference;
+};
+
+// 13-16: the SignedProperties, its target and its reference. With the signature unique in
+// the document, the element found is the document's only signature SignedProperties.
+Result<PropertiesReference, CheckError> properties_reference(const Nodes& anchored, const Nodes& references,
                                                std::string_view signature_id) {
   const Nodes qualifying = anchored.children(ns::kDs, "Object").children(ns::kXades, "QualifyingProperties");
   ZQ_ASSIGN_OR_RETURN(const Element properties, Xml::one(qualifying.children(ns::kXades, "SignedProperties")));
@@ -210,7 +217,7 @@ Result<Nodes, CheckError> properties_reference(const Nodes& anchored, const Node
   if (!others.children(ns::kDs, "Transforms").empty()) {
     return Err(bad(code::kTransforms, "SignedProperties transforms are unsupported by this profile"));
   }
-  return Nodes(*other_reference);
+  return PropertiesReference{properties, Nodes(*other_reference)};
 }
 
 // The recomputed invoice hash, as text and as bytes.
@@ -233,11 +240,11 @@ Result<InvoiceHash, CheckError> invoice_digest_matches(const Document& doc, cons
 }
 
 // 18: the SignedProperties digest: base64 of the lower-case hex of the preimage's SHA-256.
-Result<void, CheckError> properties_digest_matches(const Document& doc, const Nodes& properties_reference) {
-  auto preimage = xml::canonicalize::properties_preimage(doc);
+Result<void, CheckError> properties_digest_matches(const Document& doc, const PropertiesReference& properties) {
+  auto preimage = xml::canonicalize::properties_preimage(doc, properties.properties.id());
   if (!preimage) return Err(CheckError::Backend{std::move(preimage).error()});
   const std::string properties_hex = crypto::to_hex(crypto::sha256(*preimage));
-  ZQ_ASSIGN_OR_RETURN(const Text written, Xml::text_view(properties_reference.children(ns::kDs, "DigestValue")));
+  ZQ_ASSIGN_OR_RETURN(const Text written, Xml::text_view(properties.reference.children(ns::kDs, "DigestValue")));
   ZQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> digest,
                       decode(written.view(), kLimitSignedPropertiesDigest, code::kSignedPropertiesDigest));
   if (!same_bytes(digest, properties_hex)) {
@@ -359,7 +366,7 @@ Result<Verified, CheckError> signature(const Xml& xml) {
   ZQ_ASSIGN_OR_RETURN(const std::string_view signature_id, anchored_signature(signature_element, document));
   ZQ_ASSIGN_OR_RETURN(const Nodes references, signed_info_references(anchored));
   ZQ_ASSIGN_OR_RETURN(const Nodes invoice, invoice_reference(references));
-  ZQ_ASSIGN_OR_RETURN(const Nodes properties, properties_reference(anchored, references, signature_id));
+  ZQ_ASSIGN_OR_RETURN(const PropertiesReference properties, properties_reference(anchored, references, signature_id));
   ZQ_ASSIGN_OR_RETURN(InvoiceHash hash, invoice_digest_matches(doc, invoice));
   ZQ_TRY(properties_digest_matches(doc, properties));
   ZQ_ASSIGN_OR_RETURN(const std::shared_ptr<const SigningCertificate> signer_facts,

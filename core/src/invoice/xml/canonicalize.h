@@ -38,6 +38,9 @@ Result<std::string, std::string> prepare_invoice_digest_input(std::string_view t
 // The same over a tree loaded from the text under the standard limits, which then need
 // not be loaded again; the text must still be alive (it is read through doc.source()).
 Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc);
+// The same written into `buffer`, emptied first, so that a caller can lend memory it keeps
+// between calls (a failure gives the buffer up).
+Result<std::string, std::string> prepare_invoice_digest_input(const Document& doc, std::string buffer);
 
 // Canonical XML 1.1 (inclusive, without comments) of the whole document.
 Result<std::string, std::string> canonical_xml11(const Document& doc);

@@ -5,11 +5,14 @@
 #include "invoice/xml/signed_properties.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "invoice/xml/document.h"
+#include "invoice/xml/escape_scan.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
+#include "invoice/xml/namespace_scope.h"
 #include "invoice/xml/nav.h"
 #include "utf8.h"
 
@@ -30,6 +33,103 @@ std::optional<std::string_view> declared_prefix(std::string_view name) {
   if (name == kXmlnsAttribute) return std::string_view();
   if (name.substr(0, kXmlnsPrefix.size()) == kXmlnsPrefix) return name.substr(kXmlnsPrefix.size());
   return std::nullopt;
+}
+
+// The replacement of byte `c` in text or in an attribute value, or empty when it is
+// written as it is.
+constexpr std::string_view text_escape(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return {};
+  }
+}
+
+constexpr std::string_view attribute_escape(char c) {
+  return c == '"' ? std::string_view("&quot;") : text_escape(c);
+}
+
+// Writes `text` with `escape` applied, the runs between escaped bytes whole.
+template <std::string_view (*escape)(char)>
+Result<void, std::string> write_escaped(Output& out, std::string_view text) {
+  std::size_t plain_from = 0;
+  for (std::size_t i = escape_scan::next_escaped<escape>(text, 0); i < text.size();
+       i = escape_scan::next_escaped<escape>(text, i + 1)) {
+    ZQ_TRY(out.push(text.substr(plain_from, i - plain_from)));
+    ZQ_TRY(out.push(escape(text[i])));
+    plain_from = i + 1;
+  }
+  return out.push(text.substr(plain_from));
+}
+
+// The two ways the writers keep namespace bindings: a map with an undo list per element
+// (the event-stream writer), and a scope of views into the loaded tree, closed per element
+// (the tree writer). Both answer the innermost binding of a prefix and bind one.
+struct MapBindings {
+  NamespaceMap& map;
+  UndoList& undo;
+  const std::string* find(std::string_view prefix) const {
+    const auto it = map.find(prefix);
+    return it == map.end() ? nullptr : &it->second;
+  }
+  void bind(std::string_view prefix, std::string_view uri) { set(map, undo, prefix, uri); }
+};
+
+struct ViewBindings {
+  NamespaceScope<std::string_view>& scope;
+  const std::string_view* find(std::string_view prefix) const { return scope.lookup(prefix); }
+  void bind(std::string_view prefix, std::string_view uri) { scope.bind(prefix, uri); }
+};
+
+// Declares `prefix` as `uri` in the output unless exactly that binding is already in force
+// there.
+template <class Bindings>
+Result<void, std::string> render(Output& out, Bindings rendered, std::string_view prefix, std::string_view uri) {
+  const auto* bound = rendered.find(prefix);
+  if (bound != nullptr && *bound == uri) return {};
+  for (std::string_view piece : {std::string_view(" "), prefix.empty() ? kXmlnsAttribute : kXmlnsPrefix, prefix,
+                                 std::string_view("=\""), uri, std::string_view("\"")}) {
+    ZQ_TRY(out.push(piece));
+  }
+  rendered.bind(prefix, uri);
+  return {};
+}
+
+template <class Bindings>
+Result<bool, std::string> write_start(const Tag& tag, Bindings declared, Bindings rendered, Output& out) {
+  bool own_declarations = false;
+  for (const auto& [name, value] : tag.attributes) {
+    if (const auto prefix = declared_prefix(name)) {
+      declared.bind(*prefix, value);
+      own_declarations = true;
+    }
+  }
+  ZQ_TRY(out.push("<"));
+  ZQ_TRY(out.push(tag.qualified_name));
+
+  const auto* element_ns = declared.find(prefix_of(tag.qualified_name));
+  if (element_ns == nullptr) return Err(std::string(kUndeclaredElementNamespace));
+  ZQ_TRY(render(out, rendered, prefix_of(tag.qualified_name), *element_ns));
+
+  for (const auto& [name, value] : tag.attributes) {
+    if (const auto prefix = declared_prefix(name)) ZQ_TRY(render(out, rendered, *prefix, value));
+  }
+  for (const auto& [name, value] : tag.attributes) {
+    if (declared_prefix(name)) continue;
+    const std::string_view prefix = prefix_of(name);
+    if (!prefix.empty()) {
+      const auto* attribute_ns = declared.find(prefix);
+      if (attribute_ns == nullptr) return Err(std::string(kUndeclaredAttributeNamespace));
+      ZQ_TRY(render(out, rendered, prefix, *attribute_ns));
+    }
+    ZQ_TRY(out.push(" "));
+    ZQ_TRY(out.push(name));
+    ZQ_TRY(out.push("=\""));
+    ZQ_TRY(out.escaped(value, Output::Mode::Attribute));
+    ZQ_TRY(out.push("\""));
+  }
+  return own_declarations;
 }
 
 struct Frame {
@@ -135,12 +235,37 @@ class Writer final : public lexical::EventHandler {
 // stream of the element's source reports (names as written, declarations and attributes
 // each in source order, resolved and normalised texts) except where CDATA sections begin
 // and end: a subtree holding one is streamed from its source instead. Recursion is bounded
-// by the loader's depth limit.
+// by the loader's depth limit. Its bindings are views into the tree (or constants), which
+// outlives the walk.
 class TreeWriter {
+  // Room for the declarations the fragment gains from its ancestors.
+  static constexpr std::size_t kReserveSlack = 1024;
+
  public:
-  TreeWriter(const Document& doc, NamespaceMap declared) : doc_(doc), declared_(std::move(declared)) {}
+  TreeWriter(const Document& doc, NodeId parent)
+      : doc_(doc), work_(kept_work()), declared_(work_.declared), rendered_(work_.rendered) {
+    declared_.clear();
+    rendered_.clear();
+    // No default namespace, and the xml prefix bound to its fixed URI, in both.
+    for (NamespaceScope<std::string_view>* scope : {&declared_, &rendered_}) {
+      scope->bind("", "");
+      scope->bind("xml", kXmlNamespace);
+    }
+    for (const NamespaceBinding& b : doc.in_scope_namespaces(parent)) declared_.bind(b.prefix, b.uri);
+  }
+  TreeWriter(const TreeWriter&) = delete;
+  TreeWriter& operator=(const TreeWriter&) = delete;
+  // The bindings are views into this document: none outlives the walk.
+  ~TreeWriter() {
+    declared_.clear();
+    rendered_.clear();
+    work_.names.clear();
+    if (work_.attributes.capacity() > kKeptAttributes) work_.attributes = {};
+  }
 
   Result<std::string, std::string> run(NodeId root) {
+    // The text is about as long as the element's source: one allocation, no regrowth.
+    out_.bytes().reserve(doc_.source_text(root).size() + kReserveSlack);
     ZQ_TRY(element(root));
     return std::move(out_.bytes());
   }
@@ -148,24 +273,28 @@ class TreeWriter {
  private:
   Result<void, std::string> element(NodeId id) {
     const std::size_t declarations = doc_.namespace_declaration_count(id);
-    std::vector<std::string> declaration_names;
-    declaration_names.reserve(declarations);  // the tag's views point into these strings
-    Tag tag{doc_.qualified_name(id), {}};
+    // The tag is written before any child reuses the attribute list.
+    Tag tag{doc_.qualified_name(id), std::move(work_.attributes)};
+    tag.attributes.clear();
     tag.attributes.reserve(declarations + doc_.attribute_count(id));
     for (std::size_t i = 0; i < declarations; ++i) {
       const NamespaceBinding binding = doc_.namespace_declaration(id, i);
-      declaration_names.push_back(binding.prefix.empty() ? std::string(kXmlnsAttribute)
-                                                          : std::string(kXmlnsPrefix) + std::string(binding.prefix));
-      tag.attributes.emplace_back(declaration_names.back(), binding.uri);
+      // The scopes keep views of the prefix within this name until the walk ends.
+      work_.names.push_back(binding.prefix.empty() ? std::string(kXmlnsAttribute)
+                                                   : std::string(kXmlnsPrefix) + std::string(binding.prefix));
+      tag.attributes.emplace_back(work_.names.back(), binding.uri);
     }
     for (std::size_t i = 0; i < doc_.attribute_count(id); ++i) {
       const AttributeView attribute = doc_.attribute(id, i);
       tag.attributes.emplace_back(attribute.qualified_name, attribute.value);
     }
 
-    UndoList declared_undo;
-    UndoList rendered_undo;
-    ZQ_ASSIGN_OR_RETURN(const bool own_declarations, start(tag, declared_, declared_undo, rendered_undo, out_));
+    const std::size_t declared_mark = declared_.open();
+    const std::size_t rendered_mark = rendered_.open();
+    auto own = write_start(tag, ViewBindings{declared_}, ViewBindings{rendered_}, out_);
+    work_.attributes = std::move(tag.attributes);
+    if (!own) return Err(std::move(own).error());
+    const bool own_declarations = *own;
     ZQ_TRY(out_.push(">"));
     const std::size_t length_after_start = out_.size();
     for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
@@ -179,8 +308,8 @@ class TreeWriter {
       ZQ_TRY(out_.push(tag.qualified_name));
       ZQ_TRY(out_.push(">"));
     }
-    restore(declared_, declared_undo);
-    restore(out_.rendered(), rendered_undo);
+    declared_.close(declared_mark);
+    rendered_.close(rendered_mark);
     return {};
   }
 
@@ -205,8 +334,25 @@ class TreeWriter {
     return Err(std::string(kUnexpectedDocumentEvent));
   }
 
+  // The walk's working memory, which the calling thread keeps from one walk to the next so
+  // that writing preimage after preimage does not allocate it again. A TreeWriter is never
+  // made while another is alive on the same thread (a walk calls nothing that writes one).
+  struct Work {
+    NamespaceScope<std::string_view> declared;
+    NamespaceScope<std::string_view> rendered;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    std::deque<std::string> names;  // declaration attribute names; a deque never moves them
+  };
+  static constexpr std::size_t kKeptAttributes = 256;
+  static Work& kept_work() {
+    thread_local Work work;
+    return work;
+  }
+
   const Document& doc_;
-  NamespaceMap declared_;
+  Work& work_;
+  NamespaceScope<std::string_view>& declared_;
+  NamespaceScope<std::string_view>& rendered_;
   Output out_;
 };
 
@@ -289,82 +435,16 @@ Result<void, std::string> Output::push(std::string_view bytes) {
 }
 
 Result<void, std::string> Output::escaped(std::string_view text, Mode mode) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view replacement;
-    switch (text[i]) {
-      case '&': replacement = "&amp;"; break;
-      case '<': replacement = "&lt;"; break;
-      case '>': replacement = "&gt;"; break;
-      case '"':
-        if (mode == Mode::Attribute) replacement = "&quot;";
-        break;
-      default: break;
-    }
-    if (replacement.empty()) continue;
-    auto r = push(text.substr(run, i - run));
-    if (!r) return r;
-    r = push(replacement);
-    if (!r) return r;
-    run = i + 1;
-  }
-  return push(text.substr(run));
+  return mode == Mode::Text ? write_escaped<text_escape>(*this, text) : write_escaped<attribute_escape>(*this, text);
 }
 
 Result<void, std::string> Output::namespace_(std::string_view prefix, std::string_view uri, UndoList& undo) {
-  const auto it = rendered_.find(prefix);
-  if (it != rendered_.end() && it->second == uri) return {};
-  for (std::string_view piece : {std::string_view(" "), prefix.empty() ? kXmlnsAttribute : kXmlnsPrefix, prefix,
-                                 std::string_view("=\""),
-                                 uri, std::string_view("\"")}) {
-    auto r = push(piece);
-    if (!r) return r;
-  }
-  set(rendered_, undo, prefix, uri);
-  return {};
+  return render(*this, MapBindings{rendered_, undo}, prefix, uri);
 }
 
 Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList& declared_undo,
                                 UndoList& rendered_undo, Output& out) {
-  bool own_declarations = false;
-  for (const auto& [name, value] : tag.attributes) {
-    if (const auto prefix = declared_prefix(name)) {
-      set(declared, declared_undo, *prefix, value);
-      own_declarations = true;
-    }
-  }
-  auto r = out.push("<");
-  if (r) r = out.push(tag.qualified_name);
-  if (!r) return Err(std::move(r).error());
-
-  const auto element_ns = declared.find(prefix_of(tag.qualified_name));
-  if (element_ns == declared.end()) return Err(std::string(kUndeclaredElementNamespace));
-  r = out.namespace_(prefix_of(tag.qualified_name), element_ns->second, rendered_undo);
-  if (!r) return Err(std::move(r).error());
-
-  for (const auto& [name, value] : tag.attributes) {
-    if (const auto prefix = declared_prefix(name)) {
-      r = out.namespace_(*prefix, value, rendered_undo);
-      if (!r) return Err(std::move(r).error());
-    }
-  }
-  for (const auto& [name, value] : tag.attributes) {
-    if (declared_prefix(name)) continue;
-    const std::string_view prefix = prefix_of(name);
-    if (!prefix.empty()) {
-      const auto attribute_ns = declared.find(prefix);
-      if (attribute_ns == declared.end()) return Err(std::string(kUndeclaredAttributeNamespace));
-      r = out.namespace_(prefix, attribute_ns->second, rendered_undo);
-      if (!r) return Err(std::move(r).error());
-    }
-    r = out.push(" ");
-    if (r) r = out.push(name);
-    if (r) r = out.push("=\"");
-    if (r) r = out.escaped(value, Output::Mode::Attribute);
-    if (r) r = out.push("\"");
-    if (!r) return Err(std::move(r).error());
-  }
-  return own_declarations;
+  return write_start(tag, MapBindings{declared, declared_undo}, MapBindings{out.rendered(), rendered_undo}, out);
 }
 
 Result<std::string, std::string> standalone(std::string_view fragment, const NamespaceMap& declared) {
@@ -386,14 +466,19 @@ Result<std::string, std::string> properties_preimage(const Document& doc) {
     found = id;
   }
   if (found == kNoNode) return Err(std::string(kMissingSignedProperties));
+  return properties_preimage(doc, found);
+}
 
-  NamespaceMap declared = initial_scope();
-  for (const NamespaceBinding& b : doc.in_scope_namespaces(doc.parent(found))) {
-    declared[std::string(b.prefix)] = std::string(b.uri);
-  }
+Result<std::string, std::string> properties_preimage(const Document& doc, NodeId found) {
   const std::string_view fragment = doc.source_text(found);
-  if (fragment.find(kCdataStart) != std::string_view::npos) return standalone(fragment, declared);
-  return TreeWriter(doc, std::move(declared)).run(found);
+  if (fragment.find(kCdataStart) != std::string_view::npos) {
+    NamespaceMap declared = initial_scope();
+    for (const NamespaceBinding& b : doc.in_scope_namespaces(doc.parent(found))) {
+      declared[std::string(b.prefix)] = std::string(b.uri);
+    }
+    return standalone(fragment, declared);
+  }
+  return TreeWriter(doc, doc.parent(found)).run(found);
 }
 
 }  // namespace zerqana::xml::canonicalize

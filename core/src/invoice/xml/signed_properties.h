@@ -103,5 +103,8 @@ Result<std::string, std::string> standalone(std::string_view fragment, const Nam
 // text under the standard limits; the second works on a document already loaded.
 Result<std::string, std::string> properties_preimage(std::string_view document);
 Result<std::string, std::string> properties_preimage(const Document& doc);
+// The same for an element the caller has already found and knows to be the document's only
+// such element (a check that has made sure of both need not search the document again).
+Result<std::string, std::string> properties_preimage(const Document& doc, NodeId properties);
 
 }  // namespace zerqana::xml::canonicalize
