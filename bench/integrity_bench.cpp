@@ -36,7 +36,8 @@
 
 namespace {
 
-std::int64_t news = 0;
+// Per thread, as the benchmark framework may run other threads beside the timed one.
+thread_local std::int64_t news = 0;
 
 }  // namespace
 

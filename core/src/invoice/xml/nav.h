@@ -215,6 +215,7 @@ class Nodes {
   const Element* begin() const noexcept { return data(); }
   const Element* end() const noexcept { return data() + size_; }
 
+  // Appends a present element of the same tree.
   void push_back(const Element& element) {
     if (size_ < kInline) {
       inline_[size_] = element;
