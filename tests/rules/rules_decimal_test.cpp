@@ -462,6 +462,15 @@ TEST_P(Numbers, ParseDoubleAcceptsTheXsDoubleLexicalSpace) {
     ASSERT_TRUE(r) << '[' << c.text << ']';
     expect_same_double(*r, c.value, c.text);
   }
+  // Hundreds of digits still decide the rounding: just above a tie, and the tie itself.
+  const std::string zeros(300, '0');
+  const std::string above = "9007199254740993." + zeros + "1";
+  const std::string tie = "9007199254740993" + zeros + "e-300";
+  RuleResult<double> up = decimal::parse_double(above);
+  RuleResult<double> even = decimal::parse_double(tie);
+  ASSERT_TRUE(up && even);
+  expect_same_double(*up, 9007199254740994.0, above);
+  expect_same_double(*even, 9007199254740992.0, tie);
 }
 
 TEST_P(Numbers, ParseDoubleRejectsOtherForms) {

@@ -32,7 +32,8 @@ RuleResult<ContextList> named(Facts& facts, const RuleCheck& check) {
 }
 RuleResult<ContextList> named_reversed(Facts& facts, const RuleCheck& check) {
   ContextList list = *named(facts, check);
-  std::reverse(list.begin(), list.end());
+  const std::span<ElementIndex> items = list.writable();
+  std::reverse(items.begin(), items.end());
   return list;
 }
 RuleResult<ContextList> contexts_fail(Facts&, const RuleCheck&) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -343,6 +344,46 @@ TEST(XmlView, PathQueries) {
   EXPECT_EQ(nested.all_path(a), (std::vector<ElementIndex>{1, 3, 5, 8}));
   const QName no_namespace[] = {{"", "a"}};
   EXPECT_TRUE(nested.all_path(no_namespace).empty());
+}
+
+// Lists the rule run builds: borrowed ones are copied before they are written, short
+// ones stay inline and longer ones move to the heap without losing an element, and a
+// list may be appended to itself at any size.
+TEST(ElementList, BorrowsCopiesAndGrowsWithoutLosingElements) {
+  const std::array<ElementIndex, 3> in_view = {7, 3, 5};
+  ElementList borrowed{std::span<const ElementIndex>(in_view)};
+  EXPECT_EQ(borrowed.data(), in_view.data());
+  const ElementList still_borrowed = borrowed;
+  const std::span<ElementIndex> items = borrowed.writable();
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(borrowed, (std::vector<ElementIndex>{3, 5, 7}));
+  EXPECT_EQ(still_borrowed, (std::vector<ElementIndex>{7, 3, 5}));
+  EXPECT_EQ(in_view, (std::array<ElementIndex, 3>{7, 3, 5}));
+
+  for (const std::size_t count : {std::size_t{3}, ElementList::kInline, ElementList::kInline + 1, std::size_t{40}}) {
+    SCOPED_TRACE(count);
+    std::vector<ElementIndex> expected;
+    ElementList grown;
+    for (ElementIndex i = 0; i < count; ++i) {
+      grown.push_back(i * 2);
+      expected.push_back(i * 2);
+    }
+    EXPECT_EQ(grown, expected);
+    grown.append(grown);  // itself
+    expected.insert(expected.end(), expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(count));
+    EXPECT_EQ(grown, expected);
+    const ElementList copied = grown;
+    ElementList moved = std::move(grown);
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(moved, expected);
+    const std::array<ElementIndex, 2> more = {100, 101};
+    moved.insert(moved.begin() + 1, more.begin(), more.end());
+    expected.insert(expected.begin() + 1, more.begin(), more.end());
+    EXPECT_EQ(moved, expected);
+    moved.erase(moved.begin() + 1, moved.begin() + 3);
+    expected.erase(expected.begin() + 1, expected.begin() + 3);
+    EXPECT_EQ(moved, expected);
+  }
 }
 
 TEST(XmlView, SingletonText) {

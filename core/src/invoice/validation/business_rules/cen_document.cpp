@@ -77,7 +77,7 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
     case tag::kLineNetTotal:
     case tag::kTotalsDecimals: {
       const auto all = view.all(qname(ns::kCac, "LegalMonetaryTotal"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     case tag::kTaxInclusiveTotal:
       return ContextList{0};
@@ -92,7 +92,7 @@ RuleResult<ContextList> cen_contexts(Facts& facts, const RuleCheck& check) {
     }
     case tag::kTaxTotalSum: {
       const std::span<const ElementIndex> totals = view.children(0, qname(ns::kCac, "TaxTotal"));
-      return ContextList(totals.begin(), totals.end());
+      return ContextList(totals);
     }
     case tag::kTaxAmountDecimals:
       return tax_amounts_in_listed_currency(facts, check.parameter);

@@ -73,7 +73,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 0:
       return joined(view.all(qname(ns::kCbc, "InvoiceTypeCode")), view.all(qname(ns::kCbc, "CreditNoteTypeCode")));
     case 1: {
-      std::vector<ElementIndex> all;
+      ContextList all;
       for (std::string_view name : kAmountNames) {
         std::span<const ElementIndex> some = view.all(ns::kCbc, name);
         all.insert(all.end(), some.begin(), some.end());
@@ -82,17 +82,17 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     }
     case 2: {
       std::span<const ElementIndex> all = view.all(qname(ns::kCbc, "DocumentCurrencyCode"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     case 3: {
       std::span<const ElementIndex> all = view.all(qname(ns::kCbc, "TaxCurrencyCode"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     case 4: return view.all_path(kCountryCode);
     case 5: return view.all_path(kPaymentMeansCode);
     case 6: {
       if (!is_invoice_root(view)) return ContextList{};
-      std::vector<ElementIndex> all;
+      ContextList all;
       for (QNamePath path : {QNamePath(kTotalCategoryId), QNamePath(kLineCategoryId),
                              QNamePath(kAllowanceCategoryId), QNamePath(kItemCategoryId)}) {
         const ElementList some = view.path(0, path);

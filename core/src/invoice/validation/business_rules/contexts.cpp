@@ -23,14 +23,15 @@ ContextList lines(const XmlView& view) {
 ContextList joined(std::span<const ElementIndex> a, std::span<const ElementIndex> b) {
   ContextList out;
   out.reserve(a.size() + b.size());
-  out.insert(out.end(), a.begin(), a.end());
-  out.insert(out.end(), b.begin(), b.end());
+  out.append(a);
+  out.append(b);
   return in_document_order(std::move(out));
 }
 
 ContextList in_document_order(ContextList list) {
-  std::sort(list.begin(), list.end());
-  list.erase(std::unique(list.begin(), list.end()), list.end());
+  const std::span<ElementIndex> items = list.writable();
+  std::sort(items.begin(), items.end());
+  list.erase(std::unique(items.data(), items.data() + items.size()), list.end());
   return list;
 }
 
@@ -42,7 +43,7 @@ RuleResult<ContextList> repeated_contexts(std::span<const ElementIndex> list, st
   }
   ContextList out;
   out.reserve(list.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), list.begin(), list.end());
+  for (std::size_t i = 0; i < times; ++i) out.append(list);
   return out;
 }
 

@@ -22,13 +22,15 @@
 
 #include "invoice/validation/business_rules/failure.h"
 #include "invoice/validation/business_rules/rule.h"
+#include "invoice/validation/business_rules/xml.h"
 
 namespace zerqana::rules {
 
 class Facts;
 
-// Element indices of the view at which a row is evaluated, in evaluation order.
-using ContextList = std::vector<std::size_t>;
+// Element indices of the view at which a row is evaluated, in evaluation order: most
+// often the view's own list of a name, borrowed, or a short list kept inline.
+using ContextList = ElementList;
 
 struct Family {
   using Contexts = RuleResult<ContextList> (*)(Facts& facts, const RuleCheck& check);

@@ -68,20 +68,20 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 0: {
       if (!invoice) return ContextList{};
       const std::span<const ElementIndex> all = view.all(qname(ns::kCac, "AllowanceCharge"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     case 1: case 2: case 3: case 7:
-      return invoice ? view.path(0, kAllowanceCharge).to_vector() : ContextList{};
+      return invoice ? view.path(0, kAllowanceCharge) : ContextList{};
     case 4: case 5: case 6: case 11:
-      return invoice ? view.path(0, kLineAllowanceCharge).to_vector() : ContextList{};
+      return invoice ? view.path(0, kLineAllowanceCharge) : ContextList{};
     case 8:
-      return invoice ? view.path(0, kItemCategory).to_vector() : ContextList{};
+      return invoice ? view.path(0, kItemCategory) : ContextList{};
     case 9: case 10:
-      return invoice ? view.path(0, kAdjustmentCategory).to_vector() : ContextList{};
+      return invoice ? view.path(0, kAdjustmentCategory) : ContextList{};
     case 12:
       return invoice ? ContextList{0} : ContextList{};
     case 13: {
-      const std::vector<ElementIndex> adjustment = view.all_path(kAdjustmentPercent);
+      const ElementList adjustment = view.all_path(kAdjustmentPercent);
       return joined(joined(adjustment, view.all_path(kSubtotalPercent)), view.all_path(kItemPercent));
     }
     case 14: case 15:

@@ -197,12 +197,13 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
         line_charges.insert(line_charges.end(), own.begin(), own.end());
       }
       add_percentage_contexts(view, line_charges, out);
-      std::sort(out.begin(), out.end());
+      const std::span<ElementIndex> items = out.writable();
+      std::sort(items.begin(), items.end());
       return out;
     }
     case 3: {
       const auto all = view.all(qname(ns::kCac, "InvoiceLine"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     default:
       throw std::logic_error("KSA arithmetic check: unknown sub-index");

@@ -93,7 +93,7 @@ std::array<QName, 4> buyer_address(std::string_view local_name) {
 
 // The single node's text has min to max characters; no node passes unless required.
 RuleResult<bool> length(const XmlView& view, QNamePath path, std::size_t min, std::size_t max, bool required) {
-  const std::vector<ElementIndex> nodes = view.all_path(path);
+  const ElementList nodes = view.all_path(path);
   if (nodes.empty()) return !required;
   if (nodes.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::size_t n = text::characters(view.element(nodes[0]).text);
@@ -151,7 +151,7 @@ bool invoice_of_type(const XmlView& view, std::initializer_list<std::string_view
 
 ContextList every(const XmlView& view, std::string_view local_name) {
   const std::span<const ElementIndex> all = view.all(ns::kCac, local_name);
-  return ContextList(all.begin(), all.end());
+  return ContextList(all);
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
@@ -228,7 +228,7 @@ RuleResult<bool> foreign_address_complete(const XmlView& view) {
 }
 
 RuleResult<bool> buyer_named_for_reason(const XmlView& view) {
-  const std::vector<ElementIndex> codes = view.all_path(kReasonCode);
+  const ElementList codes = view.all_path(kReasonCode);
   if (codes.empty()) return true;
   for (ElementIndex code : codes) {
     if (kNamedBuyerReasons.find(view.element(code).text) == std::string_view::npos) return true;
@@ -237,7 +237,7 @@ RuleResult<bool> buyer_named_for_reason(const XmlView& view) {
 }
 
 RuleResult<bool> summary_buyer_named(const XmlView& view) {
-  const std::vector<ElementIndex> parties = view.all_path(kBuyerParty);
+  const ElementList parties = view.all_path(kBuyerParty);
   std::vector<ElementIndex> kept;
   for (ElementIndex name : view.all_path(kRegistrationName)) {
     for (std::optional<ElementIndex> up = view.element(name).parent; up; up = view.element(*up).parent) {

@@ -280,7 +280,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 13: {
       if (document_root(view).empty()) return ContextList{};
       std::span<const ElementIndex> all = view.all(qname(ns::kCac, "AllowanceCharge"));
-      return ContextList(all.begin(), all.end());
+      return ContextList(all);
     }
     case 14: {
       ContextList out;

@@ -274,7 +274,7 @@ RuleResult<bool> prepayment_time(const Facts& facts, ElementIndex node) {
 
 ContextList every(const XmlView& view, std::string_view local_name) {
   const std::span<const ElementIndex> all = view.all(ns::kCbc, local_name);
-  return ContextList(all.begin(), all.end());
+  return ContextList(all);
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "invoice/validation/business_rules/code_lists.h"
@@ -135,9 +136,7 @@ ContextList category_ids(const XmlView& view) {
       for (ElementIndex id : view.children(category, qname(ns::kCbc, "ID"))) ids.push_back(id);
     }
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
+  return in_document_order(std::move(ids));
 }
 
 // The standard-rate VAT categories of the whole document, gathered once per run.
@@ -157,11 +156,10 @@ RuleResult<ContextList> gather_standard_rate(const XmlView& view) {
     candidates.push_back(category);
   }
   for (QNamePath path : {QNamePath(kDocumentCategory), QNamePath(kItemCategory)}) {
-    const std::vector<ElementIndex> more = view.all_path(path);
+    const ElementList more = view.all_path(path);
     candidates.insert(candidates.end(), more.begin(), more.end());
   }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  candidates = in_document_order(std::move(candidates));
   return select_categories(view, candidates, kLetterS, true);
 }
 

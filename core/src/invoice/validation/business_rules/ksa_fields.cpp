@@ -56,7 +56,7 @@ ElementIndex parent_of(const XmlView& view, ElementIndex element) {
 
 ContextList all_of(const XmlView& view, std::string_view namespace_uri, std::string_view name) {
   std::span<const ElementIndex> all = view.all(namespace_uri, name);
-  return ContextList(all.begin(), all.end());
+  return ContextList(all);
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {

@@ -276,12 +276,12 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   if (positive != wanted) return ContextList{};
   switch (check.sub) {
     case 1: case 2: case 9: case 10: case 11: case 12: case 13: case 14:
-      return view.path(0, kSubtotals).to_vector();
+      return view.path(0, kSubtotals);
     case 3: case 4: case 5: case 6: case 8:
-      return view.path(0, kReferences).to_vector();
+      return view.path(0, kReferences);
     case 7:
       if (!view.path(0, kReferences).empty()) return ContextList{};
-      return view.path(0, kLines).to_vector();
+      return view.path(0, kLines);
     default:
       throw std::logic_error("KSA prepayment check: unknown sub-index");
   }

@@ -1,5 +1,7 @@
 #include "invoice/validation/business_rules/number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -61,26 +63,30 @@ double nearest_double(bool negative, std::string_view significant, std::int64_t 
 
   // Hand std::from_chars a clean scientific text "-d.ddde-12"; it rounds correctly for
   // any number of digits.
-  std::string text;
-  text.reserve(significant.size() + 32);
-  if (negative) text += '-';
-  text += significant.front();
+  // Sign, point, 'e' and a 64-bit exponent take at most 23 bytes besides the digits. The
+  // rules read amounts by the thousand: a usual one is written on the stack.
+  const std::size_t room = significant.size() + 32;
+  std::array<char, 128> stack;
+  std::string heap;
+  char* const text = room <= stack.size() ? stack.data() : (heap.resize(room), heap.data());
+  char* at = text;
+  if (negative) *at++ = '-';
+  *at++ = significant.front();
   if (significant.size() > 1) {
-    text += '.';
-    text.append(significant.substr(1));
+    *at++ = '.';
+    at = std::copy(significant.begin() + 1, significant.end(), at);
   }
-  text += 'e';
-  text += std::to_string(lead_exponent);
+  *at++ = 'e';
+  at = std::to_chars(at, text + room, lead_exponent).ptr;
 
   double value = 0.0;
-  const auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+  const auto [end, ec] = std::from_chars(text, at, value, std::chars_format::scientific);
   if (ec == std::errc::result_out_of_range) {
     // from_chars leaves `value` untouched here; the exponent says which side we fell off.
     if (lead_exponent > 0) return negative ? -inf : inf;
     return negative ? -0.0 : 0.0;
   }
-  if (ec != std::errc() || end != text.data() + text.size()) {
+  if (ec != std::errc() || end != at) {
     throw std::logic_error("number_text: a well-formed number text was refused");
   }
   return value;

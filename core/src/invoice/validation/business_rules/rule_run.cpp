@@ -77,7 +77,7 @@ class Run {
                                               StageReport& stage) {
     RuleResult<ContextList> contexts = family.contexts(facts_, row.check);
     if (!contexts) return fail(std::move(contexts).error(), std::nullopt, row, stage);
-    for (ElementIndex context : *contexts) {
+    for (ElementIndex context : std::as_const(*contexts)) {
       RuleResult<bool> holds = family.passes(facts_, row.check, context);
       if (holds && *holds) continue;
       // Only a finding or a failure needs the location; most contexts pass.

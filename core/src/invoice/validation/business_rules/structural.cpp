@@ -167,11 +167,11 @@ RuleResult<ContextList> structural_contexts(Facts& facts, const RuleCheck& check
     case StructuralContext::kAnyPath:
       return view.all_path(check.context_path);
     case StructuralContext::kInvoicePath:
-      return is_invoice_root(view) ? view.path(0, check.context_path).to_vector() : ContextList{};
+      return is_invoice_root(view) ? view.path(0, check.context_path) : ContextList{};
     case StructuralContext::kLines:
       return lines(view);
     case StructuralContext::kDocumentAllowanceCharges:
-      return view.path(0, kAllowanceCharge).to_vector();
+      return view.path(0, kAllowanceCharge);
     case StructuralContext::kInvoiceLineAllowanceCharges:
       return view.all_path(kInvoiceLineAllowanceCharge);
     case StructuralContext::kLineAllowanceCharges:

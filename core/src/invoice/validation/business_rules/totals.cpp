@@ -185,7 +185,7 @@ RuleResult<bool> payable_amount_matches(Facts& facts, ElementIndex ctx) {
 
 RuleResult<ContextList> totals_contexts(Facts& facts, const RuleCheck&) {
   const auto all = facts.view().all(qname(ns::kCac, "LegalMonetaryTotal"));
-  return ContextList(all.begin(), all.end());
+  return ContextList(all);
 }
 
 RuleResult<bool> totals_passes(Facts& facts, const RuleCheck& check, ElementIndex ctx) {

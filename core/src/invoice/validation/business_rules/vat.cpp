@@ -74,7 +74,7 @@ constexpr QName kCreditNoteLineCategories[] = {
     {ns::kCac, "CreditNoteLine"}, {ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 constexpr QName kLineItemCategories[] = {{ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 
-std::vector<ElementIndex> concatenated(std::vector<ElementIndex> a, std::span<const ElementIndex> b) {
+ElementList concatenated(ElementList a, std::span<const ElementIndex> b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -147,7 +147,7 @@ RuleResult<bool> tax_computation(Facts& facts, ElementIndex subtotal) {
   const XmlView& view = facts.view();
   ZQ_ASSIGN_OR_RETURN(std::optional<double> tax, single_double(view, subtotal, "TaxAmount"));
   ZQ_ASSIGN_OR_RETURN(std::optional<double> taxable, single_double(view, subtotal, "TaxableAmount"));
-  std::vector<ElementIndex> rates;
+  ElementList rates;
   for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     ZQ_ASSIGN_OR_RETURN(bool vat, structural::is_vat(view, category));
     if (vat) rates = concatenated(std::move(rates), view.children(category, qname(ns::kCbc, "Percent")));
@@ -195,7 +195,7 @@ RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
   if (at == cells.end()) {
     const XmlView& view = facts.view();
     const auto anywhere = view.all(qname(ns::kCac, "ClassifiedTaxCategory"));
-    const std::vector<ElementIndex> used = concatenated(view.all_path(kAdjustmentCategories), anywhere);
+    const ElementList used = concatenated(view.all_path(kAdjustmentCategories), anywhere);
     at = cells.emplace(code, has_vat_id(view, used, code)).first;
   }
   return at->second;
@@ -209,7 +209,7 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
   const XmlView& view = facts.view();
   const std::size_t limit = facts.max_decimal_digits();
   const std::span<const ElementIndex> adjustments = view.children(root, qname(ns::kCac, "AllowanceCharge"));
-  std::vector<ElementIndex> used;
+  ElementList used;
   for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, qname(ns::kCac, "TaxCategory")));
   const std::span<const ElementIndex> invoice_lines = view.children(root, qname(ns::kCac, "InvoiceLine"));
   for (ElementIndex line : invoice_lines) used = concatenated(std::move(used), view.path(line, kLineItemCategories));
@@ -311,12 +311,12 @@ RuleResult<ContextList> vat_contexts(Facts& facts, const RuleCheck& check) {
     case Check::kDocumentChargeRate:
       return document_root(view);
     case Check::kTaxAmount:
-      return is_invoice_root(view) ? view.path(0, kTaxSubtotals).to_vector() : ContextList{};
+      return is_invoice_root(view) ? view.path(0, kTaxSubtotals) : ContextList{};
     case Check::kTaxableAmount:
     case Check::kZeroTax:
     case Check::kStandardRateTax:
     case Check::kNoExemptionReason:
-      return view.path(0, kBreakdownCategories).to_vector();
+      return view.path(0, kBreakdownCategories);
     case Check::kAdjustmentRate:
       return view.all_path(kAdjustmentCategories);
     case Check::kLineRate:
@@ -363,7 +363,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       }
       if (!applies) return true;
       // Every document-level rate counts, of allowances as of charges; a credit note has none.
-      return any_double_zero(view, is_invoice_root(view) ? view.path(0, kAdjustmentRates).to_vector() : ContextList{});
+      return any_double_zero(view, is_invoice_root(view) ? view.path(0, kAdjustmentRates) : ContextList{});
     }
     case Check::kTaxAmount:
       return tax_computation(facts, ctx);

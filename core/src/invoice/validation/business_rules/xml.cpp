@@ -742,15 +742,108 @@ std::span<const ElementIndex> XmlView::children(ElementIndex index, const QName&
   return children_named(index, id);
 }
 
+ElementList::ElementList(const ElementList& other) : size_(other.size_), storage_(other.storage_) {
+  switch (storage_) {
+    case Storage::kBorrowed: borrowed_ = other.borrowed_; break;
+    case Storage::kInline: std::copy_n(other.inline_.data(), size_, inline_.data()); break;
+    case Storage::kHeap: heap_ = other.heap_; break;
+  }
+}
+
+ElementList& ElementList::operator=(const ElementList& other) {
+  if (this != &other) {
+    ElementList copy(other);
+    take(copy);
+  }
+  return *this;
+}
+
+ElementIndex* ElementList::own_borrowed() {
+  const std::span<const ElementIndex> items(borrowed_, size_);
+  borrowed_ = nullptr;
+  if (items.size() <= kInline) {
+    std::copy(items.begin(), items.end(), inline_.data());
+    storage_ = Storage::kInline;
+    return inline_.data();
+  }
+  heap_.assign(items.begin(), items.end());
+  storage_ = Storage::kHeap;
+  return heap_.data();
+}
+
+void ElementList::spill(std::size_t capacity) {
+  heap_.clear();
+  heap_.reserve(std::max(capacity, size_));
+  heap_.assign(inline_.data(), inline_.data() + size_);
+  storage_ = Storage::kHeap;
+  size_ = 0;
+}
+
+void ElementList::reserve(std::size_t capacity) {
+  own();
+  if (storage_ == Storage::kHeap) {
+    heap_.reserve(capacity);
+  } else if (capacity > kInline) {
+    spill(capacity);
+  }
+}
+
+void ElementList::push_back(ElementIndex index) {
+  own();
+  if (storage_ == Storage::kInline) {
+    if (size_ < kInline) {
+      inline_[size_++] = index;
+      return;
+    }
+    spill(2 * kInline);
+  }
+  heap_.push_back(index);
+}
+
+void ElementList::append(std::span<const ElementIndex> more) {
+  own();
+  if (storage_ == Storage::kInline) {
+    // A part of this list is read before the slots past its end are written.
+    if (more.size() <= kInline - size_) {
+      std::copy(more.begin(), more.end(), inline_.data() + size_);
+      size_ += more.size();
+      return;
+    }
+    spill(size_ + more.size());  // the inline elements stay readable for `more`
+    heap_.insert(heap_.end(), more.begin(), more.end());
+    return;
+  }
+  const bool inside = more.data() >= heap_.data() && more.data() < heap_.data() + heap_.size();
+  if (inside) {
+    const std::vector<ElementIndex> copy(more.begin(), more.end());
+    heap_.insert(heap_.end(), copy.begin(), copy.end());
+  } else {
+    heap_.insert(heap_.end(), more.begin(), more.end());
+  }
+}
+
+ElementIndex* ElementList::erase(const ElementIndex* first, const ElementIndex* last) {
+  const std::size_t from = static_cast<std::size_t>(first - data());
+  const std::size_t count = static_cast<std::size_t>(last - first);
+  ElementIndex* items = own();
+  std::copy(items + from + count, items + size(), items + from);
+  if (storage_ == Storage::kHeap) {
+    heap_.resize(heap_.size() - count);
+  } else {
+    size_ -= count;
+  }
+  return own() + from;
+}
+
 void XmlView::append_path(ElementIndex start, std::span<const std::uint32_t> ids,
-                          std::vector<ElementIndex>& out) const {
+                          ElementList& out) const {
   // Down a chain of single children no list is needed; only a step that meets several
   // children recurses, and each branch appends in document order.
   for (std::size_t step = 0; step < ids.size(); ++step) {
     const std::span<const ElementIndex> next = children_named(start, ids[step]);
     if (next.empty()) return;
     if (step + 1 == ids.size()) {
-      out.insert(out.end(), next.begin(), next.end());
+      out.append(next);
       return;
     }
     if (next.size() > 1) {
@@ -795,7 +888,7 @@ class StepIds {
 
 ElementList XmlView::path(ElementIndex start, QNamePath steps) const {
   static_assert(StepIds::kMissing == kNoName);
-  if (steps.empty()) return ElementList(std::vector<ElementIndex>{start});
+  if (steps.empty()) return ElementList{start};
   // Down a chain of single children the answer is one element's run of same-named
   // children, a span of the view. A step's name is looked up only when the element
   // reached has children at all: a name in no element selects nothing either way.
@@ -811,27 +904,31 @@ ElementList XmlView::path(ElementIndex start, QNamePath steps) const {
   if (step == steps.size()) return ElementList(reached);
   const StepIds ids(steps.subspan(step), [&](const QName& q) { return name_id(q); });
   if (!ids.found()) return ElementList();
-  std::vector<ElementIndex> out;
+  ElementList out;
   // Most branches end in one element: one buffer instead of one per doubling.
   out.reserve(reached.size());
   for (ElementIndex at : reached) append_path(at, ids.ids(), out);
-  return ElementList(std::move(out));
+  return out;
 }
 
-std::vector<ElementIndex> XmlView::all_path(QNamePath steps) const {
+ElementList XmlView::all_path(QNamePath steps) const {
   if (steps.empty()) return {};
   const std::uint32_t first = name_id(steps.front());
   if (first == kNoName) return {};
+  const std::span<const ElementIndex> starts = elements_named(first);
+  // One step: every element of the name, already ascending.
+  if (steps.size() == 1) return ElementList(starts);
   const StepIds rest(steps.subspan(1), [&](const QName& q) { return name_id(q); });
   if (!rest.found()) return {};
-  const std::span<const ElementIndex> starts = elements_named(first);
-  std::vector<ElementIndex> out;
+  ElementList out;
   // Most starts end in one element: one buffer instead of one per doubling.
   out.reserve(starts.size());
   for (ElementIndex start : starts) append_path(start, rest.ids(), out);
   // Starts nested in one another can interleave their results.
-  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (std::is_sorted(out.begin(), out.end())) return out;
+  const std::span<ElementIndex> items = out.writable();
+  std::sort(items.begin(), items.end());
+  out.erase(std::unique(items.data(), items.data() + items.size()), out.end());
   return out;
 }
 

@@ -53,10 +53,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -204,40 +207,111 @@ bool normalized_equals(std::string_view text, std::string_view expected, Letters
 
 }  // namespace xml
 
-// Elements a query selects, in document order: a span into the view when the query needs
-// no list of its own (a path that never meets two children of a step's name), else a
-// list it owns. Valid while the view is; copies and moves keep it so.
+// A list of element indices: a span into the view when the list is the view's own (a
+// name's elements, one element's children of a name), else a list it owns, kept inline
+// while short so that the rule run's many small lists need no allocation. It reads like
+// a std::vector whose iterators read only; anything that changes it (`writable` for
+// sorting and the like) first copies a borrowed list into its own storage. A borrowed
+// list is valid while the view is; copies and moves keep it so.
 class ElementList {
  public:
-  ElementList() = default;
-  explicit ElementList(std::span<const ElementIndex> in_view) noexcept : items_(in_view) {}
-  explicit ElementList(std::vector<ElementIndex> own) noexcept : own_(std::move(own)), items_(own_) {}
-  ElementList(const ElementList& other) : own_(other.own_), items_(other.own_.empty() ? other.items_ : own_) {}
-  // A vector's buffer moves with it, so the span stays on it.
-  ElementList(ElementList&& other) noexcept : own_(std::move(other.own_)), items_(std::exchange(other.items_, {})) {}
-  ElementList& operator=(ElementList other) noexcept {
-    own_ = std::move(other.own_);
-    items_ = std::exchange(other.items_, {});
+  using value_type = ElementIndex;
+  using size_type = std::size_t;
+  using iterator = const ElementIndex*;
+  using const_iterator = const ElementIndex*;
+  // The longest list kept inline.
+  static constexpr std::size_t kInline = 16;
+
+  ElementList() noexcept = default;
+  ElementList(std::initializer_list<ElementIndex> items) { append(std::span(items.begin(), items.size())); }
+  template <std::contiguous_iterator It>
+  ElementList(It first, It last) {
+    append(std::span<const ElementIndex>(std::to_address(first), static_cast<std::size_t>(last - first)));
+  }
+  explicit ElementList(std::span<const ElementIndex> in_view) noexcept
+      : borrowed_(in_view.data()), size_(in_view.size()), storage_(Storage::kBorrowed) {}
+  explicit ElementList(std::vector<ElementIndex> own) noexcept : heap_(std::move(own)), storage_(Storage::kHeap) {}
+  ElementList(const ElementList& other);
+  ElementList(ElementList&& other) noexcept { take(other); }
+  ElementList& operator=(const ElementList& other);
+  ElementList& operator=(ElementList&& other) noexcept {
+    if (this != &other) take(other);
     return *this;
   }
+  ~ElementList() = default;
 
-  const ElementIndex* begin() const noexcept { return items_.data(); }
-  const ElementIndex* end() const noexcept { return items_.data() + items_.size(); }
-  const ElementIndex* data() const noexcept { return items_.data(); }
-  std::size_t size() const noexcept { return items_.size(); }
-  bool empty() const noexcept { return items_.empty(); }
-  ElementIndex operator[](std::size_t i) const { return items_[i]; }
-  ElementIndex front() const { return items_.front(); }
-  operator std::span<const ElementIndex>() const noexcept { return items_; }  // NOLINT: a view
+  const ElementIndex* data() const noexcept {
+    switch (storage_) {
+      case Storage::kBorrowed: return borrowed_;
+      case Storage::kInline: return inline_.data();
+      case Storage::kHeap: break;
+    }
+    return heap_.data();
+  }
+  std::size_t size() const noexcept { return storage_ == Storage::kHeap ? heap_.size() : size_; }
+  bool empty() const noexcept { return size() == 0; }
+  const ElementIndex* begin() const noexcept { return data(); }
+  const ElementIndex* end() const noexcept { return data() + size(); }
+  const ElementIndex* cbegin() const noexcept { return begin(); }
+  const ElementIndex* cend() const noexcept { return end(); }
+  ElementIndex operator[](std::size_t i) const { return data()[i]; }
+  ElementIndex front() const { return data()[0]; }
+  ElementIndex back() const { return data()[size() - 1]; }
+  operator std::span<const ElementIndex>() const noexcept { return {data(), size()}; }  // NOLINT: a view
   std::vector<ElementIndex> to_vector() const { return std::vector<ElementIndex>(begin(), end()); }
 
+  // The elements, writable: the list is its own from here on.
+  std::span<ElementIndex> writable() { return {own(), size()}; }
+  void reserve(std::size_t capacity);
+  void push_back(ElementIndex index);
+  // Appends `more`, which may lie in this list.
+  void append(std::span<const ElementIndex> more);
+  template <std::contiguous_iterator It>
+  ElementIndex* insert(const ElementIndex* at, It first, It last) {
+    const std::size_t offset = static_cast<std::size_t>(at - data());
+    const std::size_t before = size();
+    append(std::span<const ElementIndex>(std::to_address(first), static_cast<std::size_t>(last - first)));
+    ElementIndex* items = own();
+    std::rotate(items + offset, items + before, items + size());
+    return items + offset;
+  }
+  ElementIndex* erase(const ElementIndex* first, const ElementIndex* last);
+
+  friend bool operator==(const ElementList& a, const ElementList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
   friend bool operator==(const ElementList& a, const std::vector<ElementIndex>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
-  std::vector<ElementIndex> own_;
-  std::span<const ElementIndex> items_;
+  enum class Storage : std::uint8_t { kBorrowed, kInline, kHeap };
+  // Makes a borrowed list its own; answers its writable elements.
+  ElementIndex* own() {
+    if (storage_ == Storage::kBorrowed) return own_borrowed();
+    return storage_ == Storage::kInline ? inline_.data() : heap_.data();
+  }
+  ElementIndex* own_borrowed();
+  // Moves an inline list to the heap with room for `capacity`.
+  void spill(std::size_t capacity);
+  void take(ElementList& other) noexcept {
+    storage_ = other.storage_;
+    size_ = other.size_;
+    borrowed_ = other.borrowed_;
+    if (storage_ == Storage::kInline) {
+      std::copy_n(other.inline_.data(), size_, inline_.data());
+    } else if (storage_ == Storage::kHeap) {
+      heap_ = std::move(other.heap_);
+    }
+    other.storage_ = Storage::kInline;
+    other.size_ = 0;
+  }
+
+  const ElementIndex* borrowed_ = nullptr;
+  std::size_t size_ = 0;  // borrowed or inline; the heap list keeps its own
+  std::vector<ElementIndex> heap_;
+  Storage storage_ = Storage::kInline;
+  std::array<ElementIndex, kInline> inline_;
 };
 
 class XmlView {
@@ -282,7 +356,7 @@ class XmlView {
   ElementList path(ElementIndex start, QNamePath steps) const;
   // Elements matching `steps` anywhere: the first step as a descendant step, the rest as
   // child steps; ascending, without duplicates. Empty for no steps.
-  std::vector<ElementIndex> all_path(QNamePath steps) const;
+  ElementList all_path(QNamePath steps) const;
   // The value of the attribute with this local name and no namespace, or none.
   std::optional<std::string_view> attribute(ElementIndex index, std::string_view local_name) const;
   // None for no element, the element's text for one, MultipleValues for more.
@@ -325,7 +399,7 @@ class XmlView {
   // The element's children of name `id`, in document order.
   std::span<const ElementIndex> children_named(ElementIndex index, std::uint32_t id) const;
   // Appends to `out` the elements reached from `start` by child steps of the names `ids`.
-  void append_path(ElementIndex start, std::span<const std::uint32_t> ids, std::vector<ElementIndex>& out) const;
+  void append_path(ElementIndex start, std::span<const std::uint32_t> ids, ElementList& out) const;
 
   // The lists the elements' spans point into, moved whole into the thread's spare storage
   // when the view ends (see xml.cpp).
