@@ -134,6 +134,9 @@ TEST(Facts, DocumentWidePredicates) {
       {"<cbc:InvoiceTypeCode name=\"0200010\">388</cbc:InvoiceTypeCode>", false, true, true},
       // Only a type code makes an invoice simplified; any element may make it a summary.
       {"<cbc:Note name=\"0200010\"/>", false, false, true},
+      // Each code is found on its own element, whichever comes first.
+      {"<cbc:Note name=\"0200010\"/><cbc:Note name=\"x\"/><cbc:InvoiceTypeCode name=\"0100000\">388</cbc:InvoiceTypeCode>",
+       true, false, true},
       {"<cbc:InvoiceTypeCode name=\"0200\">388</cbc:InvoiceTypeCode>", false, false, false},
       {"", false, false, false},
   };

@@ -12,6 +12,7 @@ namespace {
 
 namespace ns = zerqana::xml::ns;
 
+constexpr std::string_view kTaxCode = "01";
 constexpr std::string_view kSimplifiedCode = "02";
 constexpr std::string_view kFiveDigits = "ddddd";
 constexpr std::string_view kSummaryTail = "ddd1d";  // position 6 of the transaction code
@@ -87,14 +88,24 @@ const RuleResult<ExactDecimal>& Facts::inclusive_total(std::span<const ElementIn
   });
 }
 
-bool Facts::has_transaction(std::string_view code) {
-  for (const Transaction& t : transactions_) {
-    if (std::string_view(t.code, 2) == code) return t.value;
+void Facts::scan_name_attributes() {
+  // One pass answers the three name-attribute predicates the rules ask for; it stops once
+  // all three are known to hold.
+  NameCodes found{};
+  for (ElementIndex i = 0; i < view_->size() && !(found.tax && found.simplified && found.summary); ++i) {
+    const std::optional<std::string_view> name = view_->attribute(i, "name");
+    if (!name) continue;
+    found.tax = found.tax || structural::holds_transaction_code(*name, kTaxCode, kFiveDigits);
+    found.simplified = found.simplified || structural::holds_transaction_code(*name, kSimplifiedCode, kFiveDigits);
+    found.summary = found.summary || structural::holds_transaction_code(*name, kSimplifiedCode, kSummaryTail);
   }
-  const bool value = structural::has_transaction(*view_, code);
-  // Codes are two characters; a longer one is looked up each time, never cached wrongly.
-  if (code.size() == 2) transactions_.push_back(Transaction{{code[0], code[1]}, value});
-  return value;
+  name_codes_ = found;
+}
+
+bool Facts::has_transaction(std::string_view code) {
+  if (code != kTaxCode && code != kSimplifiedCode) return structural::has_transaction(*view_, code);
+  if (!name_codes_) scan_name_attributes();
+  return code == kTaxCode ? name_codes_->tax : name_codes_->simplified;
 }
 
 bool Facts::is_simplified() {
@@ -113,15 +124,8 @@ bool Facts::is_simplified() {
 }
 
 bool Facts::has_summary() {
-  if (!summary_) {
-    bool found = false;
-    for (ElementIndex i = 0; i < view_->size() && !found; ++i) {
-      const std::optional<std::string_view> name = view_->attribute(i, "name");
-      found = name && structural::holds_transaction_code(*name, kSimplifiedCode, kSummaryTail);
-    }
-    summary_ = found;
-  }
-  return *summary_;
+  if (!name_codes_) scan_name_attributes();
+  return name_codes_->summary;
 }
 
 std::size_t Facts::count(std::string_view namespace_uri, std::string_view local_name) const {

@@ -114,7 +114,8 @@ class Facts {
 
   // ---- Document-wide predicates, computed once per run.
   // Some element's `name` attribute holds `code` (two characters) followed by five
-  // Unicode decimal digits ("01": a tax invoice, "02": a simplified invoice).
+  // Unicode decimal digits ("01": a tax invoice, "02": a simplified invoice). Those two are
+  // computed once per run; any other code scans the document at each call.
   bool has_transaction(std::string_view code);
   // Some cbc:InvoiceTypeCode's `name` attribute holds "02" followed by five decimal digits.
   bool is_simplified();
@@ -152,10 +153,6 @@ class Facts {
     const void* key;
     Erased value;
   };
-  struct Transaction {
-    char code[2];
-    bool value;
-  };
 
   const XmlView* view_;
   EvaluationInstant evaluated_at_;
@@ -166,9 +163,16 @@ class Facts {
   Lazy<ExactDecimal> line_net_total_;
   Lazy<ExactDecimal> inclusive_total_;
   Lazy<ExactDecimal> totals_line_net_sum_;
-  std::vector<Transaction> transactions_;
+  // Which of the rules' transaction codes some `name` attribute holds.
+  struct NameCodes {
+    bool tax;         // "01" and five decimal digits
+    bool simplified;  // "02" and five decimal digits
+    bool summary;     // "02", three decimal digits, "1" and a decimal digit
+  };
+  void scan_name_attributes();
+
+  std::optional<NameCodes> name_codes_;
   std::optional<bool> simplified_;
-  std::optional<bool> summary_;
   std::vector<MemoSlot> memo_;
 };
 

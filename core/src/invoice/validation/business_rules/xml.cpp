@@ -921,9 +921,16 @@ ElementList XmlView::all_path(QNamePath steps) const {
   const StepIds rest(steps.subspan(1), [&](const QName& q) { return name_id(q); });
   if (!rest.found()) return {};
   ElementList out;
-  // Most starts end in one element: one buffer instead of one per doubling.
-  out.reserve(starts.size());
-  for (ElementIndex start : starts) append_path(start, rest.ids(), out);
+  bool reserved = false;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    // A short answer stays inline however many starts there are; once it outgrows that,
+    // most starts end in one element: one buffer instead of one per doubling.
+    if (!reserved && out.size() >= ElementList::kInline) {
+      out.reserve(out.size() + (starts.size() - i));
+      reserved = true;
+    }
+    append_path(starts[i], rest.ids(), out);
+  }
   // Starts nested in one another can interleave their results.
   if (std::is_sorted(out.begin(), out.end())) return out;
   const std::span<ElementIndex> items = out.writable();
