@@ -1,1 +1,1 @@
-zq_bench(NAME integrity_bench SOURCES integrity_bench.cpp DEPS zq_integrity)
+zq_bench(NAME integrity_bench SOURCES integrity_bench.cpp count_news.cpp DEPS zq_integrity)

@@ -15,13 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "count_news.h"
 #include "crypto/base64.h"
 #include "crypto/ec_public_key.h"
 #include "crypto/ecdsa_signature.h"
@@ -36,39 +35,7 @@
 
 namespace {
 
-// Per thread, as the benchmark framework may run other threads beside the timed one.
-thread_local std::int64_t news = 0;
-
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++news;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++news;
-  return std::malloc(size == 0 ? 1 : size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
 using namespace zerqana::integrity;
-
-// Counts the operator new calls of a benchmark loop; `report` adds `news_per_call`.
-class NewsPerCall {
- public:
-  void report(benchmark::State& state) const {
-    state.counters["news_per_call"] =
-        static_cast<double>(news - before_) / static_cast<double>(state.iterations());
-  }
-
- private:
-  std::int64_t before_ = news;
-};
 
 const std::string& sample() {
   static const std::string text = [] {
@@ -147,7 +114,7 @@ void BM_SignatureOnly(benchmark::State& state) {
   const std::string& text = sample(state);
   auto doc = Xml::parse(text);
   const zerqana::bench::FloorRatio ratio(digests_and_verify_floor(*doc));
-  const NewsPerCall allocations;
+  const zerqana::bench::NewsPerIteration allocations("news_per_call");
   for (auto _ : state) {
     auto verified = signature(*doc);
     benchmark::DoNotOptimize(verified);
@@ -161,7 +128,7 @@ void BM_QrOnly(benchmark::State& state) {
   const std::string& text = sample(state);
   auto doc = Xml::parse(text);
   auto verified = signature(*doc);
-  const NewsPerCall allocations;
+  const zerqana::bench::NewsPerIteration allocations("news_per_call");
   for (auto _ : state) {
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     benchmark::DoNotOptimize(qr);

@@ -31,16 +31,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "count_news.h"
 #include "expat_floor.h"
 #include "floor.h"
 #include "invoice/integrity/integrity.h"
@@ -50,26 +49,6 @@
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
 #include "samples.h"
-
-namespace {
-
-// Per thread, so that counting adds no shared line to the eight-thread rounds.
-thread_local std::int64_t news_on_this_thread = 0;
-
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++news_on_this_thread;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++news_on_this_thread;
-  return std::malloc(size == 0 ? 1 : size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -105,11 +84,10 @@ zerqana::bench::FloorRatio expat_floor() {
 void BM_SixStages(benchmark::State& state) {
   validate_once();
   const zerqana::bench::FloorRatio ratio = expat_floor();
-  const std::int64_t news_before = news_on_this_thread;
+  const zerqana::bench::NewsPerIteration news("news_per_run");
   for (auto _ : state) validate_once();
   ratio.report(state);
-  state.counters["news_per_run"] =
-      static_cast<double>(news_on_this_thread - news_before) / static_cast<double>(state.iterations());
+  news.report(state);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
 }
@@ -120,15 +98,14 @@ void BM_SchemaStage(benchmark::State& state) {
   // Warm, like the six stages: the thread's validator is made before anything is counted.
   if (!validate_xml_invoice_report_from_str(text)) throw std::runtime_error("the sample fails the schema stage");
   const zerqana::bench::FloorRatio ratio = expat_floor();
-  const std::int64_t news_before = news_on_this_thread;
+  const zerqana::bench::NewsPerIteration news("news_per_run");
   for (auto _ : state) {
     auto report = validate_xml_invoice_report_from_str(text);
     if (!report) state.SkipWithError("schema stage failed");
     benchmark::DoNotOptimize(report);
   }
   ratio.report(state);
-  state.counters["news_per_run"] =
-      static_cast<double>(news_on_this_thread - news_before) / static_cast<double>(state.iterations());
+  news.report(state);
 }
 BENCHMARK(BM_SchemaStage)->Unit(benchmark::kMicrosecond);
 
