@@ -31,6 +31,7 @@
 #include "samples.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/canonicalize.h"
+#include "invoice/xml/nav.h"
 #include "invoice/xml/signed_properties.h"
 
 namespace {
@@ -77,8 +78,15 @@ void BM_VerifySignedSample(benchmark::State& state) {
   const zerqana::bench::FloorRatio ratio(parse_and_verify_floor(text));
   for (auto _ : state) {
     auto doc = Xml::parse(text);
+    if (!doc) {
+      state.SkipWithError("the sample does not load");
+      break;
+    }
     auto verified = signature(*doc);
-    if (!verified) state.SkipWithError("signature does not verify");
+    if (!verified) {
+      state.SkipWithError("signature does not verify");
+      break;
+    }
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     if (!qr) state.SkipWithError("QR does not verify");
     benchmark::DoNotOptimize(qr);
@@ -98,9 +106,18 @@ double digests_and_verify_floor(const Xml& doc) {
   auto der = crypto::decode_der_signature(verified->signature);
   if (!point || !der) throw std::runtime_error("the sample's signature values do not decode");
   const crypto::EcdsaSignature sig = crypto::normalize_s(*der);
+  // The check is handed the signed properties it found while reading the signature, so the
+  // floor is given the element too rather than searching the document for it.
+  namespace zx = zerqana::xml;
+  const zx::Document& tree = doc.document();
+  zx::NodeId properties = zx::kNoNode;
+  for (zx::NodeId id = 0; id < tree.node_count() && properties == zx::kNoNode; ++id) {
+    if (tree.is_element(id) && zx::nav::is(tree, id, zx::ns::kXades, "SignedProperties")) properties = id;
+  }
+  if (properties == zx::kNoNode) throw std::runtime_error("the sample has no signed properties");
   return zerqana::bench::floor_nanoseconds([&] {
-    auto input = canonicalize::prepare_invoice_digest_input(doc.document());
-    auto preimage = canonicalize::properties_preimage(doc.document());
+    auto input = canonicalize::prepare_invoice_digest_input(tree);
+    auto preimage = canonicalize::properties_preimage(tree, properties);
     if (!input || !preimage) throw std::runtime_error("the sample's digest inputs do not build");
     const crypto::Sha256Digest invoice_hash = crypto::sha256(*input);
     benchmark::DoNotOptimize(crypto::sha256(*preimage));
@@ -113,6 +130,7 @@ double digests_and_verify_floor(const Xml& doc) {
 void BM_SignatureOnly(benchmark::State& state) {
   const std::string& text = sample(state);
   auto doc = Xml::parse(text);
+  if (!doc) throw std::runtime_error("the sample does not load");
   const zerqana::bench::FloorRatio ratio(digests_and_verify_floor(*doc));
   const zerqana::bench::NewsPerIteration allocations("news_per_call");
   for (auto _ : state) {
@@ -127,7 +145,9 @@ BENCHMARK(BM_SignatureOnly)->Arg(0)->Arg(1);
 void BM_QrOnly(benchmark::State& state) {
   const std::string& text = sample(state);
   auto doc = Xml::parse(text);
+  if (!doc) throw std::runtime_error("the sample does not load");
   auto verified = signature(*doc);
+  if (!verified) throw std::runtime_error("the sample does not verify");
   const zerqana::bench::NewsPerIteration allocations("news_per_call");
   for (auto _ : state) {
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
