@@ -121,7 +121,10 @@ TEST(XmlView, XPathLiteral) {
       {"'a\"''", "concat('',\"'\",'a\"',\"'\",'',\"'\",'')"},
       {"\"'", "concat('\"',\"'\",'')"},
   }};
-  for (const auto& [text, literal] : cases) EXPECT_EQ(xml::xpath_literal(text), literal) << text;
+  for (const auto& [text, literal] : cases) {
+    EXPECT_EQ(xml::xpath_literal(text), literal) << text;
+    EXPECT_EQ(xml::xpath_literal_size(text), literal.size()) << text;
+  }
 }
 
 TEST(XmlView, NormalizeSpaceKnowsOnlyXmlWhiteSpace) {

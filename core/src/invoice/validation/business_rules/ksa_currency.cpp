@@ -97,8 +97,6 @@ struct CurrencyMemo {
   std::array<std::optional<RuleResult<bool>>, 4> document;
 };
 
-void append(ContextList& out, std::span<const ElementIndex> more) { out.insert(out.end(), more.begin(), more.end()); }
-
 // root/<path> when element 0 is an invoice, else nothing.
 std::vector<ElementIndex> invoice_path(const XmlView& view, QNamePath path) {
   return is_invoice_root(view) ? view.path(0, path).to_vector() : std::vector<ElementIndex>{};
@@ -193,12 +191,12 @@ void append_with_currency_id(const XmlView& view, ContextList& out, std::span<co
 
 RuleResult<ContextList> non_negative_contexts(const XmlView& view) {
   ContextList out;
-  for (QNamePath path : kNonNegativePaths) append(out, view.all_path(path));
+  for (QNamePath path : kNonNegativePaths) out.append(view.all_path(path));
   for (ElementIndex subtotal : view.all_path(kInvoiceSubtotals)) {
     const ElementList ids = view.path(subtotal, kCategoryId);
     if (ids.size() > 1) return Err(FailureKind::MultipleValues{});
     if (!ids.empty() && xml::normalized_equals(view.element(ids.front()).text, "O")) continue;
-    append(out, view.children(subtotal, qname(ns::kCbc, "TaxableAmount")));
+    out.append(view.children(subtotal, qname(ns::kCbc, "TaxableAmount")));
   }
   return in_document_order(std::move(out));
 }
@@ -208,17 +206,17 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
   ContextList out;
   switch (check.sub) {
     case 0:
-      append(out, facts.document_currency_nodes());
+      out.append(facts.document_currency_nodes());
       append_with_currency_id(view, out, view.all_path(kLineSubtotalTax));
       append_with_currency_id(view, out, view.all_path(kLineSubtotalTaxable));
       append_with_currency_id(view, out, view.all_path(kPayableRounding));
       return in_document_order(std::move(out));
     case 1:
-      for (std::string_view name : kAmountNames) append(out, view.all(ns::kCbc, name));
+      for (std::string_view name : kAmountNames) out.append(view.all(ns::kCbc, name));
       for (QNamePath path : {QNamePath(kInvoiceSubtotalTaxable), QNamePath(kLineSubtotalTaxable),
                              QNamePath(kInvoiceSubtotalTax), QNamePath(kLineSubtotalTax), QNamePath(kLineTax),
                              QNamePath(kLineRounding)}) {
-        append(out, view.all_path(path));
+        out.append(view.all_path(path));
       }
       return in_document_order(std::move(out));
     case 2:
@@ -226,9 +224,9 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 3:
       return non_negative_contexts(view);
     case 4: case 5: case 6: case 7:
-      append(out, facts.document_currency_nodes());
-      append(out, facts.tax_currency_nodes());
-      if (is_invoice_root(view)) append(out, view.path(0, kExchangeRate));
+      out.append(facts.document_currency_nodes());
+      out.append(facts.tax_currency_nodes());
+      if (is_invoice_root(view)) out.append(view.path(0, kExchangeRate));
       return in_document_order(std::move(out));
     default:
       throw std::logic_error("KSA currency check: unknown sub-index");

@@ -74,11 +74,6 @@ constexpr QName kCreditNoteLineCategories[] = {
     {ns::kCac, "CreditNoteLine"}, {ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 constexpr QName kLineItemCategories[] = {{ns::kCac, "Item"}, {ns::kCac, "ClassifiedTaxCategory"}};
 
-ElementList concatenated(ElementList a, std::span<const ElementIndex> b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // ---- The operations of the checks.
 
 RuleResult<bool> code_matches(const XmlView& view, ElementIndex node, std::string_view code) {
@@ -150,7 +145,7 @@ RuleResult<bool> tax_computation(Facts& facts, ElementIndex subtotal) {
   ElementList rates;
   for (ElementIndex category : view.children(subtotal, qname(ns::kCac, "TaxCategory"))) {
     ZQ_ASSIGN_OR_RETURN(bool vat, structural::is_vat(view, category));
-    if (vat) rates = concatenated(std::move(rates), view.children(category, qname(ns::kCbc, "Percent")));
+    if (vat) rates.append(view.children(category, qname(ns::kCbc, "Percent")));
   }
   if (rates.size() > 1) return Err(FailureKind::MultipleValues{});
   std::optional<double> rate;
@@ -195,7 +190,8 @@ RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
   if (at == cells.end()) {
     const XmlView& view = facts.view();
     const auto anywhere = view.all(qname(ns::kCac, "ClassifiedTaxCategory"));
-    const ElementList used = concatenated(view.all_path(kAdjustmentCategories), anywhere);
+    ElementList used = view.all_path(kAdjustmentCategories);
+    used.append(anywhere);
     at = cells.emplace(code, has_vat_id(view, used, code)).first;
   }
   return at->second;
@@ -210,9 +206,9 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
   const std::size_t limit = facts.max_decimal_digits();
   const std::span<const ElementIndex> adjustments = view.children(root, qname(ns::kCac, "AllowanceCharge"));
   ElementList used;
-  for (ElementIndex ac : adjustments) used = concatenated(std::move(used), view.children(ac, qname(ns::kCac, "TaxCategory")));
+  for (ElementIndex ac : adjustments) used.append(view.children(ac, qname(ns::kCac, "TaxCategory")));
   const std::span<const ElementIndex> invoice_lines = view.children(root, qname(ns::kCac, "InvoiceLine"));
-  for (ElementIndex line : invoice_lines) used = concatenated(std::move(used), view.path(line, kLineItemCategories));
+  for (ElementIndex line : invoice_lines) used.append(view.path(line, kLineItemCategories));
   ZQ_ASSIGN_OR_RETURN(bool is_used, has_vat_id(view, used, code));
   if (!is_used) return std::optional<ExactDecimal>();
 

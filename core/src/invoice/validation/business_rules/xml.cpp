@@ -53,6 +53,18 @@ void append_xpath_literal(std::string& out, std::string_view text) {
 
 }  // namespace
 
+std::size_t xpath_literal_size(std::string_view text) {
+  constexpr std::size_t kQuotes = 2;
+  if (text.find('\'') == std::string_view::npos || text.find('"') == std::string_view::npos) {
+    return text.size() + kQuotes;
+  }
+  // concat( and ), every piece between apostrophes quoted, a separator for each apostrophe.
+  constexpr std::size_t kConcat = std::string_view("concat()").size();
+  constexpr std::size_t kSeparator = std::string_view(",\"'\",").size();
+  const auto apostrophes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\''));
+  return kConcat + (text.size() - apostrophes) + kQuotes * (apostrophes + 1) + kSeparator * apostrophes;
+}
+
 std::string xpath_literal(std::string_view text) {
   std::string out;
   append_xpath_literal(out, text);
@@ -272,11 +284,11 @@ class XmlViewBuilder {
     Range children;
   };
 
-  // A name's two literals in a path step, as ranges of `literal_text`: their lengths make
-  // the path lengths the retained bytes count.
+  // The lengths of a name's two literals in a path step: they make the path lengths the
+  // retained bytes count.
   struct Literals {
-    Range local_name;
-    Range namespace_uri;
+    std::uint64_t local_name = 0;
+    std::uint64_t namespace_uri = 0;
   };
 
   // The builder's working lists, kept by the thread with their capacity from one view to
@@ -290,7 +302,6 @@ class XmlViewBuilder {
     std::vector<std::optional<std::string_view>> known_namespaces;
     std::vector<std::uint64_t> name_hashes;  // per name id
     std::vector<Literals> literals;          // per name id
-    std::string literal_text;
     std::vector<TextSlice> piece_slices;
     std::vector<std::uint64_t> rank;         // per name id, while ranking one element's children
     std::vector<std::size_t> next;           // per name id, while grouping elements by name
@@ -301,7 +312,6 @@ class XmlViewBuilder {
       known_namespaces.clear();
       name_hashes.clear();
       literals.clear();
-      literal_text.clear();
       piece_slices.clear();
     }
     // Gives back what one very large document made the lists grow to.
@@ -313,12 +323,6 @@ class XmlViewBuilder {
   static Scratch& scratch() {
     thread_local Scratch value;
     return value;
-  }
-
-  Range add_literal(std::string_view text) {
-    const std::size_t begin = literal_text_.size();
-    xml::append_xpath_literal(literal_text_, text);
-    return Range{begin, literal_text_.size() - begin};
   }
 
   // Element indices in node order, and the text offset of every node.
@@ -359,10 +363,11 @@ class XmlViewBuilder {
         names_.push_back(key);
         known_namespaces_.push_back(known_namespace(key.namespace_uri));
         name_hashes_.push_back(hash);
-        // Names of one namespace mostly follow one another: its literal is written once.
+        // Names of one namespace mostly follow one another: its literal is measured once.
         const bool same_namespace = !literals_.empty() && names_[id - 1].namespace_uri == key.namespace_uri;
-        const Range namespace_literal = same_namespace ? literals_.back().namespace_uri : add_literal(key.namespace_uri);
-        literals_.push_back(Literals{add_literal(key.local_name), namespace_literal});
+        const std::uint64_t namespace_literal =
+            same_namespace ? literals_.back().namespace_uri : xml::xpath_literal_size(key.namespace_uri);
+        literals_.push_back(Literals{xml::xpath_literal_size(key.local_name), namespace_literal});
       }
       p.name = id;
     }
@@ -375,7 +380,7 @@ class XmlViewBuilder {
     for (Pending& p : pending_) {
       const XmlView::NameKey& name = names_[p.name];
       p.path_length = (p.parent ? pending_[*p.parent].path_length : 0) + kStepFixedBytes +
-                      literals_[p.name].local_name.count + literals_[p.name].namespace_uri.count +
+                      literals_[p.name].local_name + literals_[p.name].namespace_uri +
                       decimal_digits(p.position);
       std::uint64_t retained = name.namespace_uri.size() + name.local_name.size() + p.path_length;
       retained += text_before_[doc_.subtree_end(p.node)] - text_before_[p.node];
@@ -566,7 +571,6 @@ class XmlViewBuilder {
   std::vector<std::optional<std::string_view>>& known_namespaces_ = scratch_.known_namespaces;
   std::vector<std::uint64_t>& name_hashes_ = scratch_.name_hashes;
   std::vector<Literals>& literals_ = scratch_.literals;
-  std::string& literal_text_ = scratch_.literal_text;
   std::vector<TextSlice>& piece_slices_ = scratch_.piece_slices;
   // Child elements of every element, in element order: the view's child_indices.
   std::vector<ElementIndex>& child_nodes_ = view_.lists_.child_indices;
@@ -655,15 +659,13 @@ std::uint32_t XmlView::name_id(const QName& name) const {
 }
 
 std::string XmlView::location(ElementIndex index) const {
-  // A first walk up the ancestors sizes the text (a literal is its text and two quotes
-  // unless it needs concat()), so that it is written into one allocation; the second
-  // lists them for the steps from the root down.
-  constexpr std::size_t kQuotes = 2;
+  // A first walk up the ancestors sizes the text, so that it is written into one
+  // allocation; the second lists them for the steps from the root down.
   std::size_t depth = 0;
   std::size_t bytes = 0;
   for (std::optional<ElementIndex> at = index; at; at = lists_.elements[*at].parent) {
     const xml::Element& e = lists_.elements[*at];
-    bytes += kStepFixedBytes + (e.local_name.size() + kQuotes) + (e.namespace_uri.size() + kQuotes) +
+    bytes += kStepFixedBytes + xml::xpath_literal_size(e.local_name) + xml::xpath_literal_size(e.namespace_uri) +
              decimal_digits(e.position);
     ++depth;
   }

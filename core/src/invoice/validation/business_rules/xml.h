@@ -192,6 +192,8 @@ struct Element {
 // `text` as an XPath 1.0 string literal: 'text' when it holds no apostrophe, "text" when
 // it holds no quotation mark, else concat('a',"'",'b') over the pieces between apostrophes.
 std::string xpath_literal(std::string_view text);
+// The length of xpath_literal(text), without writing it.
+std::size_t xpath_literal_size(std::string_view text);
 
 // XPath normalize-space with XML white space only (TAB, LF, CR, SPACE): the words of
 // `text` joined by one SPACE. A no-break space is a word character here.
