@@ -25,7 +25,9 @@ Result<std::string, std::string> invoice_digest(std::string_view text) {
 }
 
 Result<std::string, std::string> invoice_digest(const xml::Document& doc) {
-  return digest_of(xml::canonicalize::prepare_invoice_digest_input(doc));
+  auto digest = invoice_sha256(doc);
+  if (!digest) return Err(std::move(digest).error());
+  return crypto::base64_encode(*digest);
 }
 
 Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc) {

@@ -60,7 +60,6 @@ inline constexpr std::size_t kLimitCertificateDigest = 64;
 inline constexpr std::size_t kLimitCertificate = 16'384;
 inline constexpr std::size_t kLimitSignatureValue = 80;
 inline constexpr std::size_t kLimitQrPayload = 4'096;
-inline constexpr std::size_t kLimitPostconditionCertificate = 16'384;
 
 // Finding codes.
 namespace code {

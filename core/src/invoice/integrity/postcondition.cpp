@@ -1,7 +1,5 @@
 // The signing post-condition: every signed output is verified again, under the signing QR
 // profile, and must carry exactly the values the signer placed.
-#include <algorithm>
-
 #include "crypto/base64.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/profile.h"

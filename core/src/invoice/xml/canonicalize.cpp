@@ -83,14 +83,6 @@ void append_pi(std::string& out, const Document& doc, NodeId id) {
   out += "?>";
 }
 
-// Whether the element could be a signing structure at all: most elements are told apart by
-// their local name alone, without the full check.
-bool may_be_excluded(const Document& doc, NodeId id) {
-  if (!doc.has_namespace(id)) return false;
-  const std::string_view local = doc.local_name(id);
-  return local == "UBLExtensions" || local == "Signature" || local == "AdditionalDocumentReference";
-}
-
 // Writes the whole document, or with `leave_out_signing` the document less the subtrees of
 // the signing structures below the document element (whose own case the caller handles).
 // Fails on a namespace declaration with a relative URI in what it writes.
@@ -207,7 +199,7 @@ class Writer {
     for (NodeId child = doc_.first_child(id); child != kNoNode; child = doc_.next_sibling(child)) {
       switch (doc_.kind(child)) {
         case NodeKind::Element:
-          if (!leave_out_signing_ || !may_be_excluded(doc_, child) || !excluded(nav::Element(doc_, child))) {
+          if (!leave_out_signing_ || !excluded(nav::Element(doc_, child))) {
             element(child);
           }
           break;
@@ -249,6 +241,12 @@ class Writer {
 }  // namespace
 
 bool excluded(const nav::Element& element) {
+  if (!element) return false;
+  // Most elements are told apart by their local name alone, before the full test.
+  const Document& doc = *element.document();
+  if (!doc.has_namespace(element.id())) return false;
+  const std::string_view local = doc.local_name(element.id());
+  if (local != "UBLExtensions" && local != "Signature" && local != "AdditionalDocumentReference") return false;
   if (nav::is(element, ns::kExt, "UBLExtensions") || nav::is(element, ns::kCac, "Signature")) return true;
   if (!nav::is(element, ns::kCac, "AdditionalDocumentReference")) return false;
   for (nav::Element id : element.children(ns::kCbc, "ID")) {
@@ -278,7 +276,7 @@ Result<std::string, std::string> prepare_invoice_digest_input(const Document& do
   // structure leaves no element behind; that text is edited and loaded so that it fails as
   // such a text fails.
   const NodeId root = doc.document_element();
-  if (root == kNoNode || !may_be_excluded(doc, root) || !excluded(nav::Element(doc, root))) {
+  if (root == kNoNode || !excluded(nav::Element(doc, root))) {
     return Writer(doc, true, std::move(buffer)).run();
   }
 

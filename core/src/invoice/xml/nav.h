@@ -188,9 +188,6 @@ class Nodes {
   explicit Nodes(const Element& element) {
     if (element) push_back(element);
   }
-  explicit Nodes(const std::vector<Element>& items) {
-    for (const Element& e : items) push_back(e);
-  }
 
   // Only the element at `index`, or the empty list when past the end.
   Nodes at(std::size_t index) && {

@@ -353,7 +353,7 @@ class TreeWriter {
   Work& work_;
   NamespaceScope<std::string_view>& declared_;
   NamespaceScope<std::string_view>& rendered_;
-  Output out_;
+  Output out_{Output::WriterKeepsScope{}};
 };
 
 constexpr std::string_view kCdataStart = "<![CDATA[";
@@ -436,10 +436,6 @@ Result<void, std::string> Output::push(std::string_view bytes) {
 
 Result<void, std::string> Output::escaped(std::string_view text, Mode mode) {
   return mode == Mode::Text ? write_escaped<text_escape>(*this, text) : write_escaped<attribute_escape>(*this, text);
-}
-
-Result<void, std::string> Output::namespace_(std::string_view prefix, std::string_view uri, UndoList& undo) {
-  return render(*this, MapBindings{rendered_, undo}, prefix, uri);
 }
 
 Result<bool, std::string> start(const Tag& tag, NamespaceMap& declared, UndoList& declared_undo,

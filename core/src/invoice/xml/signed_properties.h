@@ -64,12 +64,13 @@ class Output {
   enum class Mode { Text, Attribute };
 
   Output() : rendered_(initial_scope()) {}
+  // An output whose writer keeps the rendered bindings itself: its map stays empty.
+  struct WriterKeepsScope {};
+  explicit Output(WriterKeepsScope) {}
 
   Result<void, std::string> push(std::string_view bytes);
   // "&", "<", ">" always escaped; the double quote only in attribute mode.
   Result<void, std::string> escaped(std::string_view text, Mode mode);
-  // Declares `prefix` as `uri` unless the output already has exactly that binding in force.
-  Result<void, std::string> namespace_(std::string_view prefix, std::string_view uri, UndoList& undo);
 
   NamespaceMap& rendered() noexcept { return rendered_; }
   std::size_t size() const noexcept { return bytes_.size(); }
