@@ -21,6 +21,8 @@
 // - The entity resolver serves the built-in table only; default resolution, schema
 //   location hints and external DTDs are switched off, so no document can make the
 //   validator open a file or a URL.
+// - Each thread's parser works in memory of its own (ParserMemory) that keeps the blocks
+//   a parse gives back for the next one, instead of a few hundred heap calls per document.
 // - Xerces replaces a rejected xsi:type by the declared type, so the guard resolves
 //   xsi:type itself against the compiled set, as the rule requires.
 #include "invoice/validation/schema_adapter.h"
@@ -59,6 +61,7 @@
 #include <variant>
 
 #include "invoice/validation/decimal_guard.h"
+#include "invoice/validation/parser_memory.h"
 #include "invoice/validation/schemas.h"
 #include "utf8.h"
 
@@ -679,7 +682,7 @@ class ThreadValidator {
  public:
   explicit ThreadValidator(std::shared_ptr<const Adapter::Impl> set)
       : set_(std::move(set)),
-        parser_(xc::XMLPlatformUtils::fgMemoryManager, set_->pool.get()),
+        parser_(&memory_, set_->pool.get()),
         handler_(*set_, parser_) {
     configure(parser_, &resolver_);
     parser_.setErrorHandler(&handler_);
@@ -723,6 +726,7 @@ class ThreadValidator {
  private:
   std::shared_ptr<const Adapter::Impl> set_;
   BundledResolver resolver_;
+  ParserMemory memory_;  // outlives the parser, which gives its blocks back as it goes
   xc::SAX2XMLReaderImpl parser_;
   RunHandler handler_;
 };

@@ -1,0 +1,48 @@
+// The memory one thread's schema parser works in.
+//
+// A parse asks for the same few hundred blocks every time (its reader's buffers, element
+// and attribute lists, values being checked) and gives them all back when it ends. This
+// keeps the blocks a parse gave back, in power-of-two sizes up to kLargestKeptBlock and
+// kKeptBytes in all, for the next parse on the thread instead of going back to the C
+// library's heap for each. Only the thread that owns it may use it, and it must outlive
+// the parser it is given to.
+#pragma once
+
+#include <xercesc/framework/MemoryManager.hpp>
+
+#include <array>
+#include <cstddef>
+
+namespace zerqana::validation {
+
+class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
+ public:
+  static constexpr std::size_t kHeader = 16;  // keeps blocks as aligned as operator new's
+  static constexpr unsigned kSmallestClass = 5;  // 32 bytes with the header
+  static constexpr unsigned kLargestClass = 18;  // 256 KiB with the header
+  static constexpr std::size_t kLargestKeptBlock = std::size_t{1} << kLargestClass;
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
+  ParserMemory() = default;
+  ParserMemory(const ParserMemory&) = delete;
+  ParserMemory& operator=(const ParserMemory&) = delete;
+  ~ParserMemory() override;
+
+  XERCES_CPP_NAMESPACE::MemoryManager* getExceptionMemoryManager() override;
+  // Throws Xerces' OutOfMemoryException when no memory is left, as its own manager does.
+  void* allocate(XMLSize_t size) override;
+  void deallocate(void* p) override;
+
+  // Bytes held for reuse, headers included.
+  std::size_t kept_bytes() const { return kept_; }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  std::array<FreeBlock*, kLargestClass - kSmallestClass + 1> heads_{};
+  std::size_t kept_ = 0;
+};
+
+}  // namespace zerqana::validation

@@ -1,0 +1,63 @@
+// The schema parser's per-thread memory: blocks come back for the next request of their
+// size, the whole size asked for is usable, and what is kept stays within its bound.
+#include <gtest/gtest.h>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "invoice/validation/parser_memory.h"
+
+namespace zerqana::validation {
+namespace {
+
+TEST(ParserMemory, GivesBackBlocksOfTheSameSizeAndKeepsEveryRequestedByteUsable) {
+  ParserMemory memory;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{1000},
+                                 std::size_t{48 * 1024}, ParserMemory::kLargestKeptBlock - ParserMemory::kHeader}) {
+    SCOPED_TRACE(size);
+    void* first = memory.allocate(size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
+    std::memset(first, 0xA5, size);
+    memory.deallocate(first);
+    EXPECT_GT(memory.kept_bytes(), 0u);
+    void* again = memory.allocate(size);
+    EXPECT_EQ(again, first);
+    std::memset(again, 0x5A, size);
+    memory.deallocate(again);
+  }
+  memory.deallocate(nullptr);
+}
+
+TEST(ParserMemory, KeepsNoBlockLargerThanItsLargestSizeAndNoMoreThanItsBound) {
+  ParserMemory memory;
+  void* large = memory.allocate(ParserMemory::kLargestKeptBlock);
+  std::memset(large, 1, ParserMemory::kLargestKeptBlock);
+  memory.deallocate(large);
+  EXPECT_EQ(memory.kept_bytes(), 0u);
+
+  // Twice the bound in blocks of the largest kept size, all given back at once.
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < 2 * ParserMemory::kKeptBytes / ParserMemory::kLargestKeptBlock; ++i) {
+    blocks.push_back(memory.allocate(ParserMemory::kLargestKeptBlock - ParserMemory::kHeader));
+  }
+  for (void* block : blocks) memory.deallocate(block);
+  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
+
+  // Small blocks given back beyond the bound go to the heap too.
+  void* small = memory.allocate(8);
+  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
+  memory.deallocate(small);
+  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
+}
+
+// A size that overflows with the header; a size the heap merely refuses takes the same path.
+TEST(ParserMemory, ReportsARequestItCannotMeetAsXercesDoes) {
+  ParserMemory memory;
+  EXPECT_THROW(memory.allocate(SIZE_MAX), XERCES_CPP_NAMESPACE::OutOfMemoryException);
+  EXPECT_EQ(memory.kept_bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace zerqana::validation
