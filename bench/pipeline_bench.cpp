@@ -12,9 +12,10 @@
 // Each of the four reports `x_floor`, its CPU time per call over that of Expat parsing the
 // same text with no handlers in the same run (bench/floor.h): the figure to compare between
 // runs on a shared machine.
-// BM_EightThreadsAgainstOne: a pool of eight threads that live for the whole program; each
-// round lets one of them, then all eight, validate the document kCallsPerRound times each and
-// takes the wall time. Counters: `one_us_per_doc` and `eight_us_per_doc` (wall time per
+// BM_EightThreadsAgainstOne: a pool of eight threads that live for the whole program
+// (bench/thread_pool.h); each round lets one of them, then all eight, validate the document
+// kCallsPerRound times per thread, the calls shared among the threads as a server's workers
+// share requests, and takes the wall time. Counters: `one_us_per_doc` and `eight_us_per_doc` (wall time per
 // document for the whole pool), `speedup` (median over the rounds of the throughput of eight
 // threads over one; target: at least 6) and `cores` (what the machine offers: with fewer than
 // eight free cores the speedup cannot reach eight). `one_cpu_us_per_doc`, `eight_cpu_us_per_doc`
@@ -27,12 +28,8 @@
 // nothing shared) timed by a second pool in the same rounds: what the machine allows.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +46,7 @@
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
 #include "samples.h"
+#include "thread_pool.h"
 
 namespace {
 
@@ -140,135 +138,30 @@ void BM_IntegrityStages(benchmark::State& state) {
 }
 BENCHMARK(BM_IntegrityStages)->Unit(benchmark::kMicrosecond);
 
-// Threads that stay alive between rounds, so that a round times validation and not the
-// compilation of a new thread's schema set.
-class Pool {
- public:
-  // `job` is what each call of a round does.
-  Pool(int threads, void (*job)()) : job_(job) {
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { work(i); });
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_cv_.wait(lock, [&] { return warm_ == static_cast<int>(workers_.size()); });
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    start_cv_.notify_all();
-    for (std::thread& t : workers_) t.join();
-  }
-
-  struct Timing {
-    double wall_seconds = 0;
-    double cpu_seconds = 0;  // the active threads' CPU time, summed
-  };
-
-  // Times `active` threads validating the document `calls` times each.
-  Timing round(int active, int calls) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      active_ = active;
-      calls_ = calls;
-      pending_ = active;
-      cpu_ns_ = 0;
-      ++generation_;
-    }
-    start_cv_.notify_all();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_cv_.wait(lock, [&] { return pending_ == 0; });
-    return Timing{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_ns_ * 1e-9};
-  }
-
- private:
-  void work(int index) {
-    job_();
-    std::uint64_t seen = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++warm_;
-    }
-    done_cv_.notify_all();
-    while (true) {
-      int calls = 0;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        start_cv_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        if (index >= active_) continue;
-        calls = calls_;
-      }
-      const double cpu_start = zerqana::bench::thread_cpu_nanoseconds();
-      for (int i = 0; i < calls; ++i) job_();
-      const double cpu = zerqana::bench::thread_cpu_nanoseconds() - cpu_start;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        cpu_ns_ += cpu;
-        --pending_;
-      }
-      done_cv_.notify_all();
-    }
-  }
-
-  void (*job_)();
-  std::mutex mutex_;
-  std::condition_variable start_cv_;
-  std::condition_variable done_cv_;
-  std::vector<std::thread> workers_;
-  std::uint64_t generation_ = 0;
-  int warm_ = 0;
-  int active_ = 0;
-  int calls_ = 0;
-  int pending_ = 0;
-  double cpu_ns_ = 0;
-  bool stop_ = false;
-};
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void parse_once() { zerqana::bench::bare_expat_parse(zerqana::bench::largest_sample()); }
 
-// The medians of a pool's rounds of one thread, then eight.
-struct Scaling {
-  std::vector<double> one, eight, speedups, one_cpu, eight_cpu, cpu_ratios;
-
-  void add(const Pool::Timing& a, const Pool::Timing& b, int calls) {
-    one.push_back(a.wall_seconds / calls);
-    eight.push_back(b.wall_seconds / (calls * kThreads));
-    speedups.push_back(a.wall_seconds * kThreads / b.wall_seconds);
-    one_cpu.push_back(a.cpu_seconds / calls);
-    eight_cpu.push_back(b.cpu_seconds / (calls * kThreads));
-    cpu_ratios.push_back(eight_cpu.back() / one_cpu.back());
-  }
-};
-
 void BM_EightThreadsAgainstOne(benchmark::State& state) {
-  static Pool pool(kThreads, &validate_once);
-  static Pool floor_pool(kThreads, &parse_once);
+  static zerqana::bench::Pool pool(kThreads, &validate_once);
+  static zerqana::bench::Pool floor_pool(kThreads, &parse_once);
   // The floor's calls are shorter; as many of them fill about as much time.
   const int floor_calls = kCallsPerRound * 8;
-  Scaling run, floor;
+  zerqana::bench::Scaling run(kThreads), floor(kThreads);
   for (auto _ : state) {
-    const Pool::Timing a = pool.round(1, kCallsPerRound);
-    const Pool::Timing b = pool.round(kThreads, kCallsPerRound);
+    const zerqana::bench::Pool::Timing a = pool.round(1, kCallsPerRound);
+    const zerqana::bench::Pool::Timing b = pool.round(kThreads, kCallsPerRound);
     run.add(a, b, kCallsPerRound);
-    const Pool::Timing fa = floor_pool.round(1, floor_calls);
-    const Pool::Timing fb = floor_pool.round(kThreads, floor_calls);
+    const zerqana::bench::Pool::Timing fa = floor_pool.round(1, floor_calls);
+    const zerqana::bench::Pool::Timing fb = floor_pool.round(kThreads, floor_calls);
     floor.add(fa, fb, floor_calls);
   }
-  state.counters["one_us_per_doc"] = median(run.one) * 1e6;
-  state.counters["eight_us_per_doc"] = median(run.eight) * 1e6;
-  state.counters["speedup"] = median(run.speedups);
-  state.counters["one_cpu_us_per_doc"] = median(run.one_cpu) * 1e6;
-  state.counters["eight_cpu_us_per_doc"] = median(run.eight_cpu) * 1e6;
-  state.counters["cpu_ratio"] = median(run.cpu_ratios);
-  state.counters["floor_speedup"] = median(floor.speedups);
-  state.counters["floor_cpu_ratio"] = median(floor.cpu_ratios);
+  state.counters["one_us_per_doc"] = zerqana::bench::median(run.one) * 1e6;
+  state.counters["eight_us_per_doc"] = zerqana::bench::median(run.many) * 1e6;
+  state.counters["speedup"] = zerqana::bench::median(run.speedups);
+  state.counters["one_cpu_us_per_doc"] = zerqana::bench::median(run.one_cpu) * 1e6;
+  state.counters["eight_cpu_us_per_doc"] = zerqana::bench::median(run.many_cpu) * 1e6;
+  state.counters["cpu_ratio"] = zerqana::bench::median(run.cpu_ratios);
+  state.counters["floor_speedup"] = zerqana::bench::median(floor.speedups);
+  state.counters["floor_cpu_ratio"] = zerqana::bench::median(floor.cpu_ratios);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_EightThreadsAgainstOne)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -10,23 +10,25 @@
 // "bare_parse_ns" is Expat parsing the same signed text with no handlers, the least that
 // one reading of the output costs, and "x_floor_and_bare_parse" the ratio to the floor plus it.
 //
-// BM_Threads signs and hashes independent invoices on 1 and on 8 threads at once and
-// reports the speed-up in wall-clock throughput ("speedup"), the CPUs the process may run
-// on ("cores") and the target 0.75 x min(cores, 8) ("target"). On a shared machine other
-// load lowers the speed-up; the CPU-time ratios above are disturbed much less.
+// BM_Threads hashes and signs independent invoices on 1 and on 8 threads of a pool that
+// lives for the whole program (bench/thread_pool.h), in rounds of one thread then eight, and
+// reports the median over the rounds of the speed-up in wall-clock throughput ("speedup"),
+// of the CPU time per invoice on eight threads over one ("cpu_ratio": near 1 when the
+// threads do not slow each other down), the CPUs the process may run on ("cores") and the
+// target 0.75 x min(cores, 8) ("target"). On a shared machine other load lowers the
+// speed-up; the CPU-time ratios are disturbed much less.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
@@ -35,6 +37,7 @@
 #include "invoice/sign/invoice_signer.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/limits.h"
+#include "thread_pool.h"
 #include "zerqana/finalized_invoice.h"
 #include "zerqana/invoice.h"
 #include "zerqana/signing.h"
@@ -206,52 +209,39 @@ int usable_cores() {
   return CPU_COUNT(&set);
 }
 
-// Wall-clock seconds for `threads` threads each to build, hash and sign `per_thread`
-// independent 10-line invoices.
-double wall_seconds(int threads, int per_thread) {
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      zerqana_WriteBuffer* out = zerqana_write_buffer_create(1 << 16);
-      ready.fetch_add(1);
-      while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < per_thread; ++i) {
-        const std::uint64_t counter = static_cast<std::uint64_t>(t) * 1'000'000 + static_cast<std::uint64_t>(i) + 1;
-        zerqana_FinalizedInvoice* invoice = build(10, counter);
-        out->len = 0;
-        ok(zerqana_FinalizedInvoice_hash_base64(invoice, out), "hash");
-        zerqana_FinalizedInvoice_destroy(invoice);
-        build_sign(10, out, counter);
-      }
-      zerqana_write_buffer_destroy(out);
-    });
-  }
-  while (ready.load() != threads) std::this_thread::yield();
-  const auto start = std::chrono::steady_clock::now();
-  go.store(true);
-  for (auto& th : pool) th.join();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// One call of a signing thread: build a 10-line invoice, take its hash, then build, sign and
+// take the signed text of another; every invoice has a counter of its own.
+void hash_and_sign_once() {
+  static std::atomic<std::uint64_t> next_counter{1};
+  thread_local const std::unique_ptr<zerqana_WriteBuffer, void (*)(zerqana_WriteBuffer*)> buffer(
+      zerqana_write_buffer_create(1 << 16), &zerqana_write_buffer_destroy);
+  zerqana_WriteBuffer* out = buffer.get();
+  const std::uint64_t counter = next_counter.fetch_add(2, std::memory_order_relaxed);
+  zerqana_FinalizedInvoice* invoice = build(10, counter);
+  out->len = 0;
+  ok(zerqana_FinalizedInvoice_hash_base64(invoice, out), "hash");
+  zerqana_FinalizedInvoice_destroy(invoice);
+  build_sign(10, out, counter + 1);
 }
 
 void BM_Threads(benchmark::State& state) {
-  constexpr int kPerThread = 400;
   constexpr int kThreads = 8;
-  const int cores = usable_cores();
-  double speedup = 0;
+  constexpr int kCallsPerRound = 100;
+  static zerqana::bench::Pool pool(kThreads, &hash_and_sign_once);
+  zerqana::bench::Scaling scaling(kThreads);
   for (auto _ : state) {
-    wall_seconds(1, kPerThread / 4);  // warm caches and the allocator
-    const double one = wall_seconds(1, kPerThread);
-    const double many = wall_seconds(kThreads, kPerThread);
-    speedup = one * kThreads / many;
-    state.SetIterationTime(many);
+    const zerqana::bench::Pool::Timing one = pool.round(1, kCallsPerRound);
+    const zerqana::bench::Pool::Timing many = pool.round(kThreads, kCallsPerRound);
+    scaling.add(one, many, kCallsPerRound);
+    state.SetIterationTime(many.wall_seconds);
   }
+  const int cores = usable_cores();
   state.counters["cores"] = cores;
   state.counters["threads"] = kThreads;
-  state.counters["speedup"] = speedup;
+  state.counters["speedup"] = zerqana::bench::median(scaling.speedups);
+  state.counters["cpu_ratio"] = zerqana::bench::median(scaling.cpu_ratios);
   state.counters["target"] = 0.75 * std::min(cores, kThreads);
 }
-BENCHMARK(BM_Threads)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threads)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
