@@ -116,7 +116,7 @@ inline double median(std::vector<double> v) {
 
 // A pool's rounds of one thread, then `threads`, each pair of `calls` calls per thread.
 struct Scaling {
-  explicit Scaling(int threads) : threads(threads) {}
+  explicit Scaling(int thread_count) : threads(thread_count) {}
 
   int threads;
   std::vector<double> one, many, speedups, one_cpu, many_cpu, cpu_ratios;
