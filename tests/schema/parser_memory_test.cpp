@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -51,6 +55,21 @@ TEST(ParserMemory, KeepsNoBlockLargerThanItsLargestSizeAndNoMoreThanItsBound) {
   memory.deallocate(small);
   EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer a kept block reads as freed, so a use after it was given
+// back is reported, until it is handed out again.
+TEST(ParserMemory, AKeptBlockReadsAsFreedUntilHandedOutAgain) {
+  ParserMemory memory;
+  auto* block = static_cast<char*>(memory.allocate(100));
+  memory.deallocate(block);
+  EXPECT_TRUE(__asan_address_is_poisoned(block));
+  EXPECT_TRUE(__asan_address_is_poisoned(block + 99));
+  EXPECT_EQ(memory.allocate(100), block);
+  EXPECT_EQ(__asan_region_is_poisoned(block, 100), nullptr);
+  memory.deallocate(block);
+}
+#endif
 
 // A size that overflows with the header; a size the heap merely refuses takes the same path.
 TEST(ParserMemory, ReportsARequestItCannotMeetAsXercesDoes) {

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "kept_memory.h"
+
 namespace zerqana::validation {
 namespace {
 
@@ -51,6 +53,7 @@ void* ParserMemory::allocate(XMLSize_t size) {
   if (head != nullptr) {
     FreeBlock* block = std::exchange(head, head->next);
     kept_ -= std::size_t{1} << cls;
+    mark_handed_out(reinterpret_cast<char*>(block) + kHeader, (std::size_t{1} << cls) - kHeader);
     return marked(block, cls);
   }
   return new_block((std::size_t{1} << cls) - kHeader, cls);
@@ -68,6 +71,7 @@ void ParserMemory::deallocate(void* p) {
   FreeBlock*& head = heads_[cls - kSmallestClass];
   head = new (block) FreeBlock{head};
   kept_ += std::size_t{1} << cls;
+  mark_kept(p, (std::size_t{1} << cls) - kHeader);
 }
 
 }  // namespace zerqana::validation

@@ -33,6 +33,7 @@
 
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/namespace_scope.h"
+#include "kept_memory.h"
 #include "utf8.h"
 
 namespace zerqana::xml {
@@ -236,13 +237,16 @@ class BlockCache {
     FreeBlock*& head = heads_[usable / kStep - 1];
     if (head == nullptr) return nullptr;
     bytes_ -= usable;
-    return std::exchange(head, head->next);
+    void* block = std::exchange(head, head->next);
+    mark_handed_out(static_cast<char*>(block) + kHeader, usable);
+    return block;
   }
   bool give(void* block, std::size_t usable) noexcept {
     if (bytes_ + usable > kKeptBytes) return false;
     bytes_ += usable;
     FreeBlock*& head = heads_[usable / kStep - 1];
     head = ::new (block) FreeBlock{head};
+    mark_kept(static_cast<char*>(block) + kHeader, usable);
     return true;
   }
 
