@@ -3,6 +3,8 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -18,10 +20,9 @@ namespace xc = XERCES_CPP_NAMESPACE;
 // The size class a block was made in, kept in its header; blocks too large to keep carry 0.
 constexpr unsigned kUnkept = 0;
 
+// The smallest class whose blocks hold `bytes` (at least one).
 unsigned class_of(std::size_t bytes) {
-  unsigned cls = ParserMemory::kSmallestClass;
-  while ((std::size_t{1} << cls) < bytes) ++cls;
-  return cls;
+  return std::max(ParserMemory::kSmallestClass, static_cast<unsigned>(std::bit_width(bytes - 1)));
 }
 
 void* marked(void* block, unsigned cls) {
