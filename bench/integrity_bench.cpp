@@ -6,8 +6,9 @@
 // the text with no handlers plus one secp256k1 verification of the sample's signature.
 // BM_SignatureOnly reports `x_floor` over the least a signature check of a loaded tree
 // costs: the invoice's digest input and the signed properties' preimage, each built from
-// the tree and hashed, and one secp256k1 verification. BM_QrOnly times the QR check of a
-// loaded tree. Both run on the simplified invoice (argument 0) and on the largest sample
+// the tree and hashed, and one secp256k1 verification. BM_QrOnly reports `x_floor` over the
+// least a QR check of a loaded tree costs: its QR text decoded from base64 and split into
+// TLV fields. Both run on the simplified invoice (argument 0) and on the largest sample
 // (argument 1, the document of bench/pipeline_bench), and report `news_per_call`: the calls
 // of the global operator new per check (OpenSSL and GMP allocate with malloc and are not
 // counted).
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "count_news.h"
 #include "crypto/base64.h"
@@ -30,8 +32,10 @@
 #include "floor.h"
 #include "samples.h"
 #include "invoice/integrity/integrity.h"
+#include "invoice/qr/tlv.h"
 #include "invoice/xml/canonicalize.h"
 #include "invoice/xml/nav.h"
+#include "invoice/xml/profile.h"
 #include "invoice/xml/signed_properties.h"
 
 namespace {
@@ -110,11 +114,9 @@ double digests_and_verify_floor(const Xml& doc) {
   // floor is given the element too rather than searching the document for it.
   namespace zx = zerqana::xml;
   const zx::Document& tree = doc.document();
-  zx::NodeId properties = zx::kNoNode;
-  for (zx::NodeId id = 0; id < tree.node_count() && properties == zx::kNoNode; ++id) {
-    if (tree.is_element(id) && zx::nav::is(tree, id, zx::ns::kXades, "SignedProperties")) properties = id;
-  }
-  if (properties == zx::kNoNode) throw std::runtime_error("the sample has no signed properties");
+  const zx::nav::Element signed_properties = zx::nav::signed_properties(zx::nav::Element::invoice(tree));
+  if (!signed_properties) throw std::runtime_error("the sample has no signed properties");
+  const zx::NodeId properties = signed_properties.id();
   return zerqana::bench::floor_nanoseconds([&] {
     auto input = canonicalize::prepare_invoice_digest_input(tree);
     auto preimage = canonicalize::properties_preimage(tree, properties);
@@ -142,17 +144,33 @@ void BM_SignatureOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SignatureOnly)->Arg(0)->Arg(1);
 
+// The least a QR check of a loaded tree costs: the QR text, read out of the tree beforehand,
+// decoded from base64 and split into its TLV fields.
+double qr_floor(const Xml& doc) {
+  auto qr_text = Xml::text(doc.document_reference(zerqana::xml::profile::kQrId));
+  if (!qr_text) throw std::runtime_error("the sample has no QR text");
+  std::vector<std::uint8_t> payload;
+  return zerqana::bench::floor_nanoseconds([&] {
+    if (!zerqana::crypto::base64_decode_into(*qr_text, payload)) throw std::runtime_error("QR base64");
+    auto fields = zerqana::qr::decode_tlv(payload);
+    if (!fields) throw std::runtime_error("QR TLV");
+    benchmark::DoNotOptimize(fields);
+  });
+}
+
 void BM_QrOnly(benchmark::State& state) {
   const std::string& text = sample(state);
   auto doc = Xml::parse(text);
   if (!doc) throw std::runtime_error("the sample does not load");
   auto verified = signature(*doc);
   if (!verified) throw std::runtime_error("the sample does not verify");
+  const zerqana::bench::FloorRatio ratio(qr_floor(*doc));
   const zerqana::bench::NewsPerIteration allocations("news_per_call");
   for (auto _ : state) {
     auto qr = qr_for_profile(*doc, *verified, QrProfile::Validation);
     benchmark::DoNotOptimize(qr);
   }
+  ratio.report(state);
   allocations.report(state);
 }
 BENCHMARK(BM_QrOnly)->Arg(0)->Arg(1);

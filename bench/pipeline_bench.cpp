@@ -33,7 +33,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "count_news.h"
@@ -145,14 +144,14 @@ void BM_EightThreadsAgainstOne(benchmark::State& state) {
   static zerqana::bench::Pool floor_pool(kThreads, &parse_once);
   // The floor's calls are shorter; as many of them fill about as much time.
   const int floor_calls = kCallsPerRound * 8;
-  zerqana::bench::Scaling run(kThreads), floor(kThreads);
+  zerqana::bench::Scaling run, floor;
   for (auto _ : state) {
     const zerqana::bench::Pool::Timing a = pool.round(1, kCallsPerRound);
     const zerqana::bench::Pool::Timing b = pool.round(kThreads, kCallsPerRound);
-    run.add(a, b, kCallsPerRound);
+    run.add(a, b);
     const zerqana::bench::Pool::Timing fa = floor_pool.round(1, floor_calls);
     const zerqana::bench::Pool::Timing fb = floor_pool.round(kThreads, floor_calls);
-    floor.add(fa, fb, floor_calls);
+    floor.add(fa, fb);
   }
   state.counters["one_us_per_doc"] = zerqana::bench::median(run.one) * 1e6;
   state.counters["eight_us_per_doc"] = zerqana::bench::median(run.many) * 1e6;
@@ -162,7 +161,7 @@ void BM_EightThreadsAgainstOne(benchmark::State& state) {
   state.counters["cpu_ratio"] = zerqana::bench::median(run.cpu_ratios);
   state.counters["floor_speedup"] = zerqana::bench::median(floor.speedups);
   state.counters["floor_cpu_ratio"] = zerqana::bench::median(floor.cpu_ratios);
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["cores"] = zerqana::bench::usable_cores();
 }
 BENCHMARK(BM_EightThreadsAgainstOne)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

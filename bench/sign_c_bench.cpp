@@ -15,10 +15,11 @@
 // reports the median over the rounds of the speed-up in wall-clock throughput ("speedup"),
 // of the CPU time per invoice on eight threads over one ("cpu_ratio": near 1 when the
 // threads do not slow each other down), the CPUs the process may run on ("cores") and the
-// target 0.75 x min(cores, 8) ("target"). On a shared machine other load lowers the
-// speed-up; the CPU-time ratios are disturbed much less.
+// target 0.75 x min(cores, 8) ("target"). "floor_speedup" and "floor_cpu_ratio" are the same
+// figures for the floor's work (write, SHA-256, sign, verify) timed by a second pool in the
+// same rounds: what the machine allows. On a shared machine other load lowers the speed-up;
+// the CPU-time ratios are disturbed much less.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +29,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
@@ -143,20 +143,23 @@ const zerqana::sign::InvoiceSigner& signer() {
   return s;
 }
 
+// The floor's work once: write the invoice, one SHA-256 over the text, one sign, one verify.
+void write_hash_sign_verify(const zerqana_FinalizedInvoice* invoice, zerqana_WriteBuffer* text) {
+  text->len = 0;
+  ok(zerqana_FinalizedInvoice_xml(invoice, text), "write");
+  const auto digest =
+      zerqana::crypto::sha256(std::string_view(zerqana_write_buffer_bytes(text), zerqana_write_buffer_len(text)));
+  const auto signature = zerqana::crypto::secp256k1::sign_digest(signer().private_key(), digest);
+  if (!signature || !zerqana::crypto::secp256k1::verify_digest(signer().public_point(), *signature, digest)) {
+    throw std::runtime_error("floor signature");
+  }
+}
+
 // Write + SHA-256 + one sign + one verify over an invoice of `lines` lines, in CPU time.
 double floor_of(int lines) {
   zerqana_FinalizedInvoice* invoice = build(lines);
   zerqana_WriteBuffer* text = zerqana_write_buffer_create(1 << 16);
-  const double ns = zerqana::bench::floor_nanoseconds([&] {
-    text->len = 0;
-    ok(zerqana_FinalizedInvoice_xml(invoice, text), "write");
-    const auto digest =
-        zerqana::crypto::sha256(std::string_view(zerqana_write_buffer_bytes(text), zerqana_write_buffer_len(text)));
-    const auto signature = zerqana::crypto::secp256k1::sign_digest(signer().private_key(), digest);
-    if (!signature || !zerqana::crypto::secp256k1::verify_digest(signer().public_point(), *signature, digest)) {
-      throw std::runtime_error("floor signature");
-    }
-  });
+  const double ns = zerqana::bench::floor_nanoseconds([&] { write_hash_sign_verify(invoice, text); });
   zerqana_write_buffer_destroy(text);
   zerqana_FinalizedInvoice_destroy(invoice);
   return ns;
@@ -202,13 +205,6 @@ void BM_BuildSignVerifyC(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSignVerifyC)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-int usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
-  return CPU_COUNT(&set);
-}
-
 // One call of a signing thread: build a 10-line invoice, take its hash, then build, sign and
 // take the signed text of another; every invoice has a counter of its own.
 void hash_and_sign_once() {
@@ -224,22 +220,37 @@ void hash_and_sign_once() {
   build_sign(10, out, counter + 1);
 }
 
+// One call of the floor's threads: the floor's work over a 10-line invoice the thread keeps.
+void floor_once() {
+  thread_local const std::unique_ptr<zerqana_FinalizedInvoice, void (*)(zerqana_FinalizedInvoice*)> invoice(
+      build(10), &zerqana_FinalizedInvoice_destroy);
+  thread_local const std::unique_ptr<zerqana_WriteBuffer, void (*)(zerqana_WriteBuffer*)> text(
+      zerqana_write_buffer_create(1 << 16), &zerqana_write_buffer_destroy);
+  write_hash_sign_verify(invoice.get(), text.get());
+}
+
 void BM_Threads(benchmark::State& state) {
   constexpr int kThreads = 8;
   constexpr int kCallsPerRound = 100;
+  // The floor's calls are shorter; as many of them fill about as much time.
+  constexpr int kFloorCallsPerRound = kCallsPerRound * 3;
   static zerqana::bench::Pool pool(kThreads, &hash_and_sign_once);
-  zerqana::bench::Scaling scaling(kThreads);
+  static zerqana::bench::Pool floor_pool(kThreads, &floor_once);
+  zerqana::bench::Scaling scaling, floor;
   for (auto _ : state) {
     const zerqana::bench::Pool::Timing one = pool.round(1, kCallsPerRound);
     const zerqana::bench::Pool::Timing many = pool.round(kThreads, kCallsPerRound);
-    scaling.add(one, many, kCallsPerRound);
+    scaling.add(one, many);
+    floor.add(floor_pool.round(1, kFloorCallsPerRound), floor_pool.round(kThreads, kFloorCallsPerRound));
     state.SetIterationTime(many.wall_seconds);
   }
-  const int cores = usable_cores();
+  const int cores = zerqana::bench::usable_cores();
   state.counters["cores"] = cores;
   state.counters["threads"] = kThreads;
   state.counters["speedup"] = zerqana::bench::median(scaling.speedups);
   state.counters["cpu_ratio"] = zerqana::bench::median(scaling.cpu_ratios);
+  state.counters["floor_speedup"] = zerqana::bench::median(floor.speedups);
+  state.counters["floor_cpu_ratio"] = zerqana::bench::median(floor.cpu_ratios);
   state.counters["target"] = 0.75 * std::min(cores, kThreads);
 }
 BENCHMARK(BM_Threads)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);

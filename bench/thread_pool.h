@@ -8,6 +8,8 @@
 // instead of holding up the end of the round.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -43,6 +45,7 @@ class Pool {
   struct Timing {
     double wall_seconds = 0;
     double cpu_seconds = 0;  // the active threads' CPU time, summed
+    int calls = 0;           // the calls of the round, all threads together
   };
 
   // Times `active` threads making `calls * active` calls of the job between them.
@@ -60,7 +63,8 @@ class Pool {
     start_cv_.notify_all();
     std::unique_lock<std::mutex> lock(mutex_);
     done_cv_.wait(lock, [&] { return pending_ == 0; });
-    return Timing{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_ns_ * 1e-9};
+    return Timing{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_ns_ * 1e-9,
+                  total_calls_};
   }
 
  private:
@@ -114,21 +118,27 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A pool's rounds of one thread, then `threads`, each pair of `calls` calls per thread.
+// A pool's rounds of one thread, then several: per call, the wall time of the round and the
+// threads' CPU time, and the throughput and CPU time of the second over the first.
 struct Scaling {
-  explicit Scaling(int thread_count) : threads(thread_count) {}
-
-  int threads;
   std::vector<double> one, many, speedups, one_cpu, many_cpu, cpu_ratios;
 
-  void add(const Pool::Timing& a, const Pool::Timing& b, int calls) {
-    one.push_back(a.wall_seconds / calls);
-    many.push_back(b.wall_seconds / (calls * threads));
-    speedups.push_back(a.wall_seconds * threads / b.wall_seconds);
-    one_cpu.push_back(a.cpu_seconds / calls);
-    many_cpu.push_back(b.cpu_seconds / (calls * threads));
+  void add(const Pool::Timing& a, const Pool::Timing& b) {
+    one.push_back(a.wall_seconds / a.calls);
+    many.push_back(b.wall_seconds / b.calls);
+    speedups.push_back(one.back() / many.back());
+    one_cpu.push_back(a.cpu_seconds / a.calls);
+    many_cpu.push_back(b.cpu_seconds / b.calls);
     cpu_ratios.push_back(many_cpu.back() / one_cpu.back());
   }
 };
+
+// The CPUs this process may run on.
+inline int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&set);
+}
 
 }  // namespace zerqana::bench

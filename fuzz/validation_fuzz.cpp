@@ -2,7 +2,7 @@
 //
 // Besides not crashing, it checks that a run depends on its input alone: each input is
 // validated, then an authority sample, then the input again, and the two verdicts on the
-// input must be the same (the parsers, trees and buffers a thread keeps between runs must
+// input must be equal (the parsers, trees and buffers a thread keeps between runs must
 // carry nothing from one document to the next).
 #include <cstddef>
 #include <cstdint>
@@ -34,15 +34,18 @@ const std::string& sample() {
                      std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
+    // Without it the run in between would check nothing.
+    if (ss.str().empty()) throw std::runtime_error("the authority sample is missing");
     return ss.str();
   }();
   return text;
 }
 
-// A verdict as text: the report's JSON, or the error's details.
-std::string verdict(std::string_view text) {
-  auto run = validate_zatca_invoice_from_str(text, options());
-  return run ? to_json_value(*run).dump() : run.error().details().dump();
+using Verdict = Result<ZatcaValidationReport, ZatcaValidationError>;
+
+bool same(const Verdict& a, const Verdict& b) {
+  if (static_cast<bool>(a) != static_cast<bool>(b)) return false;
+  return a ? *a == *b : a.error() == b.error();
 }
 
 }  // namespace
@@ -51,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // The library's callers hand validation valid UTF-8 only.
   if (!is_valid_utf8(text)) return 0;
-  const std::string first = verdict(text);
-  (void)verdict(sample());
-  if (verdict(text) != first) throw std::logic_error("a run depends on the run before it");
+  const Verdict first = validate_zatca_invoice_from_str(text, options());
+  (void)validate_zatca_invoice_from_str(sample(), options());
+  if (!same(validate_zatca_invoice_from_str(text, options()), first)) {
+    throw std::logic_error("a run depends on the run before it");
+  }
   return 0;
 }
