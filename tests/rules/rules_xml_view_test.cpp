@@ -379,10 +379,6 @@ TEST(ElementList, BorrowsCopiesAndGrowsWithoutLosingElements) {
     ElementList moved = std::move(grown);
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(moved, expected);
-    const std::array<ElementIndex, 2> more = {100, 101};
-    moved.insert(moved.begin() + 1, more.begin(), more.end());
-    expected.insert(expected.begin() + 1, more.begin(), more.end());
-    EXPECT_EQ(moved, expected);
     moved.erase(moved.begin() + 1, moved.begin() + 3);
     expected.erase(expected.begin() + 1, expected.begin() + 3);
     EXPECT_EQ(moved, expected);

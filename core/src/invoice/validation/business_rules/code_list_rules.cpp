@@ -76,7 +76,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       ContextList all;
       for (std::string_view name : kAmountNames) {
         std::span<const ElementIndex> some = view.all(ns::kCbc, name);
-        all.insert(all.end(), some.begin(), some.end());
+        all.append(some);
       }
       return in_document_order(std::move(all));
     }
@@ -96,7 +96,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
       for (QNamePath path : {QNamePath(kTotalCategoryId), QNamePath(kLineCategoryId),
                              QNamePath(kAllowanceCategoryId), QNamePath(kItemCategoryId)}) {
         const ElementList some = view.path(0, path);
-        all.insert(all.end(), some.begin(), some.end());
+        all.append(some);
       }
       return in_document_order(std::move(all));
     }

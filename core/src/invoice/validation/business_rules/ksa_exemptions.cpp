@@ -157,7 +157,7 @@ RuleResult<ContextList> gather_standard_rate(const XmlView& view) {
   }
   for (QNamePath path : {QNamePath(kDocumentCategory), QNamePath(kItemCategory)}) {
     const ElementList more = view.all_path(path);
-    candidates.insert(candidates.end(), more.begin(), more.end());
+    candidates.append(more);
   }
   candidates = in_document_order(std::move(candidates));
   return select_categories(view, candidates, kLetterS, true);

@@ -232,7 +232,6 @@ class ElementList {
   }
   explicit ElementList(std::span<const ElementIndex> in_view) noexcept
       : borrowed_(in_view.data()), size_(in_view.size()), storage_(Storage::kBorrowed) {}
-  explicit ElementList(std::vector<ElementIndex> own) noexcept : heap_(std::move(own)), storage_(Storage::kHeap) {}
   ElementList(const ElementList& other);
   ElementList(ElementList&& other) noexcept { take(other); }
   ElementList& operator=(const ElementList& other);
@@ -268,15 +267,6 @@ class ElementList {
   void push_back(ElementIndex index);
   // Appends `more`, which may lie in this list.
   void append(std::span<const ElementIndex> more);
-  template <std::contiguous_iterator It>
-  ElementIndex* insert(const ElementIndex* at, It first, It last) {
-    const std::size_t offset = static_cast<std::size_t>(at - data());
-    const std::size_t before = size();
-    append(std::span<const ElementIndex>(std::to_address(first), static_cast<std::size_t>(last - first)));
-    ElementIndex* items = own();
-    std::rotate(items + offset, items + before, items + size());
-    return items + offset;
-  }
   ElementIndex* erase(const ElementIndex* first, const ElementIndex* last);
 
   friend bool operator==(const ElementList& a, const ElementList& b) {
