@@ -157,7 +157,19 @@ TEST(Navigation, NodeLists) {
   for (std::size_t i = 0; i < six.size(); ++i) EXPECT_EQ(nav::content(six[i]), std::to_string(i));
   EXPECT_EQ(nav::content(Nodes(six).at(5)[0]), "5");
   EXPECT_EQ(Nodes(six).filter([](const Element& e) { return nav::content(e) != "0"; }).size(), 5u);
-
+  // Moved from, long or short, a list is empty and takes new elements.
+  for (const Nodes& original : {six, values}) {
+    Nodes from = original;
+    Nodes to = std::move(from);
+    EXPECT_TRUE(from.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    from.push_back(root);
+    ASSERT_EQ(from.size(), 1u);
+    EXPECT_EQ(from[0], root);
+    from = std::move(to);
+    EXPECT_TRUE(to.empty());  // NOLINT(bugprone-use-after-move)
+    ASSERT_EQ(from.size(), original.size());
+    for (std::size_t i = 0; i < from.size(); ++i) EXPECT_EQ(from[i], original[i]);
+  }
   // Several names in one walk give what one walk per name gives, over every parent in turn.
   const std::array<nav::Name, 4> names = {{{ns::kCbc, "V"}, {ns::kCac, "V"}, {ns::kCbc, "W"}, {ns::kCac, "L"}}};
   const Document mixed = load(invoice("<cac:L><cbc:V>1</cbc:V><cbc:W>a</cbc:W><cac:V>x</cac:V><cbc:V>2</cbc:V></cac:L>"

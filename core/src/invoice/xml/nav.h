@@ -188,6 +188,17 @@ class Nodes {
   explicit Nodes(const Element& element) {
     if (element) push_back(element);
   }
+  Nodes(const Nodes&) = default;
+  Nodes& operator=(const Nodes&) = default;
+  // A list moved from is empty (its heap part goes with the move, so its size must too).
+  Nodes(Nodes&& other) noexcept
+      : inline_(other.inline_), heap_(std::move(other.heap_)), size_(std::exchange(other.size_, 0)) {}
+  Nodes& operator=(Nodes&& other) noexcept {
+    inline_ = other.inline_;
+    heap_ = std::move(other.heap_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
 
   // Only the element at `index`, or the empty list when past the end.
   Nodes at(std::size_t index) && {
@@ -238,18 +249,15 @@ struct Name {
   std::string_view local_name;
 };
 
-// For each of the (distinct) names, what `parents.children` gives for it, in one walk of the
-// children: a caller that reads several children of one parent (the invoice root has dozens)
-// walks them once.
-template <std::size_t N>
-std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names);
-
 // The matching child elements of `element` as a list (empty when absent).
 Nodes collect_elements(const Element& element, std::string_view namespace_uri, std::string_view local_name);
 
 // Files each child element of `parents` into the list of its name among `names`, if any.
 void file_children(const Nodes& parents, const Name* names, Nodes* lists, std::size_t count);
 
+// For each of the (distinct) names, what `parents.children` gives for it, in one walk of the
+// children: a caller that reads several children of one parent (the invoice root has dozens)
+// walks them once.
 template <std::size_t N>
 std::array<Nodes, N> children_named(const Nodes& parents, const std::array<Name, N>& names) {
   std::array<Nodes, N> lists;
