@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <utility>
-
-#include "kept_memory.h"
 
 namespace zerqana::validation {
 namespace {
@@ -32,32 +29,21 @@ void* marked(void* block, unsigned cls) {
 
 void* new_block(std::size_t usable, unsigned cls) {
   if (usable > SIZE_MAX - ParserMemory::kHeader) throw xc::OutOfMemoryException();
-  void* block = ::operator new(usable + ParserMemory::kHeader, std::nothrow);
+  void* block = std::malloc(usable + ParserMemory::kHeader);
   if (block == nullptr) throw xc::OutOfMemoryException();
   return marked(block, cls);
 }
 
 }  // namespace
 
-ParserMemory::~ParserMemory() {
-  for (FreeBlock*& head : heads_) {
-    while (head != nullptr) ::operator delete(std::exchange(head, head->next));
-  }
-}
-
 xc::MemoryManager* ParserMemory::getExceptionMemoryManager() { return xc::XMLPlatformUtils::fgMemoryManager; }
 
 void* ParserMemory::allocate(XMLSize_t size) {
   if (size > kLargestKeptBlock - kHeader) return new_block(size, kUnkept);
   const unsigned cls = class_of(size + kHeader);
-  FreeBlock*& head = heads_[cls - kSmallestClass];
-  if (head != nullptr) {
-    FreeBlock* block = std::exchange(head, head->next);
-    kept_ -= std::size_t{1} << cls;
-    mark_handed_out(reinterpret_cast<char*>(block) + kHeader, (std::size_t{1} << cls) - kHeader);
-    return marked(block, cls);
-  }
-  return new_block((std::size_t{1} << cls) - kHeader, cls);
+  const std::size_t usable = (std::size_t{1} << cls) - kHeader;
+  if (void* block = blocks_.take(cls - kSmallestClass, usable)) return marked(block, cls);
+  return new_block(usable, cls);
 }
 
 void ParserMemory::deallocate(void* p) {
@@ -65,14 +51,9 @@ void ParserMemory::deallocate(void* p) {
   void* block = static_cast<char*>(p) - kHeader;
   unsigned cls = kUnkept;
   std::memcpy(&cls, block, sizeof cls);
-  if (cls == kUnkept || kept_ + (std::size_t{1} << cls) > kKeptBytes) {
-    ::operator delete(block);
-    return;
+  if (cls == kUnkept || !blocks_.give(block, cls - kSmallestClass, (std::size_t{1} << cls) - kHeader, kKeptBytes)) {
+    std::free(block);
   }
-  FreeBlock*& head = heads_[cls - kSmallestClass];
-  head = new (block) FreeBlock{head};
-  kept_ += std::size_t{1} << cls;
-  mark_kept(p, (std::size_t{1} << cls) - kHeader);
 }
 
 }  // namespace zerqana::validation

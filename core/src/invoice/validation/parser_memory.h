@@ -10,23 +10,21 @@
 
 #include <xercesc/framework/MemoryManager.hpp>
 
-#include <array>
 #include <cstddef>
+
+#include "kept_memory.h"
 
 namespace zerqana::validation {
 
 class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
  public:
-  static constexpr std::size_t kHeader = 16;  // keeps blocks as aligned as operator new's
+  static constexpr std::size_t kHeader = KeptBlocks<1>::kHeader;
   static constexpr unsigned kSmallestClass = 5;  // 32 bytes with the header
   static constexpr unsigned kLargestClass = 18;  // 256 KiB with the header
   static constexpr std::size_t kLargestKeptBlock = std::size_t{1} << kLargestClass;
   static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 
   ParserMemory() = default;
-  ParserMemory(const ParserMemory&) = delete;
-  ParserMemory& operator=(const ParserMemory&) = delete;
-  ~ParserMemory() override;
 
   XERCES_CPP_NAMESPACE::MemoryManager* getExceptionMemoryManager() override;
   // Throws Xerces' OutOfMemoryException when no memory is left, as its own manager does.
@@ -34,15 +32,10 @@ class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
   void deallocate(void* p) override;
 
   // Bytes held for reuse, headers included.
-  std::size_t kept_bytes() const { return kept_; }
+  std::size_t kept_bytes() const { return blocks_.kept_bytes(); }
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-
-  std::array<FreeBlock*, kLargestClass - kSmallestClass + 1> heads_{};
-  std::size_t kept_ = 0;
+  KeptBlocks<kLargestClass - kSmallestClass + 1> blocks_;
 };
 
 }  // namespace zerqana::validation

@@ -157,24 +157,16 @@ constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
 // invoice would otherwise hand the same hundred-odd blocks to the C library and take them
 // back at every load. Expat's memory functions carry no context, so each block starts with
 // a header holding its usable size; a block is recycled by size class (16-byte steps up to
-// kLargestKeptBlock) while the cache holds fewer than kKeptBytes, else freed at once.
+// kLargestKeptBlock) while the cache holds fewer than kKeptBytes (headers included), else
+// freed at once.
 // Blocks are plain C-library blocks, so whatever thread frees one is safe; the cache only
 // ever holds blocks no parser refers to, and is emptied when its thread ends.
 class BlockCache {
  public:
-  static constexpr std::size_t kHeader = 16;  // keeps the usable part as aligned as malloc's
+  static constexpr std::size_t kHeader = KeptBlocks<1>::kHeader;
   static constexpr std::size_t kStep = 16;
   static constexpr std::size_t kLargestKeptBlock = 256;
   static constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
-
-  BlockCache() = default;
-  BlockCache(const BlockCache&) = delete;
-  BlockCache& operator=(const BlockCache&) = delete;
-  ~BlockCache() {
-    for (FreeBlock*& head : heads_) {
-      while (head != nullptr) std::free(std::exchange(head, head->next));
-    }
-  }
 
   // The thread's cache while its kept parser's holder is alive, else nullptr.
   static BlockCache*& current() noexcept {
@@ -186,7 +178,8 @@ class BlockCache {
     if (size > SIZE_MAX - kHeader - kStep) return nullptr;
     const std::size_t usable = size <= kLargestKeptBlock ? std::max(kStep, (size + kStep - 1) / kStep * kStep) : size;
     BlockCache* cache = current();
-    void* block = cache != nullptr && usable <= kLargestKeptBlock ? cache->take(usable) : nullptr;
+    void* block = cache != nullptr && usable <= kLargestKeptBlock ? cache->blocks_.take(class_of(usable), usable)
+                                                                   : nullptr;
     if (block == nullptr) block = std::malloc(kHeader + usable);
     if (block == nullptr) return nullptr;
     std::memcpy(block, &usable, sizeof usable);
@@ -198,7 +191,10 @@ class BlockCache {
     void* block = static_cast<char*>(pointer) - kHeader;
     const std::size_t usable = usable_size(block);
     BlockCache* cache = current();
-    if (usable <= kLargestKeptBlock && cache != nullptr && cache->give(block, usable)) return;
+    if (usable <= kLargestKeptBlock && cache != nullptr &&
+        cache->blocks_.give(block, class_of(usable), usable, kKeptBytes)) {
+      return;
+    }
     std::free(block);
   }
 
@@ -222,10 +218,7 @@ class BlockCache {
   }
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  static constexpr std::size_t kClasses = kLargestKeptBlock / kStep;
+  static std::size_t class_of(std::size_t usable) noexcept { return usable / kStep - 1; }
 
   static std::size_t usable_size(const void* block) noexcept {
     std::size_t usable;
@@ -233,25 +226,7 @@ class BlockCache {
     return usable;
   }
 
-  void* take(std::size_t usable) noexcept {
-    FreeBlock*& head = heads_[usable / kStep - 1];
-    if (head == nullptr) return nullptr;
-    bytes_ -= usable;
-    void* block = std::exchange(head, head->next);
-    mark_handed_out(static_cast<char*>(block) + kHeader, usable);
-    return block;
-  }
-  bool give(void* block, std::size_t usable) noexcept {
-    if (bytes_ + usable > kKeptBytes) return false;
-    bytes_ += usable;
-    FreeBlock*& head = heads_[usable / kStep - 1];
-    head = ::new (block) FreeBlock{head};
-    mark_kept(static_cast<char*>(block) + kHeader, usable);
-    return true;
-  }
-
-  std::array<FreeBlock*, kClasses> heads_{};
-  std::size_t bytes_ = 0;
+  KeptBlocks<kLargestKeptBlock / kStep> blocks_;
 };
 
 const XML_Memory_Handling_Suite kRecyclingMemory = {&BlockCache::allocate, &BlockCache::reallocate,
