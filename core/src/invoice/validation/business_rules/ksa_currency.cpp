@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "invoice/validation/business_rules/code_lists.h"
 #include "invoice/validation/business_rules/contexts.h"
@@ -98,8 +97,8 @@ struct CurrencyMemo {
 };
 
 // root/<path> when element 0 is an invoice, else nothing.
-std::vector<ElementIndex> invoice_path(const XmlView& view, QNamePath path) {
-  return is_invoice_root(view) ? view.path(0, path).to_vector() : std::vector<ElementIndex>{};
+ElementList invoice_path(const XmlView& view, QNamePath path) {
+  return is_invoice_root(view) ? view.path(0, path) : ElementList{};
 }
 
 bool some_text(const XmlView& view, std::span<const ElementIndex> nodes) {
@@ -157,14 +156,14 @@ RuleResult<bool> exchange_rate_complete(const XmlView& view) {
 
 RuleResult<bool> exchange_currency(Facts& facts, QNamePath path, std::span<const ElementIndex> currency) {
   const XmlView& view = facts.view();
-  const std::vector<ElementIndex> code = invoice_path(view, path);
+  const ElementList code = invoice_path(view, path);
   if (!some_text(view, code)) return true;
   if (code.size() > 1) return Err(FailureKind::MultipleValues{});
   return currency_matches(facts, currency, view.element(code.front()).text);
 }
 
 RuleResult<bool> rate_length(const XmlView& view) {
-  const std::vector<ElementIndex> rate = invoice_path(view, kCalculationRate);
+  const ElementList rate = invoice_path(view, kCalculationRate);
   if (!some_text(view, rate)) return true;
   if (rate.size() > 1) return Err(FailureKind::MultipleValues{});
   return text::characters(xml::normalize_space(view.element(rate.front()).text)) <= kMaxRateCharacters;

@@ -259,7 +259,6 @@ class ElementList {
   ElementIndex front() const { return data()[0]; }
   ElementIndex back() const { return data()[size() - 1]; }
   operator std::span<const ElementIndex>() const noexcept { return {data(), size()}; }  // NOLINT: a view
-  std::vector<ElementIndex> to_vector() const { return std::vector<ElementIndex>(begin(), end()); }
 
   // The elements, writable: the list is its own from here on.
   std::span<ElementIndex> writable() { return {own(), size()}; }
