@@ -1312,6 +1312,16 @@ for _cat in ("E", "O", "Z"):
         (lambda c: lambda d, now: (
             d.set("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:ID", c),
             d.set("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent", "0.00")))(_cat))
+
+
+@mutation("line-prepayment-category-o-without-rate", ["prepay"], "prepayment subtotal category O without a rate, tax 0.00")
+def _(d, now):
+    category = d.one("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory")
+    d.one("cbc:ID", category).text = "O"
+    category.remove(d.one("cbc:Percent", category))
+    d.set("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cbc:TaxAmount", "0.00")
+
+
 simple("line-prepayment-price-nonzero", ["prepay"], "prepayment line price 1.00",
        "cac:InvoiceLine/cac:DocumentReference/../cac:Price/cbc:PriceAmount", "1.00")
 simple("date-prepayment-time-fraction", ["prepay"], "prepayment issue time with a fraction",
