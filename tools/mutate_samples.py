@@ -1324,6 +1324,8 @@ def _(d, now):
 
 simple("line-prepayment-price-nonzero", ["prepay"], "prepayment line price 1.00",
        "cac:InvoiceLine/cac:DocumentReference/../cac:Price/cbc:PriceAmount", "1.00")
+simple("line-prepayment-net-negative-zero", ["prepay"], "prepayment line net amount written -0",
+       "cac:InvoiceLine/cac:DocumentReference/../cbc:LineExtensionAmount", "-0")
 simple("date-prepayment-time-fraction", ["prepay"], "prepayment issue time with a fraction",
        "cac:InvoiceLine/cac:DocumentReference/cbc:IssueTime", "12:28:17.5")
 
