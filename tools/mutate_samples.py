@@ -476,6 +476,11 @@ def _(d, now):
     d.one("cac:LegalMonetaryTotal/cbc:PayableAmount").set("currencyID", "USD")
 
 
+@mutation("currency-one-amount-brace", ["std"], "currencyID of the amount due written {")
+def _(d, now):
+    d.one("cac:LegalMonetaryTotal/cbc:PayableAmount").set("currencyID", "{")
+
+
 @mutation("currency-line-amount-unknown", ["std"], "currencyID of the first line net amount set to XXY")
 def _(d, now):
     d.one("cac:InvoiceLine/cbc:LineExtensionAmount").set("currencyID", "XXY")
