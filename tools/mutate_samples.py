@@ -621,6 +621,13 @@ removal("code-exemption-code-removed", ["export", "exempt", "oos", "simp-zero"],
 removal("code-exemption-text-removed", ["export", "exempt", "oos"], "exemption reason text removed",
         "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:TaxExemptionReason")
 
+
+@mutation("code-exemption-education-empty-reason", ["simp-zero", "exempt"], "exemption reason code VATEX-SA-EDU with an empty reason text")
+def _(d, now):
+    d.set("cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:TaxExemptionReasonCode", "VATEX-SA-EDU")
+    d.set("cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:TaxExemptionReason", "")
+
+
 for _scheme in ("GST", "vat"):
     simple("code-tax-scheme-%s" % _scheme.lower() + ("-lower" if _scheme.islower() else ""), ["std"],
            "tax scheme of the first subtotal %s" % _scheme,
