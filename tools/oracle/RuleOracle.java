@@ -285,6 +285,12 @@ public final class RuleOracle {
                         + " assertions " + stage.rowIds.size());
         }
 
+        // Saxon fills its table of Unicode block names on first use, unsafely when several
+        // workers get there together: one of them may then refuse \p{IsBasicLatin} in a
+        // pattern taken from the document as an unknown block. Filling it here, before the
+        // workers start, keeps every verdict independent of --jobs.
+        oracle.processor.newXPathCompiler().evaluate("matches('a', '\\p{IsBasicLatin}')", null);
+
         long compiled = System.nanoTime();
         ExecutorService pool = Executors.newFixedThreadPool(Math.max(1, jobs));
         List<Future<String>> results = new ArrayList<>();
