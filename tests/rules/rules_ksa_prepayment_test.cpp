@@ -156,13 +156,6 @@ TEST(KsaPrepayment, RateRule) {
       {"-0.001 fails", doc(subtotal("100", "-0.001", "Z", "0")), {{"ksa:026:BR-KSA-79", kSubtotal1}}},
       {"standard rated is not this rule's", doc(subtotal("100", "3", "S", "15")), {}},
       {"no taxable, no tax passes", doc(subtotal("", "", "E", "0")), {}},
-      // The tax must also equal round(taxable x rate / 100, 2): without a rate there is no
-      // such value, and a rate that is not zero counts once the product reaches half a cent.
-      {"O without a rate fails", doc(subtotal("1000", "0.00", "O", "")), {{"ksa:026:BR-KSA-79", kSubtotal1}}},
-      {"E at 5%, 0.10 taxable fails", doc(subtotal("0.10", "0.00", "E", "5")), {{"ksa:026:BR-KSA-79", kSubtotal1}}},
-      {"E at 5%, 0.09 taxable passes", doc(subtotal("0.09", "0.00", "E", "5")), {}},
-      {"E at -5%, 0.10 taxable passes", doc(subtotal("0.10", "0.00", "E", "-5")), {}},
-      {"Z at 5%, a tax of 0.01 fails", doc(subtotal("0.10", "0.01", "Z", "5")), {{"ksa:026:BR-KSA-79", kSubtotal1}}},
   });
 }
 

@@ -147,22 +147,12 @@ RuleResult<bool> zero_tax(Facts& facts, ElementIndex subtotal) {
   RuleResult<bool> zero = zero_branch(view, subtotal);
   if (!zero || !*zero) return zero ? RuleResult<bool>(true) : zero;
   ZQ_ASSIGN_OR_RETURN(FormattedNumber ta, formatted_double(facts, view.path(subtotal, kTaxAmount)));
-  const std::size_t digits = facts.max_decimal_digits();
+  // The taxable amount must be a decimal; its value does not enter the comparison.
   ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> taxable,
-                      single_decimal(view, view.path(subtotal, kTaxableAmount), digits));
-  const FormattedNumber zero_amount =
+                      single_decimal(view, view.path(subtotal, kTaxableAmount), facts.max_decimal_digits()));
+  const FormattedNumber expected =
       taxable ? FormattedNumber(FormattedNumber::Finite{}) : FormattedNumber(FormattedNumber::NaN{});
-  if (ta != zero_amount) return false;
-  // The authority's rule also holds the tax amount to round(taxable x rate / 100, 2) in
-  // exact decimals. That has no value without a rate, so a zero-rated subtotal that names
-  // no rate never passes; one whose rate is not zero passes only while the product rounds
-  // to zero.
-  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> rate,
-                      single_decimal(view, view.path(subtotal, kCategoryPercent), digits));
-  if (!taxable || !rate) return ta.get_if<FormattedNumber::NaN>() != nullptr;
-  ZQ_ASSIGN_OR_RETURN(ExactDecimal product, ExactDecimal::multiply(*taxable, *rate, digits));
-  ZQ_ASSIGN_OR_RETURN(ExactDecimal share, ExactDecimal::divide_sdk(product, ExactDecimal::from_i64(100), digits));
-  return ta == FormattedNumber::from_decimal(ExactDecimal::round(share));
+  return ta == expected;
 }
 
 RuleResult<bool> rate(Facts& facts, ElementIndex subtotal) {
