@@ -103,12 +103,6 @@ TEST(RulesKsaExemptions, ReasonCodesAndTexts) {
       {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReason>" + repeat("\xd8\xa7", 1000) + "</cbc:TaxExemptionReason>", true},
       {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReason>" + repeat("a", 1001) + "</cbc:TaxExemptionReason>", false},
       {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>S</cbc:ID><cbc:TaxExemptionReason></cbc:TaxExemptionReason>", true},
-      // A category naming education or health care belongs to the buyer rules: its reason
-      // text is not measured. The code must read exactly so; blanks or lower case do not count.
-      {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReasonCode>VATEX-SA-EDU</cbc:TaxExemptionReasonCode><cbc:TaxExemptionReason></cbc:TaxExemptionReason>", true},
-      {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>E</cbc:ID><cbc:TaxExemptionReasonCode>VATEX-SA-HEA</cbc:TaxExemptionReasonCode><cbc:TaxExemptionReason>" + repeat("a", 1001) + "</cbc:TaxExemptionReason>", true},
-      {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReasonCode> VATEX-SA-EDU </cbc:TaxExemptionReasonCode><cbc:TaxExemptionReason></cbc:TaxExemptionReason>", false},
-      {"ksa:062:BR-KSA-F-06-C16", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReasonCode>vatex-sa-edu</cbc:TaxExemptionReasonCode><cbc:TaxExemptionReason></cbc:TaxExemptionReason>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule + " " + c.inner.substr(0, 120));

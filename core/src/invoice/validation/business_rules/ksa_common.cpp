@@ -15,7 +15,6 @@
 #include "invoice/validation/business_rules/facts.h"
 #include "invoice/validation/business_rules/family.h"
 #include "invoice/validation/business_rules/field_checks.h"
-#include "invoice/validation/business_rules/ksa_exemptions.h"
 #include "invoice/validation/business_rules/rule_text.h"
 #include "invoice/validation/business_rules/structural.h"
 #include "invoice/xml/profile.h"
@@ -286,7 +285,13 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 14: {
       ContextList out;
       for (ElementIndex category : view.all_path(kTaxCategory)) {
-        if (ksa_exemptions::names_education_or_health(view, category)) out.push_back(category);
+        for (ElementIndex code : view.children(category, qname(ns::kCbc, "TaxExemptionReasonCode"))) {
+          const std::string_view text = view.element(code).text;
+          if (text == "VATEX-SA-EDU" || text == "VATEX-SA-HEA") {
+            out.push_back(category);
+            break;
+          }
+        }
       }
       return out;
     }

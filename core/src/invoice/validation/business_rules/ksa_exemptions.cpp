@@ -42,14 +42,6 @@ RuleResult<std::string> normalized_child(const XmlView& view, ElementIndex eleme
   return xml::normalize_space(view.element(children[0]).text);
 }
 
-bool names_education_or_health(const XmlView& view, ElementIndex category) {
-  for (ElementIndex code : view.children(category, ns::kCbc, "TaxExemptionReasonCode")) {
-    const std::string_view text = view.element(code).text;
-    if (text == "VATEX-SA-EDU" || text == "VATEX-SA-HEA") return true;
-  }
-  return false;
-}
-
 }  // namespace ksa_exemptions
 
 namespace {
@@ -205,17 +197,8 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     case 0:
       if (!is_invoice_root(view)) return ContextList{};
       return category_ids(view);
-    case 1: {
-      // The authority's rule for categories that name education or health care claims
-      // those categories first, and the reason-length rule never sees them.
-      ZQ_ASSIGN_OR_RETURN(ContextList zero_rated,
-                          select_categories(view, view.path(0, kDocumentCategory), kLettersZeo, false));
-      ContextList out;
-      for (ElementIndex category : zero_rated) {
-        if (!ksa_exemptions::names_education_or_health(view, category)) out.push_back(category);
-      }
-      return out;
-    }
+    case 1:
+      return select_categories(view, view.path(0, kDocumentCategory), kLettersZeo, false);
     case 2:
       return view.all_path(kAttachmentObject);
     case 3: case 4: case 5: case 6: case 7:

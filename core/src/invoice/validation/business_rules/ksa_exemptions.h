@@ -1,5 +1,5 @@
 // Reads of a VAT category that the KSA exemption checks (family 16) share with the
-// allowance and charge checks (family 15) and the KSA common checks (family 13).
+// allowance and charge checks (family 15).
 //
 // Thread safety: pure functions over an immutable view.
 #pragma once
@@ -16,9 +16,5 @@ namespace zerqana::rules::ksa_exemptions {
 // it has none, MultipleValues when it has more than one.
 RuleResult<std::string> normalized_child(const XmlView& view, ElementIndex element,
                                          std::string_view local_name);
-
-// Whether the category has a cbc:TaxExemptionReasonCode child whose text, unchanged, is
-// exactly VATEX-SA-EDU or VATEX-SA-HEA (education or health care for citizens).
-bool names_education_or_health(const XmlView& view, ElementIndex category);
 
 }  // namespace zerqana::rules::ksa_exemptions
