@@ -89,6 +89,18 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"attribute with two colons", "<a xmlns:p='u:p' p:b:c='1'/>", Kind::InvalidXml,
        "invalid qualified attribute name `p:b:c`"},
       {"empty attribute prefix", "<a :b='1'/>", Kind::InvalidXml, "invalid qualified attribute name `:b`"},
+      // A name may hold "-", ".", digits, U+00B7 and U+0300..U+036F but not open with them;
+      // after a colon a new name opens.
+      {"attribute local part opening with a hyphen", "<a xmlns:p='u:p' p:-b='1'/>", Kind::InvalidXml,
+       "invalid qualified attribute name `p:-b`"},
+      {"element local part opening with a digit", "<p:1 xmlns:p='u:p'/>", Kind::InvalidXml,
+       "invalid qualified element name `p:1`"},
+      {"local part opening with a dot", "<p:.a xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+00B7", "<p:\xC2\xB7x xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+0301", "<p:\xCC\x81x xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+036F", "<p:\xCD\xAFx xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"declared prefix opening with a dot", "<a xmlns:.p='u:p'/>", Kind::InvalidXml,
+       "invalid namespace declaration `xmlns:.p`"},
       {"comment with double hyphen", "<a><!-- x -- y --></a>", Kind::InvalidXml, nullptr},
       {"mismatched end tag", "<a></b>", Kind::InvalidXml, nullptr},
       {"unknown entity", "<a>&nbsp;</a>", Kind::InvalidXml, nullptr},
@@ -125,6 +137,10 @@ TEST(XmlLoader, AcceptsWhatTheRefusalsBorderOn) {
       "<a xml:lang='en' xmlns:xml='http://www.w3.org/XML/1998/namespace'/>",
       "<a xmlns:p='u:1' xmlns:q='u:2' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2' x=''/>",
       "<a>&amp;&#x41;&#66;</a>",
+      // Characters that may not open a name stand inside a prefix or a local part.
+      "<a-1.b:c xmlns:a-1.b='u:a' a-1.b:d\xC2\xB7\xCC\x81-2='1'/>",
+      "<p:_a xmlns:p='u:p' p:\xC3\xA9\xC2\xB7='1'/>",
+      "<p:\xCE\x86 xmlns:p='u:p'/>",
       "<!-- before --><?pi data?><a/><!-- after -->",
   };
   for (const std::string& text : accepted) {
