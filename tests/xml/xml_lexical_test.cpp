@@ -110,6 +110,20 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"text after root", "<a/>text", Kind::InvalidXml, nullptr},
       {"declaration not first", " <?xml version='1.0'?><a/>", Kind::InvalidXml, nullptr},
       {"invalid UTF-8", "<a>\xC3\x28</a>", Kind::InvalidXml, nullptr},
+      // Texts Expat would take for UTF-16 from their first two bytes, which as UTF-8 hold a
+      // NUL or a byte UTF-8 never has; "<\0r\0/\0>\0" would otherwise load as <r/>.
+      {"UTF-16LE shape", std::string("<\0r\0/\0>\0", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 2"},
+      {"UTF-16BE shape", std::string("\0<\0r\0/\0>", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"UTF-16LE shape growing past the text", std::string("<\0<a:e>\0/></r>", 15), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 2"},
+      {"UTF-16 byte order mark", std::string("\xFF\xFE<\0r\0/\0>\0", 10), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"UTF-16BE byte order mark", std::string("\xFE\xFF\0<\0r\0/\0>", 10), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"NUL after the opening bytes", std::string("<r>\0</r>", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 4"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -140,6 +140,22 @@ bool opens_with_name_start(std::string_view name) {
   return !((b1 == 0x80 && b2 == 0xBF) || (b1 == 0x81 && b2 == 0x80));      // U+203F, U+2040
 }
 
+// Expat takes a text that opens with a NUL byte or a UTF-16 byte order mark for UTF-16,
+// whatever encoding it was told, and would read "<\0r\0/\0>\0" as the document <r/>. In
+// UTF-8 text neither may stand there (NUL is no XML character, 0xFE and 0xFF are no UTF-8),
+// so such a text is refused here as Expat refuses those bytes further on.
+std::optional<XmlError> check_opening_bytes(std::string_view text) {
+  const std::string_view opening = text.substr(0, 2);
+  for (std::size_t i = 0; i < opening.size(); ++i) {
+    const auto b = static_cast<unsigned char>(opening[i]);
+    if (b == 0 || (i == 0 && (b == 0xFE || b == 0xFF))) {
+      return XmlError::invalid_xml(std::string(XML_ErrorString(XML_ERROR_INVALID_TOKEN)) + " at line 1, column " +
+                                   std::to_string(i + 1));
+    }
+  }
+  return std::nullopt;
+}
+
 // Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
 // name is not a QName of Namespaces in XML (empty prefix or local part, two colons, a
 // local part that cannot start a name, such as "p:-x").
@@ -363,6 +379,7 @@ class TreeBuilder {
   }
 
   Result<Document, XmlError> run() {
+    if (auto e = check_opening_bytes(text_)) return Err(std::move(*e));
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
 
     ws_.clear();
