@@ -566,6 +566,11 @@ class TreeBuilder {
 
   void processing_instruction(const XML_Char* target, const XML_Char* data) {
     if (error_) return;
+    // Namespaces in XML leave no colon to a processing instruction's target.
+    if (std::strchr(target, ':') != nullptr) {
+      fail(XmlError::invalid_xml("invalid processing instruction target `" + std::string(target) + "`"));
+      return;
+    }
     const std::size_t start = current_index();
     close_text(start);
     markup_end_ = start + current_count();
