@@ -172,6 +172,7 @@ TEST(CanonicalXml11, WhereLibxml2IsWrong) {
       {"<r><s xml:base=\"\"/></r>", "<r><s xml:base=\"\"></s></r>"},
       {"<r xml:base=\"\" xml:lang=\"\"/>", "<r xml:base=\"\" xml:lang=\"\"></r>"},
       {"<r xmlns=\"urn:a]b\"/>", "<r xmlns=\"urn:a]b\"></r>"},
+      {"<r xmlns:p=\"u:&#9;&#xA;&#xD;&lt;&quot;>\"/>", "<r xmlns:p=\"u:&#x9;&#xA;&#xD;&lt;&quot;>\"></r>"},
       {"<r a=\"&#x0000000000D;\">&#x0000000000D;&#x00000000000000000041;</r>", "<r a=\"&#xD;\">&#xD;A</r>"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ours_c14n11(text), expected) << text;
