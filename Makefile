@@ -48,8 +48,8 @@ bench: deps
 	cmake --build $(BENCH_BUILD) --target run_benchmarks
 
 # Builds the libFuzzer programs of fuzz/ with clang and runs each for FUZZ_TIME seconds,
-# keeping its corpus in $(FUZZ_BUILD)/corpus/<name> (seeded from fuzz/seeds/<name>). Not part of
-# `make test`.
+# keeping its corpus in $(FUZZ_BUILD)/corpus/<name> (seeded from fuzz/seeds/<name>), with the
+# dictionary fuzz/<name>.dict when there is one. Not part of `make test`.
 fuzz:
 	sh tools/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -59,7 +59,8 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
 	for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
-	  $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  dict=; [ -f fuzz/$$f.dict ] && dict=-dict=fuzz/$$f.dict; \
+	  $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 $$dict \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 

@@ -10,6 +10,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "invoice/xml/canonicalize.h"
@@ -158,6 +159,23 @@ TEST(CanonicalXml11, EscapesAtEveryOffsetAgreeWithLibxml2) {
       EXPECT_EQ(ours_c14n11(text), libxml2_c14n11(text)) << text;
     }
   }
+}
+
+// Where libxml2's canonical form is known to be wrong, the expected bytes are written out by
+// the recommendation's rules: a namespace node is written as an attribute is ("&" as
+// "&amp;"); over a whole document no element's parent is left out, so there is no xml:base
+// fixup and every attribute is written, an empty xml:base too; only a relative namespace URI
+// has no canonical form; a character reference names its character whatever its digits.
+TEST(CanonicalXml11, WhereLibxml2IsWrong) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<r xmlns:p=\"u:a&amp;b\" p:x=\"&amp;\"/>", "<r xmlns:p=\"u:a&amp;b\" p:x=\"&amp;\"></r>"},
+      {"<r><s xml:base=\"\"/></r>", "<r><s xml:base=\"\"></s></r>"},
+      {"<r xml:base=\"\" xml:lang=\"\"/>", "<r xml:base=\"\" xml:lang=\"\"></r>"},
+      {"<r xmlns=\"urn:a]b\"/>", "<r xmlns=\"urn:a]b\"></r>"},
+      {"<r xmlns:p=\"u:&#9;&#xA;&#xD;&lt;&quot;>\"/>", "<r xmlns:p=\"u:&#x9;&#xA;&#xD;&lt;&quot;>\"></r>"},
+      {"<r a=\"&#x0000000000D;\">&#x0000000000D;&#x00000000000000000041;</r>", "<r a=\"&#xD;\">&#xD;A</r>"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ours_c14n11(text), expected) << text;
 }
 
 TEST(CanonicalXml11, DropsDeclarationAndComments) {

@@ -89,6 +89,22 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"attribute with two colons", "<a xmlns:p='u:p' p:b:c='1'/>", Kind::InvalidXml,
        "invalid qualified attribute name `p:b:c`"},
       {"empty attribute prefix", "<a :b='1'/>", Kind::InvalidXml, "invalid qualified attribute name `:b`"},
+      // A name may hold "-", ".", digits, U+00B7 and U+0300..U+036F but not open with them;
+      // after a colon a new name opens.
+      {"attribute local part opening with a hyphen", "<a xmlns:p='u:p' p:-b='1'/>", Kind::InvalidXml,
+       "invalid qualified attribute name `p:-b`"},
+      {"element local part opening with a digit", "<p:1 xmlns:p='u:p'/>", Kind::InvalidXml,
+       "invalid qualified element name `p:1`"},
+      {"local part opening with a dot", "<p:.a xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+00B7", "<p:\xC2\xB7x xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+0301", "<p:\xCC\x81x xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"local part opening with U+036F", "<p:\xCD\xAFx xmlns:p='u:p'/>", Kind::InvalidXml, nullptr},
+      {"declared prefix opening with a dot", "<a xmlns:.p='u:p'/>", Kind::InvalidXml,
+       "invalid namespace declaration `xmlns:.p`"},
+      {"processing instruction target with a colon", "<a><?p:i data?></a>", Kind::InvalidXml,
+       "invalid processing instruction target `p:i`"},
+      {"processing instruction target with a colon before the root", "<?xm: ?><a/>", Kind::InvalidXml,
+       "invalid processing instruction target `xm:`"},
       {"comment with double hyphen", "<a><!-- x -- y --></a>", Kind::InvalidXml, nullptr},
       {"mismatched end tag", "<a></b>", Kind::InvalidXml, nullptr},
       {"unknown entity", "<a>&nbsp;</a>", Kind::InvalidXml, nullptr},
@@ -98,6 +114,20 @@ TEST(XmlLoader, RefusesWithItsOwnMessages) {
       {"text after root", "<a/>text", Kind::InvalidXml, nullptr},
       {"declaration not first", " <?xml version='1.0'?><a/>", Kind::InvalidXml, nullptr},
       {"invalid UTF-8", "<a>\xC3\x28</a>", Kind::InvalidXml, nullptr},
+      // Texts Expat would take for UTF-16 from their first two bytes, which as UTF-8 hold a
+      // NUL or a byte UTF-8 never has; "<\0r\0/\0>\0" would otherwise load as <r/>.
+      {"UTF-16LE shape", std::string("<\0r\0/\0>\0", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 2"},
+      {"UTF-16BE shape", std::string("\0<\0r\0/\0>", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"UTF-16LE shape growing past the text", std::string("<\0<a:e>\0/></r>", 15), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 2"},
+      {"UTF-16 byte order mark", std::string("\xFF\xFE<\0r\0/\0>\0", 10), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"UTF-16BE byte order mark", std::string("\xFE\xFF\0<\0r\0/\0>", 10), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 1"},
+      {"NUL after the opening bytes", std::string("<r>\0</r>", 8), Kind::InvalidXml,
+       "not well-formed (invalid token) at line 1, column 4"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +155,10 @@ TEST(XmlLoader, AcceptsWhatTheRefusalsBorderOn) {
       "<a xml:lang='en' xmlns:xml='http://www.w3.org/XML/1998/namespace'/>",
       "<a xmlns:p='u:1' xmlns:q='u:2' p:x='1' b='' c='' d='' e='' f='' g='' h='' i='' q:x='2' x=''/>",
       "<a>&amp;&#x41;&#66;</a>",
+      // Characters that may not open a name stand inside a prefix or a local part.
+      "<a-1.b:c xmlns:a-1.b='u:a' a-1.b:d\xC2\xB7\xCC\x81-2='1'/>",
+      "<p:_a xmlns:p='u:p' p:\xC3\xA9\xC2\xB7='1'/>",
+      "<p:\xCE\x86 xmlns:p='u:p'/>",
       "<!-- before --><?pi data?><a/><!-- after -->",
   };
   for (const std::string& text : accepted) {

@@ -123,8 +123,42 @@ std::optional<XmlError> check_declaration(std::string_view text) {
   return std::nullopt;
 }
 
+// Whether `name`, which Expat has read as an XML name, opens with a character that may
+// start one: the characters a name may hold but not start with are "-", ".", the digits,
+// U+00B7, U+0300 to U+036F and U+203F to U+2040. A name that Expat read opens with a start
+// character; the part after a colon need not.
+bool opens_with_name_start(std::string_view name) {
+  if (name.empty()) return false;
+  const auto b0 = static_cast<unsigned char>(name[0]);
+  if (b0 == '-' || b0 == '.' || (b0 >= '0' && b0 <= '9')) return false;
+  if (name.size() < 2) return true;
+  const auto b1 = static_cast<unsigned char>(name[1]);
+  if (b0 == 0xC2 && b1 == 0xB7) return false;                                 // U+00B7
+  if (b0 == 0xCC || (b0 == 0xCD && b1 <= 0xAF)) return false;                // U+0300..U+036F
+  if (name.size() < 3 || b0 != 0xE2) return true;
+  const auto b2 = static_cast<unsigned char>(name[2]);
+  return !((b1 == 0x80 && b2 == 0xBF) || (b1 == 0x81 && b2 == 0x80));      // U+203F, U+2040
+}
+
+// Expat takes a text that opens with a NUL byte or a UTF-16 byte order mark for UTF-16,
+// whatever encoding it was told, and would read "<\0r\0/\0>\0" as the document <r/>. In
+// UTF-8 text neither may stand there (NUL is no XML character, 0xFE and 0xFF are no UTF-8),
+// so such a text is refused here as Expat refuses those bytes further on.
+std::optional<XmlError> check_opening_bytes(std::string_view text) {
+  const std::string_view opening = text.substr(0, 2);
+  for (std::size_t i = 0; i < opening.size(); ++i) {
+    const auto b = static_cast<unsigned char>(opening[i]);
+    if (b == 0 || (i == 0 && (b == 0xFE || b == 0xFF))) {
+      return XmlError::invalid_xml(std::string(XML_ErrorString(XML_ERROR_INVALID_TOKEN)) + " at line 1, column " +
+                                   std::to_string(i + 1));
+    }
+  }
+  return std::nullopt;
+}
+
 // Length of the prefix of a qualified name (0 when unprefixed), or nullopt when the
-// name is not a QName of Namespaces in XML (empty prefix or local part, two colons).
+// name is not a QName of Namespaces in XML (empty prefix or local part, two colons, a
+// local part that cannot start a name, such as "p:-x").
 // Names are a few bytes long: one plain pass costs less than two library searches.
 std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
   std::size_t colon = std::string_view::npos;
@@ -134,7 +168,7 @@ std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
     colon = i;
   }
   if (colon == std::string_view::npos) return 0u;
-  if (colon == 0 || colon + 1 == name.size()) return std::nullopt;
+  if (colon == 0 || !opens_with_name_start(name.substr(colon + 1))) return std::nullopt;
   return static_cast<std::uint32_t>(colon);
 }
 
@@ -345,6 +379,7 @@ class TreeBuilder {
   }
 
   Result<Document, XmlError> run() {
+    if (auto e = check_opening_bytes(text_)) return Err(std::move(*e));
     if (auto e = check_declaration(text_)) return Err(std::move(*e));
 
     ws_.clear();
@@ -531,6 +566,11 @@ class TreeBuilder {
 
   void processing_instruction(const XML_Char* target, const XML_Char* data) {
     if (error_) return;
+    // Namespaces in XML leave no colon to a processing instruction's target.
+    if (std::strchr(target, ':') != nullptr) {
+      fail(XmlError::invalid_xml("invalid processing instruction target `" + std::string(target) + "`"));
+      return;
+    }
     const std::size_t start = current_index();
     close_text(start);
     markup_end_ = start + current_count();
@@ -550,7 +590,7 @@ class TreeBuilder {
       prefix = "";
     } else if (name.substr(0, 6) == "xmlns:") {
       prefix = name.substr(6);
-      if (prefix.empty() || prefix.find(':') != std::string_view::npos) {
+      if (!opens_with_name_start(prefix) || prefix.find(':') != std::string_view::npos) {
         fail(XmlError::invalid_xml("invalid namespace declaration `" + std::string(name) + "`"));
         return false;
       }
