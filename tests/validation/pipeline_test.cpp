@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/xml_samples.h"
 
@@ -156,6 +157,45 @@ TEST(PipelineTest, RunsOnOneThreadDoNotDependOnEachOther) {
       EXPECT_EQ(here.error(), fresh->error()) << doc.size();
     }
   }
+}
+
+// Servers validate on several worker threads at once: the threads share the compiled schema
+// set and the rule table, and each keeps its own loaded tree. Eight threads running through
+// every authority sample and a few failing documents at the same time, each from another
+// starting point, give every document the outcome one thread gives it.
+TEST(PipelineTest, ThreadsAtOnceGiveTheOutcomesOfOneThread) {
+  using Outcome = Result<ZatcaValidationReport, ZatcaValidationError>;
+  const std::string standard = sample("Standard/Invoice/Standard_Invoice.xml");
+  const std::string simplified = sample("Simplified/Invoice/Simplified_Invoice.xml");
+  std::vector<std::string> documents;
+  for (const auto& path : zerqana::xml::testing::sample_files()) documents.push_back(read_file(path));
+  documents.push_back(replaced(standard, "<cbc:ProfileID>", "<cbc:Unexpected>x</cbc:Unexpected><cbc:ProfileID>"));
+  documents.push_back(replaced(simplified, "<cbc:ProfileID>reporting:1.0", "<cbc:ProfileID>reporting:1.1"));
+  documents.push_back(standard.substr(0, standard.size() / 2));
+  ASSERT_GT(documents.size(), 20u);
+
+  std::vector<Outcome> expected;
+  for (const std::string& doc : documents) {
+    expected.push_back(validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex))));
+  }
+
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kRounds = 3;
+  std::vector<std::vector<std::size_t>> differing(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < kRounds * documents.size(); ++i) {
+        const std::size_t at = (t * 5 + i) % documents.size();
+        const Outcome got = validate_zatca_invoice_from_str(documents[at], options(std::string(kSamplePihHex)));
+        const bool same = got.ok() == expected[at].ok() &&
+                          (got.ok() ? *got == *expected[at] : got.error() == expected[at].error());
+        if (!same) differing[t].push_back(at);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_TRUE(differing[t].empty()) << "thread " << t;
 }
 
 TEST(PipelineTest, PreviousHashOutcomes) {
