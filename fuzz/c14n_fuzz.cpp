@@ -168,10 +168,14 @@ bool long_hex_reference(std::string_view text) {
   std::abort();
 }
 
+// ZQ_C14N_FUZZ_LENIENT, read once: the environment does not change while the program runs.
+bool lenient = false;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   xmlInitParser();
+  lenient = std::getenv("ZQ_C14N_FUZZ_LENIENT") != nullptr;
   return 0;
 }
 
@@ -185,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LibxmlDoc theirs;
   parse(text, theirs);
   if (theirs.fault) {
-    if (std::getenv("ZQ_C14N_FUZZ_LENIENT") != nullptr || long_hex_reference(text)) return 0;
+    if (lenient || long_hex_reference(text)) return 0;
     differ("the loader accepts what libxml2 calls ill-formed", text, "(accepted)", *theirs.fault);
   }
 
