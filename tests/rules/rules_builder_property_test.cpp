@@ -6,6 +6,8 @@
 // totals the library computed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -22,21 +24,23 @@ constexpr int kInvoicesPerSeed = 300;
 // 2025-01-01T00:00:00Z
 constexpr EvaluationInstant kAt{1735689600, 0, 0};
 
-// The rules about the builder's arithmetic, by name (a name may have several rows).
+// The rules about the builder's arithmetic, by code (a code may have several rows), besides
+// every BR-DEC row.
+constexpr std::string_view kArithmeticCodes[] = {
+    "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13", "BR-CO-14", "BR-CO-15", "BR-CO-16",
+    "BR-CO-17", "BR-CO-18", "BR-S-08",  "BR-S-09",  "BR-Z-08",  "BR-E-08",  "BR-O-08",
+    "BR-KSA-51", "BR-KSA-80", "BR-KSA-EN16931-11"};
+
 bool about_arithmetic(std::string_view row_id) {
-  const std::string_view name = row_id.substr(row_id.rfind(':') + 1);
-  static constexpr std::string_view kNames[] = {
-      "BR-CO-10", "BR-CO-11", "BR-CO-12", "BR-CO-13", "BR-CO-14", "BR-CO-15",  "BR-CO-16",
-      "BR-CO-17", "BR-CO-18", "BR-S-08",  "BR-S-09",  "BR-Z-08",  "BR-E-08",   "BR-O-08",
-      "BR-KSA-51", "BR-KSA-80", "BR-KSA-EN16931-11"};
-  if (name.starts_with("BR-DEC-")) return true;
-  for (std::string_view n : kNames) {
-    if (name == n) return true;
-  }
-  return false;
+  const std::string_view code = row_id.substr(row_id.rfind(':') + 1);
+  return code.starts_with("BR-DEC-") || std::ranges::find(kArithmeticCodes, code) != std::end(kArithmeticCodes);
 }
 
 TEST(BuilderRulesProperty, BuiltInvoicesBreakNoRuleAboutTheirOwnArithmetic) {
+  // A code missing from the table would make its check pass unseen.
+  for (std::string_view code : kArithmeticCodes) {
+    EXPECT_TRUE(std::ranges::any_of(RULES, [&](const RuleDefinition& r) { return r.code == code; })) << code;
+  }
   int built = 0, with_adjustment = 0, several_lines = 0, findings = 0;
   for (unsigned seed : {31u, 32u}) {
     zqtest::Generator g(seed);
