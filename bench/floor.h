@@ -5,7 +5,8 @@
 // much less, so it is what a reader compares between runs. Both sides are timed in CPU
 // time of the calling thread, so other load on a shared machine disturbs them little.
 // `FloorRatio` times the benchmark loop itself; `report` adds the counters "floor_ns"
-// (CPU time of one floor call) and "x_floor" (CPU time per benchmark iteration over it).
+// (CPU time of one floor call) and "x_floor" (CPU time per benchmark iteration over it), or
+// the names it is given for a second floor.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -47,10 +48,10 @@ double floor_nanoseconds(Floor&& floor) {
 class FloorRatio {
  public:
   explicit FloorRatio(double floor_ns) : floor_ns_(floor_ns), start_(thread_cpu_nanoseconds()) {}
-  void report(benchmark::State& state) const {
+  void report(benchmark::State& state, const char* floor_name = "floor_ns", const char* ratio_name = "x_floor") const {
     const double per_iteration = (thread_cpu_nanoseconds() - start_) / static_cast<double>(state.iterations());
-    state.counters["floor_ns"] = floor_ns_;
-    state.counters["x_floor"] = per_iteration / floor_ns_;
+    state.counters[floor_name] = floor_ns_;
+    state.counters[ratio_name] = per_iteration / floor_ns_;
   }
 
  private:

@@ -31,6 +31,7 @@
 #include "expat_floor.h"
 #include "floor.h"
 #include "samples.h"
+#include "signature_floor.h"
 #include "invoice/integrity/integrity.h"
 #include "invoice/qr/tlv.h"
 #include "invoice/xml/canonicalize.h"
@@ -61,19 +62,10 @@ const std::string& sample(const benchmark::State& state) {
 // One parse and one verification: the signature, key and digest are read out of the
 // sample once, beforehand.
 double parse_and_verify_floor(const std::string& text) {
-  namespace crypto = zerqana::crypto;
-  auto doc = Xml::parse(text);
-  auto verified = signature(*doc);
-  if (!doc || !verified) throw std::runtime_error("the sample does not verify");
-  auto point = crypto::decode_secp256k1_spki(verified->public_key);
-  auto der = crypto::decode_der_signature(verified->signature);
-  auto hash = crypto::base64_decode(verified->invoice_hash);
-  if (!point || !der || !hash) throw std::runtime_error("the sample's signature values do not decode");
-  const crypto::EcdsaSignature sig = crypto::normalize_s(*der);
-  const crypto::Sha256Digest digest = crypto::sha256(*hash);
+  const zerqana::bench::SampleSignature signature(text);
   return zerqana::bench::floor_nanoseconds([&] {
     zerqana::bench::bare_expat_parse(text);
-    if (!crypto::secp256k1::verify_digest(*point, sig, digest)) throw std::runtime_error("floor does not verify");
+    signature.verify();
   });
 }
 

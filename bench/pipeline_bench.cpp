@@ -3,6 +3,12 @@
 // the document once before anything is timed.
 //
 // BM_SixStages: one call per iteration on the benchmark's thread (target: under 0.5 ms).
+// Besides `x_floor` it reports `parts_floor_ns`, the least any six-stage run of this document
+// costs with the libraries it is built on, measured in the same run: plain Xerces-C
+// validating the text (bench/plain_xerces.h), one bare Expat parse of it (the load that the
+// rule, signature, QR and previous-hash stages read) and one secp256k1 verification of its
+// signature; and `x_parts_floor`, its CPU time per call over that sum. Where `parts_floor_ns`
+// alone passes 500,000 the machine cannot meet the target with these libraries.
 // BM_SchemaStage, BM_RuleStages, BM_IntegrityStages: the parts of one run, each with its own
 // parse of the text as the run does it (rules: element view and both rule stages;
 // integrity: load, signature, QR code), to show where the time of BM_SixStages goes.
@@ -44,7 +50,9 @@
 #include "invoice/validation/business_rules/rule_table.h"
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
+#include "plain_xerces.h"
 #include "samples.h"
+#include "signature_floor.h"
 #include "thread_pool.h"
 
 namespace {
@@ -78,12 +86,32 @@ zerqana::bench::FloorRatio expat_floor() {
       zerqana::bench::floor_nanoseconds([&] { zerqana::bench::bare_expat_parse(text); }));
 }
 
+// Plain Xerces-C validation, one bare Expat parse and one secp256k1 verification of the
+// largest sample.
+double parts_floor_nanoseconds() {
+  const std::string& text = zerqana::bench::largest_sample();
+  const zerqana::bench::SampleSignature signature(text);
+  zerqana::bench::PlainXerces& xerces = zerqana::bench::plain_xerces();
+  auto validate = [&] {
+    if (xerces.parse(text) != 0) throw std::runtime_error("plain Xerces reports errors on the sample");
+  };
+  validate();
+  return zerqana::bench::floor_nanoseconds([&] {
+    validate();
+    zerqana::bench::bare_expat_parse(text);
+    signature.verify();
+  });
+}
+
 void BM_SixStages(benchmark::State& state) {
   validate_once();
+  const double parts_floor_ns = parts_floor_nanoseconds();
   const zerqana::bench::FloorRatio ratio = expat_floor();
+  const zerqana::bench::FloorRatio parts(parts_floor_ns);
   const zerqana::bench::NewsPerIteration news("news_per_run");
   for (auto _ : state) validate_once();
   ratio.report(state);
+  parts.report(state, "parts_floor_ns", "x_parts_floor");
   news.report(state);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(zerqana::bench::largest_sample().size()));
