@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "csr/properties.h"
@@ -79,6 +80,22 @@ TEST(PropertiesReader, MalformedUnicodeEscapes) {
     EXPECT_EQ(r.error().message, c.message);
     EXPECT_EQ(r.error().line, c.line);
   }
+}
+
+TEST(PropertiesReader, LongContinuationReadsInLinearTime) {
+  // Every line ends in three backslashes, so each continues the one before and the joined
+  // line grows into a long run of backslashes; each line is looked at once, not the whole
+  // joined line again for every line added.
+  constexpr std::size_t kLines = 200'000;
+  std::string text = "k=";
+  for (std::size_t i = 0; i < kLines; ++i) text += "\\\\\\\n";
+  text += "end\n";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = parse_properties(text);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->at("k"), std::string(kLines, '\\') + "end");
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
 }  // namespace

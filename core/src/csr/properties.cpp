@@ -133,13 +133,17 @@ Result<Properties, PropertiesError> parse_properties(std::string_view text) {
     if (first[lead] == '#' || first[lead] == '!') continue;  // comment, never continues
     std::uint32_t entry_line = lines[li].number;
 
-    // Join continuation lines into one logical line.
+    // Join continuation lines into one logical line. Whether a line continues depends on
+    // the backslashes that end that physical line alone, so each line is counted once.
     std::string logical(first.substr(lead));
-    while (continues(logical)) {
+    bool more = continues(logical);
+    while (more) {
       logical.pop_back();
       if (li + 1 >= lines.size()) break;
       std::string_view next = lines[++li].text;
-      logical.append(next.substr(skip(next, 0, is_key_space)));
+      next.remove_prefix(skip(next, 0, is_key_space));
+      logical.append(next);
+      more = continues(next);
     }
 
     // Key: up to the first unescaped separator or white space.
