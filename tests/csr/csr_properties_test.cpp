@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -96,6 +97,22 @@ TEST(PropertiesReader, LongContinuationReadsInLinearTime) {
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->at("k"), std::string(kLines, '\\') + "end");
   EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+TEST(PropertiesReader, ManyLinesNeedNoMemoryPerLine) {
+  // Eight million empty lines: reading them keeps no record per line.
+  const std::string text(8'000'000, '\n');
+  auto peak_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peak_kib();
+  auto r = parse_properties(text);
+  const long grown = peak_kib() - before;
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->empty());
+  EXPECT_LT(grown, 32 * 1024) << "peak memory grew by " << grown << " KiB";
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "csr/properties.h"
 
-#include <vector>
-
 #include "utf8.h"
 
 namespace zerqana::csr {
@@ -12,21 +10,29 @@ struct PhysicalLine {
   std::uint32_t number;  // 1-based
 };
 
-// Split at LF, CR or CR LF.
-std::vector<PhysicalLine> split_lines(std::string_view text) {
-  std::vector<PhysicalLine> lines;
-  std::size_t start = 0;
-  std::uint32_t number = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    lines.push_back({text.substr(start, i - start), number++});
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+// The physical lines of a text, split at LF, CR or CR LF, one at a time; text after the last
+// line break is a line when it is not empty.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+
+  bool next(PhysicalLine& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    line = {rest_.substr(0, end), number_++};
+    if (end == std::string_view::npos) {
+      rest_ = {};
+    } else {
+      const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+      rest_.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    return true;
   }
-  if (start < text.size()) lines.push_back({text.substr(start), number});
-  return lines;
-}
+
+ private:
+  std::string_view rest_;
+  std::uint32_t number_ = 1;
+};
 
 // White space between and around keys and values.
 bool is_key_space(char c) { return c == ' ' || c == '\t' || c == '\f'; }
@@ -125,13 +131,14 @@ Result<void, std::string_view> unescape(std::string_view s, std::string& out) {
 
 Result<Properties, PropertiesError> parse_properties(std::string_view text) {
   Properties out;
-  std::vector<PhysicalLine> lines = split_lines(text);
-  for (std::size_t li = 0; li < lines.size(); ++li) {
-    std::string_view first = lines[li].text;
+  Lines lines(text);
+  PhysicalLine physical{};
+  while (lines.next(physical)) {
+    std::string_view first = physical.text;
     std::size_t lead = skip(first, 0, is_line_space);
     if (lead == first.size()) continue;                      // blank
     if (first[lead] == '#' || first[lead] == '!') continue;  // comment, never continues
-    std::uint32_t entry_line = lines[li].number;
+    std::uint32_t entry_line = physical.number;
 
     // Join continuation lines into one logical line. Whether a line continues depends on
     // the backslashes that end that physical line alone, so each line is counted once.
@@ -139,8 +146,8 @@ Result<Properties, PropertiesError> parse_properties(std::string_view text) {
     bool more = continues(logical);
     while (more) {
       logical.pop_back();
-      if (li + 1 >= lines.size()) break;
-      std::string_view next = lines[++li].text;
+      if (!lines.next(physical)) break;
+      std::string_view next = physical.text;
       next.remove_prefix(skip(next, 0, is_key_space));
       logical.append(next);
       more = continues(next);
