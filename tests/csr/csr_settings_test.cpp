@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -193,6 +194,29 @@ TEST(CsrSettings, ByteOrderMarkAndNul) {
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().get_if<CsrError::PropertiesParse>(), nullptr);
   std::remove(path.c_str());
+}
+
+TEST(CsrSettings, UnusedKeysAreNotKept) {
+  // A settings text of the file size limit holding 1.6 million other short keys besides
+  // the nine: only the nine are kept while reading.
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string text = settings("", "");
+  text.reserve(kMaxConfigFileBytes);
+  for (std::size_t n = 0; text.size() + 5 <= kMaxConfigFileBytes; ++n) {
+    for (std::size_t k = n, i = 0; i < 4; ++i, k /= 62) text += kAlphabet[k % 62];
+    text += '\n';
+  }
+  auto peak_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peak_kib();
+  auto r = CsrProperties::from_properties_str(text);
+  const long grown = peak_kib() - before;
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->country_name(), "SA");
+  EXPECT_LT(grown, 32 * 1024) << "peak memory grew by " << grown << " KiB";
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ Result<CsrProperties, CsrError> CsrProperties::from_properties_str(std::string_v
     if (line <= UINT32_MAX) d.line = static_cast<std::uint32_t>(line);
     return Err(CsrError(CsrError::PropertiesParse{std::string(kPropertiesTextPath), std::move(d)}));
   }
-  auto parsed = parse_properties(text);
+  auto parsed = parse_properties(text, kPropertyKeys);
   if (!parsed) {
     Diagnostic d;
     d.message = parsed.error().message;

@@ -1,5 +1,7 @@
 #include "csr/properties.h"
 
+#include <algorithm>
+
 #include "utf8.h"
 
 namespace zerqana::csr {
@@ -129,7 +131,7 @@ Result<void, std::string_view> unescape(std::string_view s, std::string& out) {
 
 }  // namespace
 
-Result<Properties, PropertiesError> parse_properties(std::string_view text) {
+Result<Properties, PropertiesError> parse_properties(std::string_view text, std::span<const std::string_view> keep) {
   Properties out;
   Lines lines(text);
   PhysicalLine physical{};
@@ -176,6 +178,7 @@ Result<Properties, PropertiesError> parse_properties(std::string_view text) {
     std::string key, value;
     if (auto r = unescape(line.substr(0, k), key); !r) return Err(fail(r.error()));
     if (auto r = unescape(line.substr(v), value); !r) return Err(fail(r.error()));
+    if (!keep.empty() && std::find(keep.begin(), keep.end(), key) == keep.end()) continue;
     out[std::move(key)] = std::move(value);
   }
   return out;

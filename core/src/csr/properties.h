@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct PropertiesError {
 using Properties = std::map<std::string, std::string>;
 
 // Reads UTF-8 properties text (already checked to be valid UTF-8) into its key/value map.
-Result<Properties, PropertiesError> parse_properties(std::string_view text);
+// When `keep` names keys, only entries with one of those keys are collected; the others are
+// read all the same, so a malformed escape anywhere still fails the reading.
+Result<Properties, PropertiesError> parse_properties(std::string_view text,
+                                                     std::span<const std::string_view> keep = {});
 
 }  // namespace zerqana::csr
