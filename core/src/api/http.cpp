@@ -151,12 +151,14 @@ class HeaderList {
   }
 
   bool add(std::string_view name, std::string_view value) {
-    // "Name:" alone would remove a header; "Name;" sends it with an empty value.
+    // "Name:" alone (or followed by blanks only) would remove a header; "Name;" sends it
+    // with an empty value, which is what a value of blanks is once they are trimmed.
+    const bool blank = value.find_first_not_of(" \t") == std::string_view::npos;
     std::string line;
     crypto::WipeOnExit wipe_line(line);
     line.reserve(name.size() + value.size() + 3);
     line.append(name);
-    if (value.empty()) {
+    if (blank) {
       line.append(";");
     } else {
       line.append(": ");
