@@ -334,6 +334,22 @@ TEST_F(ApiTransport, UntrustedServerFailsWithoutTrustStore) {
   EXPECT_EQ(text_of(r).find("ccsid-secret"), std::string::npos);
 }
 
+// The exchange runs over TLS 1.2 or 1.3 only: a server offering nothing newer than TLS 1.1
+// is refused before anything is sent.
+TEST_F(ApiTransport, OlderTlsRefused) {
+  zqtest::TlsTestServer legacy(zqtest::TlsVersions::Tls11Only);
+  legacy.start();
+  legacy.respond(answer(200, kCsidBody));
+  legacy.route_clients_here("e-invoicing/core");
+  ZatcaClient c = client();
+  server_->route_clients_here("e-invoicing/core");
+  auto r = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(code_of(r), 7u);
+  EXPECT_EQ(text_of(r).rfind("HTTP client error: ", 0), 0u) << text_of(r);
+  EXPECT_TRUE(legacy.requests().empty());
+}
+
 TEST_F(ApiTransport, ConnectionReusedBetweenCalls) {
   server_->respond(answer(200, kCompliant));
   ZatcaClient c = client();
