@@ -381,6 +381,12 @@ TEST_F(ApiResponse, CapsOnAnswers) {
     EXPECT_EQ(Error(renewed.error()).kind(), 7u) << status;
   }
   EXPECT_EQ(Error(decode(compliance_request(), 200, too_many).error()).kind(), 7u);
+  // An error answer that the decoder gave up on before the cap (here at a byte order mark)
+  // is not built as JSON for the details beyond the cap either.
+  auto marked = decode(request, 404, "\xEF\xBB\xBF" + values);
+  ASSERT_FALSE(marked.ok());
+  ASSERT_TRUE(std::holds_alternative<ZatcaError::HttpStatus>(marked.error().value()));
+  EXPECT_TRUE(marked.error().details()["response"].is_null());
 
   // The body cap, before anything is parsed.
   std::string big(kMaxAnswerBytes + 1, ' ');

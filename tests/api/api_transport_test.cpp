@@ -277,6 +277,21 @@ TEST_F(ApiTransport, RenewalAnswersByStatus) {
   EXPECT_EQ(text_of(renew()), "Invalid response from ZATCA: status 400 Bad Request: {}");
 }
 
+// A header whose value is empty or only blanks is still sent: the server sees it with the
+// empty value (blanks around a value are not part of it), never without it.
+TEST_F(ApiTransport, BlankHeaderValuesAreSent) {
+  server_->respond(answer(200, kCsidBody));
+  ZatcaClient c = client();
+  for (const char* otp : {"", " ", "\t", " \t  "}) {
+    server_->clear_requests();
+    auto r = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, otp); });
+    ASSERT_TRUE(r.ok()) << text_of(r);
+    const auto seen = server_->requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(wire_headers(seen[0]), zqtest::compliance_csid_headers("")) << "[" << otp << "]";
+  }
+}
+
 TEST_F(ApiTransport, BrokenBodies) {
   ZatcaClient c = client();
   ScriptedResponse cut = answer(200, std::string(kCompliant) + std::string(200, ' '));
@@ -317,6 +332,22 @@ TEST_F(ApiTransport, UntrustedServerFailsWithoutTrustStore) {
   EXPECT_EQ(text_of(r).rfind("HTTP client error: ", 0), 0u);
   // The secret texts never show in an error.
   EXPECT_EQ(text_of(r).find("ccsid-secret"), std::string::npos);
+}
+
+// The exchange runs over TLS 1.2 or 1.3 only: a server offering nothing newer than TLS 1.1
+// is refused before anything is sent.
+TEST_F(ApiTransport, OlderTlsRefused) {
+  zqtest::TlsTestServer legacy(zqtest::TlsVersions::Tls11Only);
+  legacy.start();
+  legacy.respond(answer(200, kCsidBody));
+  legacy.route_clients_here("e-invoicing/core");
+  ZatcaClient c = client();
+  server_->route_clients_here("e-invoicing/core");
+  auto r = run_blocking<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(code_of(r), 7u);
+  EXPECT_EQ(text_of(r).rfind("HTTP client error: ", 0), 0u) << text_of(r);
+  EXPECT_TRUE(legacy.requests().empty());
 }
 
 TEST_F(ApiTransport, ConnectionReusedBetweenCalls) {

@@ -61,6 +61,44 @@ TEST(JsonReader, IntegersKeepTheirKindAndDigits) {
   EXPECT_EQ(parse(std::string(400, '9'))->to_json().dump(), "null");
 }
 
+// A number too small for a double reads as zero, one too large is refused, whatever way its
+// digits and exponent put it there.
+TEST(JsonReader, NumbersBeyondADouble) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string text;
+    const char* read;  // the number's text, or null when refused as out of range
+  };
+  const Case cases[] = {
+      {"1e-400", "0.0"},
+      {"-1E-400", "-0.0"},
+      {"0." + zeros + "1", "0.0"},
+      {"-0." + zeros + "1", "-0.0"},
+      {"0." + zeros + "1e5", "0.0"},
+      {"0." + zeros + "1e+20", "0.0"},
+      {"1e400", nullptr},
+      {"-1e400", nullptr},
+      {"1" + zeros + ".5", nullptr},
+      {"1" + zeros + "e-1", nullptr},
+      {"1" + zeros + ".0E-20", nullptr},
+      {"0.01e311", nullptr},
+      {"0.0001e-312", "1e-316"},
+      {"0.0e99999", "0.0"},
+  };
+  for (const auto& c : cases) {
+    auto v = parse(c.text);
+    if (!v.ok()) {
+      EXPECT_EQ(c.read, nullptr) << c.text << ": " << v.error().plain();
+      EXPECT_EQ(v.error().message, "number out of range") << c.text;
+    } else {
+      EXPECT_NE(c.read, nullptr) << c.text << " read as " << v->number_text();
+      if (c.read != nullptr) {
+        EXPECT_EQ(v->number_text(), c.read) << c.text;
+      }
+    }
+  }
+}
+
 TEST(JsonReader, ValueLimit) {
   // Every value counts, containers and members' values alike; names do not.
   const std::string text = R"({"a":[1,2],"b":{"c":null}})";  // 6 values

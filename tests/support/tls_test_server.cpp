@@ -64,7 +64,9 @@ X509* make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP
   } else {
     add_extension(cert, signer, NID_authority_key_identifier, "keyid");
     add_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-    add_extension(cert, signer, NID_key_usage, "critical,digitalSignature");
+    // RSA key exchange encrypts to the certificate's key.
+    add_extension(cert, signer, NID_key_usage,
+                  EVP_PKEY_is_a(key, "RSA") ? "critical,digitalSignature,keyEncipherment" : "critical,digitalSignature");
     add_extension(cert, signer, NID_ext_key_usage, "serverAuth");
     add_extension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
   }
@@ -115,9 +117,10 @@ struct TlsTestServer::Tls {
   }
 };
 
-TlsTestServer::TlsTestServer() : tls_(std::make_unique<Tls>()) {
-  tls_->ca_key = EVP_EC_gen("P-256");
-  tls_->key = EVP_EC_gen("P-256");
+TlsTestServer::TlsTestServer(TlsVersions versions) : tls_(std::make_unique<Tls>()) {
+  const bool legacy = versions == TlsVersions::Tls11Only;
+  tls_->ca_key = legacy ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
+  tls_->key = legacy ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
   check(tls_->ca_key && tls_->key, "key generation");
   tls_->ca = make_certificate(tls_->ca_key, "zerqana test CA", nullptr, nullptr, 1);
   tls_->cert = make_certificate(tls_->key, "localhost", tls_->ca, tls_->ca_key, 2);
@@ -132,7 +135,13 @@ TlsTestServer::TlsTestServer() : tls_(std::make_unique<Tls>()) {
 
   tls_->ctx = SSL_CTX_new(TLS_server_method());
   check(tls_->ctx != nullptr, "SSL_CTX_new");
-  SSL_CTX_set_min_proto_version(tls_->ctx, TLS1_2_VERSION);
+  if (legacy) {
+    SSL_CTX_set_min_proto_version(tls_->ctx, TLS1_1_VERSION);
+    SSL_CTX_set_max_proto_version(tls_->ctx, TLS1_1_VERSION);
+    check(SSL_CTX_set_cipher_list(tls_->ctx, "AES128-SHA:@SECLEVEL=0") == 1, "legacy ciphers");
+  } else {
+    SSL_CTX_set_min_proto_version(tls_->ctx, TLS1_2_VERSION);
+  }
   check(SSL_CTX_use_certificate(tls_->ctx, tls_->cert) == 1, "use certificate");
   check(SSL_CTX_use_PrivateKey(tls_->ctx, tls_->key) == 1, "use key");
   // No session tickets: every new connection is a full handshake that the counter sees.

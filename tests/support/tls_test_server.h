@@ -65,12 +65,16 @@ struct ScriptedResponse {
   std::chrono::milliseconds pace{0};
 };
 
+// The TLS versions a server speaks: the current ones (1.2 and 1.3), or only TLS 1.1 (with an
+// RSA certificate and RSA key exchange, so that nothing but the version stands in the way).
+enum class TlsVersions { Current, Tls11Only };
+
 class TlsTestServer {
  public:
   using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 
   // Makes the certificates and writes the CA file; call start() to listen.
-  TlsTestServer();
+  explicit TlsTestServer(TlsVersions versions = TlsVersions::Current);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;

@@ -151,12 +151,14 @@ class HeaderList {
   }
 
   bool add(std::string_view name, std::string_view value) {
-    // "Name:" alone would remove a header; "Name;" sends it with an empty value.
+    // "Name:" alone (or followed by blanks only) would remove a header; "Name;" sends it
+    // with an empty value, which is what a value of blanks is once they are trimmed.
+    const bool blank = value.find_first_not_of(" \t") == std::string_view::npos;
     std::string line;
     crypto::WipeOnExit wipe_line(line);
     line.reserve(name.size() + value.size() + 3);
     line.append(name);
-    if (value.empty()) {
+    if (blank) {
       line.append(";");
     } else {
       line.append(": ");
@@ -289,6 +291,8 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // TLS 1.2 or 1.3, whatever older versions the TLS library would still agree to.
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (settings_.ca_file || settings_.ca_dir) {
     set(CURLOPT_CAINFO, settings_.ca_file ? settings_.ca_file->c_str() : nullptr);
     set(CURLOPT_CAPATH, settings_.ca_dir ? settings_.ca_dir->c_str() : nullptr);

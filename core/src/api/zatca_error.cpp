@@ -6,16 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/limits.h"
 #include "debug_text.h"
 #include "error/details.h"
 #include "error/error_code.h"
+#include "json/reader.h"
 
 namespace zerqana::api {
 namespace {
-
-// Nesting of arrays and objects at which an error body is no longer shown as JSON: the
-// answer decoders' reader refuses a value this deep too (the outermost counting as one).
-constexpr std::size_t kMaxBodyJsonDepth = 128;
 
 std::string quote(const std::string& text) { return debug_quoted(text); }
 
@@ -29,35 +27,12 @@ nlohmann::json optional_json(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-// True when the brackets of `text` (outside strings) nest deeper than the limit, so that
-// parsing is not attempted on a body built to exhaust the stack.
-bool nests_too_deep(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth >= kMaxBodyJsonDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
-// The body parsed as any JSON value, or null when it is not JSON text.
+// The body parsed as any JSON value, or null when it is not JSON text. It is read under the
+// answer decoders' limits (nesting, and the count of values, which bounds the memory the
+// value takes): a body beyond them is shown as null too.
 nlohmann::json body_as_json(const std::string& body) {
-  if (nests_too_deep(body)) return nullptr;
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  return value.is_discarded() ? nlohmann::json(nullptr) : value;
+  auto value = json::parse(body, json::Limits{kMaxAnswerJsonValues});
+  return value ? value->to_json() : nlohmann::json(nullptr);
 }
 
 

@@ -3,6 +3,7 @@
 
 #include "utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -86,6 +87,35 @@ nlohmann::json Value::to_json() const {
 }
 
 namespace {
+
+// Whether a well-formed JSON number with a non-zero digit is below one in magnitude: the
+// power of ten of its first significant digit, exponent included, is negative.
+bool below_one(std::string_view number) {
+  if (number.front() == '-') number.remove_prefix(1);
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+  // The digits are at most the text's length, so these stay far inside 64 bits.
+  std::int64_t power = 0;
+  if (const std::size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
+    power = static_cast<std::int64_t>(whole.size() - first) - 1;
+  } else {
+    power = -static_cast<std::int64_t>(fraction.find_first_not_of('0')) - 1;
+  }
+  if (e == std::string_view::npos) return power < 0;
+  std::string_view exponent = number.substr(e + 1);
+  const bool negative = exponent.front() == '-';
+  if (exponent.front() == '-' || exponent.front() == '+') exponent.remove_prefix(1);
+  // An exponent beyond any count of digits decides alone.
+  constexpr std::int64_t kDecisive = std::int64_t{1} << 40;
+  std::int64_t value = 0;
+  for (char c : exponent) {
+    value = std::min(kDecisive, value * 10 + (c - '0'));
+  }
+  return power + (negative ? -value : value) < 0;
+}
 
 class Reader {
  public:
@@ -246,10 +276,7 @@ class Reader {
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
     if (ec == std::errc::result_out_of_range) {
       // Underflow reads as zero; overflow is out of range.
-      bool tiny = digits.find_first_of("eE") != std::string_view::npos &&
-                  digits.find("e-") != std::string_view::npos;
-      tiny = tiny || digits.find("E-") != std::string_view::npos;
-      if (!tiny) return fail("number out of range");
+      if (!below_one(digits)) return fail("number out of range");
       d = negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || p != digits.data() + digits.size() || !std::isfinite(d)) {
       return fail("number out of range");
