@@ -1,0 +1,1 @@
+zq_fuzz(NAME csr_fuzz SOURCES csr_fuzz.cpp DEPS zq_csr)
