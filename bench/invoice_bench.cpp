@@ -1,10 +1,16 @@
 // Building invoices: the checks, VAT grouping and totals of InvoiceBuilder::build for a
 // small (10-line) and a large (1,000-line) invoice over several VAT groups.
+//
+// BM_BuildManyRates: every line at a rate of its own (up to the 10,001 rates a line may
+// carry), at growing sizes. It reports `x_floor`, its CPU time per build (with the copy of
+// the lines it builds from) over that of the copy alone in the same run (bench/floor.h):
+// the figure stays flat as the invoice grows when grouping costs linear time.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "floor.h"
 #include "invoice/builder.h"
 
 namespace zerqana::invoice {
@@ -62,6 +68,36 @@ void BM_BuildInvoice(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BuildInvoice)->Arg(10)->Arg(1000);
+
+void BM_BuildManyRates(benchmark::State& state) {
+  std::vector<LineItem> lines = make_lines(static_cast<int>(state.range(0)));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    LineItem& l = lines[i];
+    const std::size_t hundredths = i % 10'001;
+    l.vat_category = VatCategory::Standard;
+    l.vat_rate = D(std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
+                   std::to_string(hundredths % 10));
+    l.vat_amount = Decimal::line_vat(l.quantity, l.unit_price, l.vat_rate).value();
+  }
+  // No document allowance: the lines need not hold a group at its rate.
+  const auto builder = [&] {
+    InvoiceBuilder b = make_builder(lines);
+    b.invoice_level_discount = Decimal();
+    return b;
+  };
+  const zerqana::bench::FloorRatio ratio(zerqana::bench::floor_nanoseconds([&] {
+    InvoiceBuilder b = builder();
+    benchmark::DoNotOptimize(b);
+  }));
+  for (auto _ : state) {
+    auto r = builder().build();
+    if (!r.ok()) state.SkipWithError("build failed");
+    benchmark::DoNotOptimize(r);
+  }
+  ratio.report(state);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildManyRates)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zerqana::invoice

@@ -187,6 +187,37 @@ TEST(InvoiceBuilder, VatGroupsByCategoryAndNumericRate) {
   EXPECT_EQ(groups[1], (VatBreakdown{D("0"), D("40"), D("0"), VatCategory::ZeroRated}));
 }
 
+// Every rate a line may carry (0 to 100 in hundredths) once, then again in reverse, with
+// zero-rated lines between: each category and rate keeps one group, in the order of its
+// first line, summing both of its lines.
+TEST(InvoiceBuilder, EveryDistinctRateHasOneGroupInFirstLineOrder) {
+  constexpr int kRates = 10'001;
+  const auto rate_text = [](int hundredths) {
+    return std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
+           std::to_string(hundredths % 10);
+  };
+  std::vector<LineItem> lines;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < kRates; ++k) {
+      const int hundredths = pass == 0 ? k : kRates - 1 - k;
+      lines.push_back(line("1", pass == 0 ? "100" : "1", rate_text(hundredths).c_str()));
+      if (k % 1000 == 0) lines.push_back(line("1", "2", "0", VatCategory::ZeroRated));
+    }
+  }
+  auto r = filled(std::move(lines)).build();
+  ASSERT_TRUE(r.ok());
+  const auto& groups = r->totals().vat_breakdowns;
+  ASSERT_EQ(groups.size(), static_cast<std::size_t>(kRates) + 1);
+  EXPECT_EQ(groups[0], (VatBreakdown{D("0"), D("101"), D("0"), VatCategory::Standard}));
+  EXPECT_EQ(groups[1], (VatBreakdown{D("0"), D("44"), D("0"), VatCategory::ZeroRated}));
+  for (int k = 1; k < kRates; ++k) {
+    const VatBreakdown& g = groups[static_cast<std::size_t>(k) + 1];
+    ASSERT_EQ(g.category, VatCategory::Standard) << k;
+    ASSERT_EQ(g.rate, D(rate_text(k).c_str())) << k;
+    ASSERT_EQ(g.taxable_amount, D("101")) << k;
+  }
+}
+
 TEST(InvoiceBuilder, DocumentAllowanceTargetsOneGroup) {
   auto two_rates = [] { return filled({line("1", "100", "5"), line("1", "200", "15")}); };
 

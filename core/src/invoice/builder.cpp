@@ -1,6 +1,7 @@
 #include "invoice/builder.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "invoice/currency_code.h"
@@ -80,19 +81,22 @@ Result<Decimal, DecimalError> group_vat(const Decimal& taxable, const Decimal& r
 Result<InvoiceTotals, InvoiceError> compute_totals(const InvoiceBuilder& b) {
   InvoiceTotals totals;
   std::vector<VatBreakdown>& groups = totals.vat_breakdowns;
+  // Each line finds its group through an index by category and rate, so an invoice whose
+  // lines carry many different rates costs no scan of every group per line; the groups
+  // stay in the order of their first lines.
+  std::map<std::pair<VatCategory, Decimal>, std::size_t> group_of;
   for (const LineItem& line : b.line_items) {
     auto sum = Decimal::add(totals.line_extension, line.total_amount);
     if (!sum) return Err(InvoiceError(sum.error()));
     totals.line_extension = *sum;
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const VatBreakdown& g) {
-      return g.category == line.vat_category && g.rate == line.vat_rate;
-    });
-    if (group == groups.end()) {
+    const auto [at, added] = group_of.try_emplace(std::pair(line.vat_category, line.vat_rate), groups.size());
+    if (added) {
       groups.push_back(VatBreakdown{line.vat_rate, line.total_amount, Decimal(), line.vat_category});
     } else {
-      auto taxable = Decimal::add(group->taxable_amount, line.total_amount);
+      VatBreakdown& group = groups[at->second];
+      auto taxable = Decimal::add(group.taxable_amount, line.total_amount);
       if (!taxable) return Err(InvoiceError(taxable.error()));
-      group->taxable_amount = *taxable;
+      group.taxable_amount = *taxable;
     }
   }
 
