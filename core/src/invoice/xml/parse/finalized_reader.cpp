@@ -3,6 +3,7 @@
 #include "invoice/xml/parse/finalized_reader.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -158,7 +159,13 @@ Result<void, ParseError> check_monetary_totals(const nav::Element& root, const i
 Result<void, ParseError> check_tax_totals(const nav::Element& root, const invoice::FinalizedInvoice& invoice) {
   const invoice::InvoiceTotals& totals = invoice.totals();
   const std::string_view currency = invoice.data().currency.as_str();
-  std::vector<std::pair<std::string, Decimal>> seen;
+  // The computed groups by category letter and rate, each with whether a subtotal has
+  // named it yet: a document with very many subtotals costs no scan of every group and
+  // every earlier subtotal per subtotal.
+  std::map<std::pair<std::string_view, Decimal>, std::pair<const invoice::VatBreakdown*, bool>> groups;
+  for (const invoice::VatBreakdown& b : totals.vat_breakdowns) {
+    groups.try_emplace(std::pair(invoice::vat_category_code(b.category), b.rate), &b, false);
+  }
   for (const nav::Element& tax_total : root.children(ns::kCac, "TaxTotal")) {
     const nav::Element tax_amount = cbc(tax_total, "TaxAmount");
     if (tax_amount.attribute("currencyID") != currency) continue;
@@ -170,22 +177,13 @@ Result<void, ParseError> check_tax_totals(const nav::Element& root, const invoic
       const nav::Element category_element = cac(subtotal, "TaxCategory");
       ZQ_ASSIGN_OR_RETURN(auto category, text_required(nav::content(cbc(category_element, "ID")), label::kVatCategory));
       ZQ_ASSIGN_OR_RETURN(auto rate, decimal_required(nav::content(cbc(category_element, "Percent")), label::kVatRate));
-      const invoice::VatBreakdown* group = nullptr;
-      for (const invoice::VatBreakdown& candidate : totals.vat_breakdowns) {
-        if (invoice::vat_category_code(candidate.category) == category && candidate.rate == rate) {
-          group = &candidate;
-          break;
-        }
-      }
-      if (group == nullptr) {
+      const auto found = groups.find(std::pair(std::string_view(category), rate));
+      if (found == groups.end()) {
         return Err(invalid(label::kTaxSubtotal, "unknown category/rate " + category + "/" + rate.to_string()));
       }
-      for (const auto& [seen_category, seen_rate] : seen) {
-        if (seen_category == category && seen_rate == rate) {
-          return Err(invalid(label::kTaxSubtotal, std::string(kDuplicateSubtotal)));
-        }
-      }
-      seen.emplace_back(category, rate);
+      auto& [group, named] = found->second;
+      if (named) return Err(invalid(label::kTaxSubtotal, std::string(kDuplicateSubtotal)));
+      named = true;
 
       ZQ_ASSIGN_OR_RETURN(auto taxable,
                           text_required(nav::content(cbc(subtotal, "TaxableAmount")), label::kTaxableAmount));
