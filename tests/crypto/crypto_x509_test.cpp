@@ -77,6 +77,14 @@ TEST(Certificate, SerialDecimal) {
   const std::pair<const char*, const char*> cases[] = {
       {"00ff", "255"}, {"00", "0"}, {"0100", "256"}, {"", "0"}, {"000000", "0"},
       {"ffffffffffffffffffffffffffffffff", "340282366920938463463374607431768211455"},
+      {"0100000000", "4294967296"}, {"010000000000000000", "18446744073709551616"},
+      {"3b9aca00", "1000000000"}, {"0de0b6b3a7640000", "1000000000000000000"}, {"ffffffffff", "1099511627775"},
+      {"1249ad2594c37ceb0b2784c4ce0bf38ace408e211a7caab24308a82e8f10000000000000000000000000",
+       "10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
+      {"01ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+       "ffffffffffffffffffffff",
+       "6864797660130609714981900799081393217269435300143305409394463459185543183397656052122559640661454554977296"
+       "311391480858037121987999716643812574028291115057151"},
   };
   for (auto [hex, dec] : cases) EXPECT_EQ(unsigned_decimal(from_hex(hex)), dec) << hex;
 }
