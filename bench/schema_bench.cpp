@@ -23,11 +23,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
+#include "expat_floor.h"
+#include "floor.h"
 #include "plain_xerces.h"
 
 namespace {
@@ -186,6 +189,31 @@ void BM_ExtraValidatingThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExtraValidatingThread)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Foreign content in the extension of the first sample with `names` elements, each of one
+// local name in a namespace of its own: every one is a distinct name without declaration,
+// which the validator files in a table that never grows. The stage stops at its bound on
+// such names, so `x_floor` (over Expat's bare parse of the same text) falls as the text grows
+// instead of rising with it.
+void BM_ManyUndeclaredNames(benchmark::State& state) {
+  const std::string& base = samples().front();
+  const std::size_t open = base.find("<ext:ExtensionContent>") + std::string_view("<ext:ExtensionContent>").size();
+  const std::size_t close = base.find("</ext:ExtensionContent>");
+  std::string foreign = R"(<x:w xmlns:x="urn:x">)";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::string n = std::to_string(i);
+    foreign += "<p" + n + ":e xmlns:p" + n + "=\"urn:x" + n + "\"/>";
+  }
+  foreign += "</x:w>";
+  const std::string text = base.substr(0, open) + foreign + base.substr(close);
+  benchmark::DoNotOptimize(validate_xml_invoice_from_str(text));
+  const zerqana::bench::FloorRatio ratio(
+      zerqana::bench::floor_nanoseconds([&] { zerqana::bench::bare_expat_parse(text); }));
+  for (auto _ : state) benchmark::DoNotOptimize(validate_xml_invoice_from_str(text));
+  ratio.report(state);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ManyUndeclaredNames)->Arg(200)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
 // What the first validation in the process pays once.
 void BM_SchemaCompile(benchmark::State& state) {

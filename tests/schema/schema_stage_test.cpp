@@ -303,6 +303,55 @@ TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
   EXPECT_TRUE(result.ok()) << result.error().debug_string();
 }
 
+// The validator files a stand-in declaration for each undeclared element name in a table
+// that never grows, so that a document of very many distinct names (the lax extension
+// content admits them) would cost time quadratic in their number: a run stops past the
+// bound with a capacity error, in either order of loading and validating.
+TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
+  // One foreign element holding others: `names` distinct names in all.
+  auto foreign = [](std::size_t names, bool own_namespaces) {
+    std::string out = R"(<x:w xmlns:x="urn:x">)";
+    for (std::size_t i = 1; i < names; ++i) {
+      const std::string n = std::to_string(i);
+      out += own_namespaces ? "<p" + n + ":e xmlns:p" + n + "=\"urn:x" + n + "\"/>" : "<x:e" + n + "/>";
+    }
+    return out + "</x:w>";
+  };
+  const std::string at_bound = invoice(payable("1.00"), "", foreign(kMaxUndeclaredNames, false));
+  auto streamed = validate_xml_invoice_from_str(at_bound);
+  EXPECT_TRUE(streamed.ok()) << streamed.error().debug_string();
+  auto loaded = validate_xml_invoice_loaded_first(at_bound);
+  EXPECT_TRUE(loaded.ok()) << loaded.error().debug_string();
+  // Names met again cost nothing new.
+  std::string repeated = R"(<x:w xmlns:x="urn:x">)";
+  for (int i = 0; i < 20'000; ++i) repeated += "<x:e" + std::to_string(i % 100) + "/>";
+  repeated += "</x:w>";
+  EXPECT_TRUE(validate_xml_invoice_from_str(invoice(payable("1.00"), "", repeated)).ok());
+
+  const XmlValidationError capacity(XmlValidationError::XmlParse{std::string(kUndeclaredNamesExceeded)});
+  EXPECT_EQ(kUndeclaredNamesExceeded, "XML capacity exceeded: element names without declaration");
+  for (const std::string& content :
+       {foreign(kMaxUndeclaredNames + 1, false), foreign(50'000, false), foreign(50'000, true)}) {
+    const std::string text = invoice(payable("1.00"), "", content);
+    auto streamed_past = validate_xml_invoice_from_str(text);
+    ASSERT_FALSE(streamed_past.ok());
+    EXPECT_EQ(streamed_past.error(), capacity) << streamed_past.error().debug_string();
+    auto loaded_past = validate_xml_invoice_loaded_first(text);
+    ASSERT_FALSE(loaded_past.ok());
+    EXPECT_EQ(loaded_past.error(), capacity) << loaded_past.error().debug_string();
+  }
+  // A text the loader refuses gets the loader's error, as in the defined order, even when
+  // the validator would meet the bound first.
+  std::string deep = foreign(kMaxUndeclaredNames + 1, false);
+  std::string nested;
+  for (int i = 0; i < 130; ++i) nested += "<x:d>";
+  for (int i = 0; i < 130; ++i) nested += "</x:d>";
+  deep.insert(deep.size() - std::string_view("</x:w>").size(), nested);
+  auto refused = validate_xml_invoice_from_str(invoice(payable("1.00"), "", deep));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
+}
+
 // The validator keeps a stand-in for every undeclared element it meets and, meeting the
 // element again, marks it invalid without an error; a document must not inherit that
 // from the ones validated before it.

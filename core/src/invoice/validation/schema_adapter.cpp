@@ -25,6 +25,11 @@
 //   a parse gives back for the next one, instead of a few hundred heap calls per document.
 // - Xerces replaces a rejected xsi:type by the declared type, so the guard resolves
 //   xsi:type itself against the compiled set, as the rule requires.
+// - Xerces files a stand-in declaration for every element name without a declaration in
+//   a table of its own that never grows, hashed on the local name alone, and looks each
+//   such element up in it: a document of many distinct undeclared names (which the lax
+//   extension content allows) would cost time quadratic in their number. A run stops at
+//   kMaxUndeclaredNames of them with a capacity error, as the loader does at its bounds.
 #include "invoice/validation/schema_adapter.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -57,6 +62,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -415,6 +421,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     // Outsized bindings of one document are not kept for the rest of the thread's life.
     if (binding_text_.capacity() > kKeptBindingChars) std::u16string().swap(binding_text_);
     errors_.clear();
+    if (!undeclared_.empty()) undeclared_.clear();
     root_declared_ = false;
     met_undeclared_ = false;
     last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
@@ -506,6 +513,13 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     if (!declared) {
       met_undeclared_ = true;
       notes.root_validity_unknown = !options_->report_root_validity;
+      // Each distinct name has one stand-in declaration for the whole run.
+      if (undeclared_.insert(&decl).second && undeclared_.size() > kMaxUndeclaredNames) {
+        notes.stopped_at_bound = true;
+        notes.loader_may_refuse = true;
+        if (!outcome_->reader_error) outcome_->reader_error = std::string(kUndeclaredNamesExceeded);
+        throw StopAtBound{};
+      }
     }
 
     ElementStart start;
@@ -668,6 +682,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   std::u16string binding_text_;
   std::vector<SchemaIssue> errors_;
   std::u16string raw_nil_;
+  std::unordered_set<const xc::XMLElementDecl*> undeclared_;
   bool root_declared_ = false;
   bool met_undeclared_ = false;
   xc::PSVIItem::VALIDITY_STATE last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,14 @@ struct SchemaIssue {
 };
 
 inline constexpr std::string_view kXsiNamespaceUri = "http://www.w3.org/2001/XMLSchema-instance";
+
+// Distinct element names without a declaration that one run meets at most (the schemas
+// declare every element of an invoice and its signature; only foreign content in an
+// extension has none); past it the run ends with this error, in the loader's form for a
+// passed bound.
+inline constexpr std::size_t kMaxUndeclaredNames = 256;
+inline constexpr std::string_view kUndeclaredNamesExceeded =
+    "XML capacity exceeded: element names without declaration";
 
 // The raw xsi:nil value of one element, by the element's position in document order
 // (0 for the document element).
