@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <string>
 
 #include "csr/properties.h"
+#include "support/peak_memory.h"
 
 namespace zerqana::csr {
 namespace {
@@ -98,14 +98,9 @@ TEST(PropertiesReader, LongContinuationOfBackslashLines) {
 TEST(PropertiesReader, ManyLinesNeedNoMemoryPerLine) {
   // Eight million empty lines: reading them keeps no record per line.
   const std::string text(8'000'000, '\n');
-  auto peak_kib = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-  };
-  const long before = peak_kib();
+  const long before = zqtest::peak_resident_kib();
   auto r = parse_properties(text);
-  const long grown = peak_kib() - before;
+  const long grown = zqtest::peak_resident_kib() - before;
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->empty());
   EXPECT_LT(grown, 32 * 1024) << "peak memory grew by " << grown << " KiB";

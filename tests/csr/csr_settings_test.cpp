@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
 
 #include "csr/csr_properties.h"
+#include "support/peak_memory.h"
 
 namespace zerqana::csr {
 namespace {
@@ -206,14 +206,9 @@ TEST(CsrSettings, UnusedKeysAreNotKept) {
     for (std::size_t k = n, i = 0; i < 4; ++i, k /= 62) text += kAlphabet[k % 62];
     text += '\n';
   }
-  auto peak_kib = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-  };
-  const long before = peak_kib();
+  const long before = zqtest::peak_resident_kib();
   auto r = CsrProperties::from_properties_str(text);
-  const long grown = peak_kib() - before;
+  const long grown = zqtest::peak_resident_kib() - before;
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(r->country_name(), "SA");
   EXPECT_LT(grown, 32 * 1024) << "peak memory grew by " << grown << " KiB";
