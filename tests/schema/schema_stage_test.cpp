@@ -13,6 +13,7 @@
 
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
+#include "invoice/xml/lexical.h"
 
 namespace zerqana::validation {
 namespace {
@@ -348,6 +349,77 @@ TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
   for (int i = 0; i < 130; ++i) nested += "</x:d>";
   deep.insert(deep.size() - std::string_view("</x:w>").size(), nested);
   auto refused = validate_xml_invoice_from_str(invoice(payable("1.00"), "", deep));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
+}
+
+// The validator finds the namespace of each prefixed name by searching every declaration
+// in force, so a text past the bound on declarations in scope is refused before it reads
+// it, by all three entry points; declarations that go out of scope do not count.
+TEST(SchemaStage, NamespaceDeclarationsInScopeAreBounded) {
+  // The invoice's document element declares five namespaces and the foreign element one
+  // more; `own` further declarations on the foreign element and `children` elements in it,
+  // each with an attribute of the last declared prefix.
+  constexpr std::size_t kInvoiceDeclarations = 6;
+  auto foreign = [](std::size_t own, std::size_t children) {
+    std::string out = R"(<x:w xmlns:x="urn:x")";
+    for (std::size_t i = 0; i < own; ++i) out += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
+    out += ">";
+    const std::string last = own == 0 ? "x" : "p" + std::to_string(own - 1);
+    for (std::size_t i = 0; i < children; ++i) out += "<x:e " + last + ":a=\"1\"/>";
+    return out + "</x:w>";
+  };
+  // `levels` nested foreign elements, each declaring the same `per_level` prefixes again.
+  auto nested = [](std::size_t levels, std::size_t per_level) {
+    std::string out;
+    for (std::size_t i = 0; i < levels; ++i) {
+      out += "<x:d xmlns:x=\"urn:x\"";
+      for (std::size_t j = 1; j < per_level; ++j) out += " xmlns:q" + std::to_string(j) + "=\"urn:q\"";
+      out += ">";
+    }
+    for (std::size_t i = 0; i < levels; ++i) out += "</x:d>";
+    return out;
+  };
+  auto all_entry_points = [](const std::string& text) {
+    std::vector<Result<void, XmlValidationError>> out;
+    out.push_back(validate_xml_invoice_from_str(text));
+    out.push_back(validate_xml_invoice_loaded_first(text));
+    auto tree = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+    if (tree) out.push_back(validate_xml_invoice_from_loaded(text, *tree));
+    return out;
+  };
+
+  const std::string at_bound = invoice(payable("1.00"), "", foreign(kMaxNamespacesInScope - kInvoiceDeclarations, 100));
+  ASSERT_EQ(xml::lexical::document_with_limits(at_bound, xml::XmlLimits::standard())->most_declarations_in_scope(),
+            kMaxNamespacesInScope);
+  for (const auto& run : all_entry_points(at_bound)) EXPECT_TRUE(run.ok()) << run.error().debug_string();
+  // Many declarations in the text, few in force at once (siblings each declaring one).
+  std::string siblings = R"(<x:w xmlns:x="urn:x">)";
+  for (int i = 0; i < 2'000; ++i) siblings += R"(<p:e xmlns:p="urn:p" p:a="1"/>)";
+  siblings += "</x:w>";
+  for (const auto& run : all_entry_points(invoice(payable("1.00"), "", siblings))) {
+    EXPECT_TRUE(run.ok()) << run.error().debug_string();
+  }
+
+  const XmlValidationError capacity(XmlValidationError::XmlParse{std::string(kNamespacesInScopeExceeded)});
+  EXPECT_EQ(kNamespacesInScopeExceeded, "XML capacity exceeded: namespace declarations in scope");
+  const std::string past[] = {
+      invoice(payable("1.00"), "", foreign(kMaxNamespacesInScope - kInvoiceDeclarations + 1, 1)),
+      // Declarations and prefixed names on one start tag.
+      invoice(payable("1.00"), "", foreign(20'000, 20'000)),
+      // Declared again at each level: every declaration in force counts.
+      invoice(payable("1.00"), "", nested(100, 3)),
+  };
+  for (const std::string& text : past) {
+    const auto runs = all_entry_points(text);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const auto& run : runs) {
+      ASSERT_FALSE(run.ok());
+      EXPECT_EQ(run.error(), capacity) << run.error().debug_string();
+    }
+  }
+  // A text the loader refuses gets the loader's error.
+  auto refused = validate_xml_invoice_from_str(invoice(payable("1.00"), "", nested(130, 3)));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
 }

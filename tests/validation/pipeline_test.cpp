@@ -96,21 +96,28 @@ TEST(PipelineTest, SchemaStageCapacityEndsTheRun) {
   const std::string sample_text = sample("Standard/Invoice/Standard_Invoice.xml");
   const std::size_t open = sample_text.find("<ext:ExtensionContent>") + std::string_view("<ext:ExtensionContent>").size();
   const std::size_t close = sample_text.find("</ext:ExtensionContent>");
-  std::string foreign = R"(<x:w xmlns:x="urn:x">)";
-  for (int i = 0; i < 5'000; ++i) foreign += "<x:e" + std::to_string(i) + "/>";
-  foreign += "</x:w>";
-  const std::string doc = sample_text.substr(0, open) + foreign + sample_text.substr(close);
-  auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
-  ASSERT_FALSE(run.ok());
-  const ZatcaValidationError& e = run.error();
-  EXPECT_EQ(e.kind, ZatcaValidationErrorKind::Schema);
-  EXPECT_EQ(e.stage, "xsd");
-  EXPECT_EQ(e.message,
-            "XML parse error: XML capacity exceeded: element names without declaration: "
-            "XmlParse { message: \"XML capacity exceeded: element names without declaration\" }");
-  const nlohmann::json& stages = e.report.get().at("stages");
-  EXPECT_EQ(stages.at(0).at("status"), "evaluation_failed");
-  for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(stages.at(i).at("status"), "not_run");
+  std::string undeclared = R"(<x:w xmlns:x="urn:x">)";
+  for (int i = 0; i < 5'000; ++i) undeclared += "<x:e" + std::to_string(i) + "/>";
+  undeclared += "</x:w>";
+  std::string declarations = R"(<x:w xmlns:x="urn:x")";
+  for (int i = 0; i < 5'000; ++i) declarations += " xmlns:p" + std::to_string(i) + "=\"urn:p\"";
+  declarations += "/>";
+  const std::pair<std::string, std::string_view> cases[] = {
+      {undeclared, "XML capacity exceeded: element names without declaration"},
+      {declarations, "XML capacity exceeded: namespace declarations in scope"},
+  };
+  for (const auto& [foreign, message] : cases) {
+    const std::string doc = sample_text.substr(0, open) + foreign + sample_text.substr(close);
+    auto run = validate_zatca_invoice_from_str(doc, options(std::string(kSamplePihHex)));
+    ASSERT_FALSE(run.ok()) << message;
+    const ZatcaValidationError& e = run.error();
+    EXPECT_EQ(e.kind, ZatcaValidationErrorKind::Schema);
+    EXPECT_EQ(e.stage, "xsd");
+    EXPECT_EQ(e.message, "XML parse error: " + std::string(message) + ": XmlParse { message: \"" + std::string(message) + "\" }");
+    const nlohmann::json& stages = e.report.get().at("stages");
+    EXPECT_EQ(stages.at(0).at("status"), "evaluation_failed");
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(stages.at(i).at("status"), "not_run");
+  }
 }
 
 TEST(PipelineTest, TypeCodeSelectsTheSignatureChecks) {

@@ -63,6 +63,16 @@ inline constexpr std::size_t kMaxUndeclaredNames = 256;
 inline constexpr std::string_view kUndeclaredNamesExceeded =
     "XML capacity exceeded: element names without declaration";
 
+// Namespace declarations in force at one element that a text handed to the validator holds
+// at most (an invoice declares about ten). The validator finds the namespace of every
+// prefixed name by searching all the declarations in force, one after the other, so a
+// text of many declarations and many prefixed names would cost time quadratic in its
+// length; the schema stage ends the run on a text past the bound with this error, in the
+// loader's form for a passed bound, before the validator reads it.
+inline constexpr std::size_t kMaxNamespacesInScope = 256;
+inline constexpr std::string_view kNamespacesInScopeExceeded =
+    "XML capacity exceeded: namespace declarations in scope";
+
 // The raw xsi:nil value of one element, by the element's position in document order
 // (0 for the document element).
 struct XsiNil {

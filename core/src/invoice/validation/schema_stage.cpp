@@ -111,6 +111,22 @@ bool plain_text(std::string_view text) {
   return is_letter(first) || first == '_' || static_cast<unsigned char>(first) >= 0x80;
 }
 
+// Whether no element of a plain text can have more than kMaxNamespacesInScope namespace
+// declarations in force: each declaration is an attribute named "xmlns" or "xmlns:...",
+// and a plain text has no document type declaration whose entities could add one, so a
+// text naming "xmlns" no more often than that is safe without loading it.
+bool few_declarations(std::string_view text) {
+  std::size_t seen = 0;
+  for (std::size_t at = text.find("xmlns"); at != std::string_view::npos; at = text.find("xmlns", at + 5)) {
+    if (++seen > kMaxNamespacesInScope) return false;
+  }
+  return true;
+}
+
+Result<void, XmlValidationError> too_many_declarations() {
+  return Err(XmlValidationError(XmlValidationError::XmlParse{std::string(kNamespacesInScopeExceeded)}));
+}
+
 // A run that saw no error and adds no diagnostic: the verdict then rests on the document
 // element's validity.
 bool quiet(const ValidationOutcome& run) {
@@ -155,6 +171,7 @@ Diagnostic message_only(std::string message) {
 // Validates a text the bounded loader has accepted, `loaded` being its tree: with the raw
 // xsi:nil values and the validator's own view of the document element's validity.
 Result<void, XmlValidationError> validate_accepted(std::string_view text, const xml::Document& loaded) {
+  if (loaded.most_declarations_in_scope() > kMaxNamespacesInScope) return too_many_declarations();
   std::vector<XsiNil> nils = xsi_nil_values(loaded);
   Result<const Adapter*, std::string> adapter = shared_adapter();
   if (!adapter) {
@@ -170,8 +187,11 @@ Result<void, XmlValidationError> validate_streaming_first(std::string_view text,
   auto defined_order = [&]() -> Result<void, XmlValidationError> {
     return loaded != nullptr ? validate_accepted(text, *loaded) : validate_xml_invoice_loaded_first(text);
   };
+  if (loaded != nullptr && loaded->most_declarations_in_scope() > kMaxNamespacesInScope) {
+    return too_many_declarations();
+  }
   Result<const Adapter*, std::string> adapter = shared_adapter();
-  if (!adapter || !plain_text(text)) return defined_order();
+  if (!adapter || !plain_text(text) || (loaded == nullptr && !few_declarations(text))) return defined_order();
   ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
   const RunNotes notes = run.notes;
   if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {

@@ -77,6 +77,7 @@ class Document {
     attributes_.clear();
     namespaces_.clear();
     document_element_ = kNoNode;
+    most_declarations_in_scope_ = 0;
   }
 
   // Bytes of text the character arena holds without growing.
@@ -124,6 +125,10 @@ class Document {
   // The namespace declarations written on this element's own start tag, in source order.
   std::size_t namespace_declaration_count(NodeId id) const { return element(id).ns_count; }
   NamespaceBinding namespace_declaration(NodeId id, std::size_t index) const;
+  // The most namespace declarations in force at any one element of the tree: those on
+  // its own start tag and on its ancestors', a prefix declared again at each level counted
+  // each time (the built-in xml prefix is not counted).
+  std::size_t most_declarations_in_scope() const noexcept { return most_declarations_in_scope_; }
   // Every binding in force at the element: the xml prefix and the nearest declaration
   // of each prefix on the element or its ancestors, sorted by prefix (default first).
   // A default namespace undeclared by xmlns="" is left out.
@@ -192,6 +197,7 @@ class Document {
   std::vector<AttributeRec> attributes_;
   std::vector<NamespaceRec> namespaces_;
   NodeId document_element_ = kNoNode;
+  std::size_t most_declarations_in_scope_ = 0;
 };
 
 }  // namespace zerqana::xml
