@@ -458,8 +458,11 @@ class TreeBuilder {
     for (const auto& [attribute, value] : attributes_) {
       if (!declare(attribute, value)) return;
     }
-    // The built-in xml binding is the scope's first entry.
-    doc_.most_declarations_in_scope_ = std::max(doc_.most_declarations_in_scope_, scope_.open() - 1);
+    // Only an element's own declarations add to those in force (the built-in xml binding is
+    // the scope's first entry).
+    if (!own_declarations_.empty()) {
+      doc_.most_declarations_in_scope_ = std::max(doc_.most_declarations_in_scope_, scope_.open() - 1);
+    }
 
     // The element's name resolves in that scope.
     const auto prefix_length = qname_prefix_length(name);
