@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -470,6 +471,62 @@ TEST(SchemaStage, AnotherValidatingThreadCompilesNothing) {
   // A compiled set takes over 20 MB; a thread's parser a few hundred kilobytes.
   EXPECT_LT(during - std::min(during, before), std::size_t{2} << 20);
 #endif
+}
+
+// The validator keeps every namespace name a document declares outside the schemas, for as
+// long as the compiled set lives, in a pool all threads share. Once such names amount to
+// tens of megabytes the set is compiled anew, so that documents of ever new namespaces
+// cannot grow the process without bound; names met again do not count again, and
+// validation gives the same results on the new set, also on a thread that was validating
+// with the old one meanwhile.
+TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
+  auto adapter = shared_adapter();
+  ASSERT_TRUE(adapter.ok());
+  std::vector<std::string> samples;
+  for (const fs::path& path : authority_samples()) samples.push_back(read_file(path));
+  const std::string lax = invoice(payable("1.00"), "", R"(<x:w xmlns:x="urn:x"><x:e/></x:w>)");
+  const std::string invalid = invoice(payable("abc"));
+  auto check_results = [&] {
+    for (const std::string& doc : samples) EXPECT_TRUE(validate_xml_invoice_from_str(doc).ok());
+    EXPECT_TRUE(validate_xml_invoice_from_str(lax).ok());
+    auto refused = validate_xml_invoice_from_str(invalid);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(messages(refused.error()), std::vector<std::string>{std::string(kPayable)});
+  };
+
+  const std::uint64_t first = (*adapter)->generation_id();
+  const std::uint64_t compiles = compile_count();
+  const std::string repeated_tail(4'000, 'r');
+  const std::string repeated = invoice(payable("1.00"), "",
+                                       R"(<x:w xmlns:x="urn:x"><x:e xmlns:p="urn:)" + repeated_tail + R"("/></x:w>)");
+  for (int i = 0; i < 3'000; ++i) ASSERT_TRUE(validate_xml_invoice_from_str(repeated).ok());
+  check_results();
+  EXPECT_EQ((*adapter)->generation_id(), first);
+  EXPECT_EQ(compile_count(), compiles);
+
+  // Each document a thousand names of its own, four thousand characters long.
+  const std::string tail(4'000, 'n');
+  int next = 0;
+  auto fresh_names = [&] {
+    std::string out = R"(<x:w xmlns:x="urn:x">)";
+    for (int i = 0; i < 1'000; ++i) out += "<x:e xmlns:p=\"urn:" + std::to_string(next++) + tail + "\"/>";
+    return invoice(payable("1.00"), "", out + "</x:w>");
+  };
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done.load()) check_results();
+  });
+  int documents = 0;
+  while ((*adapter)->generation_id() == first && documents < 10) {
+    EXPECT_TRUE(validate_xml_invoice_from_str(fresh_names()).ok());
+    ++documents;
+  }
+  done = true;
+  other.join();
+  EXPECT_NE((*adapter)->generation_id(), first);
+  EXPECT_EQ(compile_count(), compiles + 1);
+  EXPECT_GE(documents, 2);
+  check_results();
 }
 
 TEST(SchemaStage, NoDiagnosticButNoValidRoot) {

@@ -85,6 +85,13 @@ static_assert(std::u16string_view(kXsiNamespace16).size() == kXsiNamespaceUri.si
 // What a thread's handler keeps of its namespace bindings' text from one run to the next;
 // a document's bindings are a few hundred characters.
 constexpr std::size_t kKeptBindingChars = 4'096;
+// The compiled set keeps every namespace name a document declares that the set does not
+// know, for the set's lifetime, in a pool all threads share (a copy of the name and an
+// entry, about this much a name); once they pass kMaxAddedUriBytes the set is compiled
+// anew and the old one freed when the last thread using it moves on.
+constexpr std::uint64_t kPoolBytesPerChar = 3;
+constexpr std::uint64_t kPoolBytesPerName = 128;
+constexpr std::uint64_t kMaxAddedUriBytes = std::uint64_t{32} << 20;
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
 // The short code of every error the validator reports.
@@ -306,6 +313,28 @@ struct Adapter::Impl {
   std::unique_ptr<xc::XMLGrammarPool> pool;
   xc::XSModel* model = nullptr;  // owned by the pool
   DeclTable decls;
+  // Every namespace name met by the validators of the set, owned by the pool: the set's
+  // own, then (numbered on from them) each name a document declared that the set did not
+  // know, kept for the set's lifetime.
+  xc::XMLStringPool* uris = nullptr;
+  // How many of those names have been counted, and the memory counted so far (estimated).
+  mutable std::mutex added_mutex;
+  mutable std::atomic<unsigned int> counted_uris{0};
+  mutable std::atomic<std::uint64_t> added_uri_bytes{0};
+
+  // Counts the names the pool gained since the last count.
+  void count_added_uris() const {
+    const unsigned int now = uris->getStringCount();
+    if (now <= counted_uris.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(added_mutex);
+    std::uint64_t bytes = 0;
+    unsigned int counted = counted_uris.load(std::memory_order_relaxed);
+    for (; counted < now; ++counted) {
+      bytes += kPoolBytesPerChar * view(uris->getValueForId(counted + 1)).size() + kPoolBytesPerName;
+    }
+    counted_uris.store(counted, std::memory_order_relaxed);
+    added_uri_bytes.fetch_add(bytes, std::memory_order_relaxed);
+  }
 
   // Whether a type is one of the four CCTS numeric types or derives from one of them.
   bool decimal_typed(const xc::XSTypeDefinition* type) const {
@@ -706,6 +735,7 @@ class ThreadValidator {
   }
 
   std::uint64_t set_id() const { return set_->id; }
+  const Adapter::Impl& set() const { return *set_; }
 
   // False when the parser may be left in a state it cannot be reused from.
   // Whether the parser can take the next document as a fresh one would: not after a run
@@ -748,12 +778,60 @@ class ThreadValidator {
 
 }  // namespace
 
-Adapter::Adapter(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+// The set in use, and its replacement once it has kept too many foreign namespace names.
+struct Adapter::Current {
+  std::mutex mutex;
+  std::shared_ptr<const Impl> impl;        // guarded by mutex
+  std::atomic<std::uint64_t> id{0};        // impl->id
+  std::atomic<bool> compiling{false};      // a thread is compiling the replacement
+
+  std::shared_ptr<const Impl> get() {
+    std::lock_guard lock(mutex);
+    return impl;
+  }
+};
+
+Adapter::Adapter(std::shared_ptr<const Impl> impl) : keys_(impl->keys), current_(std::make_unique<Current>()) {
+  current_->id.store(impl->id, std::memory_order_relaxed);
+  current_->impl = std::move(impl);
+}
 Adapter::~Adapter() = default;
 
-const std::array<TypeKey, 4>& Adapter::decimal_type_keys() const { return impl_->keys; }
+const std::array<TypeKey, 4>& Adapter::decimal_type_keys() const { return keys_; }
 
 Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
+  Result<std::shared_ptr<const Impl>, std::string> impl = compile_set();
+  if (!impl) return Err(std::move(impl.error()));
+  return std::unique_ptr<Adapter>(new Adapter(std::move(*impl)));
+}
+
+std::uint64_t Adapter::generation_id() const { return current_->id.load(std::memory_order_acquire); }
+
+// Replaces the set `stale` once: the first thread to see it grown compiles the new one;
+// the others go on with the old set meanwhile. A compile that fails (the same texts
+// compiled before, so only for want of memory) leaves the set in use as it is until its
+// names have grown by as much again; the document just validated keeps its result.
+void Adapter::renew(const Impl& stale) const noexcept {
+  if (current_->compiling.exchange(true, std::memory_order_acq_rel)) return;
+  if (current_->id.load(std::memory_order_acquire) == stale.id) {
+    std::shared_ptr<const Impl> fresh;
+    try {
+      if (Result<std::shared_ptr<const Impl>, std::string> compiled = compile_set()) fresh = std::move(*compiled);
+    } catch (...) {
+    }
+    if (fresh != nullptr) {
+      std::shared_ptr<const Impl> old;  // freed outside the lock, if no thread holds it
+      std::lock_guard lock(current_->mutex);
+      old = std::exchange(current_->impl, std::move(fresh));
+      current_->id.store(current_->impl->id, std::memory_order_release);
+    } else {
+      stale.added_uri_bytes.store(0, std::memory_order_relaxed);
+    }
+  }
+  current_->compiling.store(false, std::memory_order_release);
+}
+
+Result<std::shared_ptr<const Adapter::Impl>, std::string> Adapter::compile_set() {
   ensure_platform();
   g_compiles.fetch_add(1, std::memory_order_relaxed);
   auto impl = std::make_shared<Impl>();
@@ -794,6 +872,10 @@ Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
   // found in the pool's own strings rather than in the part every thread adds to.
   impl->pool->getURIStringPool()->addOrFind(kXsiNamespace16);
   impl->pool->lockPool();
+  // Once locked, the pool adds what documents declare beyond its own names to a part of its
+  // own, shared by every thread.
+  impl->uris = impl->pool->getURIStringPool();
+  impl->counted_uris.store(impl->uris->getStringCount(), std::memory_order_relaxed);
 
   bool changed = false;
   impl->model = impl->pool->getXSModel(changed);
@@ -808,14 +890,14 @@ Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
     impl->keys[i] = TypeKey{std::string(kCctsNamespace), std::string(kCctsDecimalTypes[i])};
   }
   if (Result<void, std::string> prepared = prepare(*impl); !prepared) return Err(prepared.error());
-  return std::unique_ptr<Adapter>(new Adapter(std::move(impl)));
+  return std::shared_ptr<const Impl>(std::move(impl));
 }
 
 ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& options) const {
   thread_local std::unique_ptr<ThreadValidator> validator;
-  if (validator == nullptr || validator->set_id() != impl_->id) {
+  if (validator == nullptr || validator->set_id() != current_->id.load(std::memory_order_acquire)) {
     validator.reset();
-    validator = std::make_unique<ThreadValidator>(impl_);
+    validator = std::make_unique<ThreadValidator>(current_->get());
   }
   ValidationOutcome outcome;
   bool reusable = false;
@@ -825,6 +907,11 @@ ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& opti
     // A parser left by an exception is not trusted with the next document.
     validator.reset();
     throw;
+  }
+  // The next call on any thread validates with the new set, once there is one.
+  validator->set().count_added_uris();
+  if (validator->set().added_uri_bytes.load(std::memory_order_relaxed) > kMaxAddedUriBytes) {
+    renew(validator->set());
   }
   // Each document is validated as by a parser that has seen no other.
   if (!reusable) validator.reset();

@@ -16,7 +16,10 @@
 // validator (a parser over the shared set, made on the thread's first validation, a few
 // hundred kilobytes, no compile). `shared_adapter` compiles the set once per process, on
 // first use; a failed compile is remembered for the process and reported again without
-// compiling anew.
+// compiling anew. The validator keeps every namespace name a document declares outside the
+// schemas for as long as the set lives; once such names amount to tens of megabytes, the
+// thread whose validation notices compiles the set anew (under a tenth of a second), other
+// threads carry on meanwhile, and each thread's next validation uses the new set.
 #pragma once
 
 #include <array>
@@ -146,11 +149,21 @@ class Adapter {
   // set (made on the thread's first call).
   ValidationOutcome validate(std::string_view xml, const RunOptions& options) const;
 
+  // The id of the compiled set validations start with now. The set is compiled anew, once,
+  // after the documents validated with it have declared namespace names outside the
+  // schemas amounting to tens of megabytes, which the validator keeps for the set's
+  // lifetime.
+  std::uint64_t generation_id() const;
+
   struct Impl;
 
  private:
+  struct Current;
   explicit Adapter(std::shared_ptr<const Impl> impl);
-  std::shared_ptr<const Impl> impl_;
+  static Result<std::shared_ptr<const Impl>, std::string> compile_set();
+  void renew(const Impl& stale) const noexcept;
+  std::array<TypeKey, 4> keys_;
+  std::unique_ptr<Current> current_;
 };
 
 // The process's compiled set, compiled on the first call in the process; later calls, on
