@@ -529,6 +529,41 @@ TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
   check_results();
 }
 
+// A thread's parser keeps every namespace prefix declared in the documents it reads; it is
+// replaced by a new one before those could take more than a few megabytes, while everyday
+// invoices keep one parser for thousands of documents.
+TEST(SchemaStage, ParsersDoNotKeepPrefixesWithoutBound) {
+  std::vector<std::string> samples;
+  for (const fs::path& path : authority_samples()) samples.push_back(read_file(path));
+  std::thread([&] {
+    const std::uint64_t validators = validator_count();
+    for (int round = 0; round < 40; ++round) {
+      for (const std::string& doc : samples) ASSERT_TRUE(validate_xml_invoice_from_str(doc).ok());
+    }
+    EXPECT_EQ(validator_count(), validators + 1);  // 1,000 documents, one parser
+  }).join();
+
+  std::thread([&] {
+    const std::uint64_t validators = validator_count();
+    int next = 0;
+    for (int doc = 0; doc < 60; ++doc) {
+      // Eight notes of 250 declarations each (with the document element's, as many as may
+      // be in force at once).
+      std::string notes;
+      for (int note = 0; note < 8; ++note) {
+        notes += "<cbc:Note";
+        for (int i = 0; i < 250; ++i) notes += " xmlns:q" + std::to_string(next++) + "=\"urn:q\"";
+        notes += ">n</cbc:Note>";
+      }
+      const std::string text = invoice(payable("1.00"), notes);
+      ASSERT_TRUE(validate_xml_invoice_from_str(text).ok());
+    }
+    // 120,000 distinct prefixes of about six characters: a new parser every 50,000 or so.
+    EXPECT_GE(validator_count(), validators + 3);
+    EXPECT_LE(validator_count(), validators + 4);
+  }).join();
+}
+
 TEST(SchemaStage, NoDiagnosticButNoValidRoot) {
   ValidationOutcome quiet;
   quiet.root_valid = false;

@@ -92,6 +92,12 @@ constexpr std::size_t kKeptBindingChars = 4'096;
 constexpr std::uint64_t kPoolBytesPerChar = 3;
 constexpr std::uint64_t kPoolBytesPerName = 128;
 constexpr std::uint64_t kMaxAddedUriBytes = std::uint64_t{32} << 20;
+// A thread's parser likewise keeps every namespace prefix declared in the documents it
+// has read (about this much a prefix); a parser whose prefixes may pass kMaxPrefixBytes is
+// replaced by a new one. Prefixes met again are counted again: an everyday invoice
+// counts about a kilobyte, so a thread makes a new parser every few thousand invoices.
+constexpr std::uint64_t kPrefixBytesPerName = 64;
+constexpr std::uint64_t kMaxPrefixBytes = std::uint64_t{4} << 20;
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
 // The short code of every error the validator reports.
@@ -496,6 +502,10 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   }
   void resetErrors() override {}
 
+  // Whether the prefixes the parser has kept from the documents it read may pass the
+  // bound (counted over the handler's lifetime, which is the parser's).
+  bool prefixes_grown() const { return prefix_bytes_ > kMaxPrefixBytes; }
+
   // Whether the run met an element without declaration. Xerces keeps a stand-in
   // declaration for each such element in the parser for good, and treats the element
   // differently when it meets it again in a later document.
@@ -646,6 +656,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     }
     bindings_.push_back(Binding{binding_text_.size(), p.size(), u.size()});
     binding_text_.append(p).append(u);
+    if (prefix != nullptr) prefix_bytes_ += kPoolBytesPerChar * p.size() + kPrefixBytesPerName;
   }
 
   void end() {
@@ -712,6 +723,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   std::vector<SchemaIssue> errors_;
   std::u16string raw_nil_;
   std::unordered_set<const xc::XMLElementDecl*> undeclared_;
+  std::uint64_t prefix_bytes_ = 0;  // the parser's kept prefixes, estimated; never reset
   bool root_declared_ = false;
   bool met_undeclared_ = false;
   xc::PSVIItem::VALIDITY_STATE last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
@@ -737,10 +749,10 @@ class ThreadValidator {
   std::uint64_t set_id() const { return set_->id; }
   const Adapter::Impl& set() const { return *set_; }
 
-  // False when the parser may be left in a state it cannot be reused from.
   // Whether the parser can take the next document as a fresh one would: not after a run
   // that met an element without declaration, or that ended early (a stand-in may have
-  // been made for the element it stopped at).
+  // been made for the element it stopped at); nor, for the sake of memory, once it has
+  // kept too many prefixes.
   bool validate(std::string_view xml, const RunOptions& options, ValidationOutcome& outcome) {
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), kDocumentId, false);
     // The text outlives the parse, so the stream reads it in place rather than copying the
@@ -765,7 +777,8 @@ class ThreadValidator {
       throw;
     }
     handler_.end_run();
-    return !handler_.met_undeclared() && !outcome.reader_error && !outcome.notes.stopped_at_bound;
+    return !handler_.met_undeclared() && !outcome.reader_error && !outcome.notes.stopped_at_bound &&
+           !handler_.prefixes_grown();
   }
 
  private:
