@@ -354,6 +354,27 @@ TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
   EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
 }
 
+// The results of the three entry points for one text (the last one only when the loader
+// accepts the text).
+std::vector<Result<void, XmlValidationError>> all_entry_points(const std::string& text) {
+  std::vector<Result<void, XmlValidationError>> out;
+  out.push_back(validate_xml_invoice_from_str(text));
+  out.push_back(validate_xml_invoice_loaded_first(text));
+  auto tree = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
+  if (tree) out.push_back(validate_xml_invoice_from_loaded(text, *tree));
+  return out;
+}
+
+// The three entry points all refuse a text the loader accepts, with `expected`.
+void expect_refused_by_all(const std::string& text, const XmlValidationError& expected) {
+  const auto runs = all_entry_points(text);
+  ASSERT_EQ(runs.size(), 3u);
+  for (const auto& run : runs) {
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error(), expected) << run.error().debug_string();
+  }
+}
+
 // The validator finds the namespace of each prefixed name by searching every declaration
 // in force, so a text past the bound on declarations in scope is refused before it reads
 // it, by all three entry points; declarations that go out of scope do not count.
@@ -381,14 +402,6 @@ TEST(SchemaStage, NamespaceDeclarationsInScopeAreBounded) {
     for (std::size_t i = 0; i < levels; ++i) out += "</x:d>";
     return out;
   };
-  auto all_entry_points = [](const std::string& text) {
-    std::vector<Result<void, XmlValidationError>> out;
-    out.push_back(validate_xml_invoice_from_str(text));
-    out.push_back(validate_xml_invoice_loaded_first(text));
-    auto tree = xml::lexical::document_with_limits(text, xml::XmlLimits::standard());
-    if (tree) out.push_back(validate_xml_invoice_from_loaded(text, *tree));
-    return out;
-  };
 
   const std::string at_bound = invoice(payable("1.00"), "", foreign(kMaxNamespacesInScope - kInvoiceDeclarations, 100));
   ASSERT_EQ(xml::lexical::document_with_limits(at_bound, xml::XmlLimits::standard())->most_declarations_in_scope(),
@@ -411,18 +424,48 @@ TEST(SchemaStage, NamespaceDeclarationsInScopeAreBounded) {
       // Declared again at each level: every declaration in force counts.
       invoice(payable("1.00"), "", nested(100, 3)),
   };
-  for (const std::string& text : past) {
-    const auto runs = all_entry_points(text);
-    ASSERT_EQ(runs.size(), 3u);
-    for (const auto& run : runs) {
-      ASSERT_FALSE(run.ok());
-      EXPECT_EQ(run.error(), capacity) << run.error().debug_string();
-    }
-  }
+  for (const std::string& text : past) expect_refused_by_all(text, capacity);
   // A text the loader refuses gets the loader's error.
   auto refused = validate_xml_invoice_from_str(invoice(payable("1.00"), "", nested(130, 3)));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
+}
+
+// The validator keeps each attribute of a start tag in a form of its own until the tag is
+// done, so a text with more attributes on one element than the bound is refused before
+// it reads it, by all three entry points. Signs in quoted values or comments do not count.
+TEST(SchemaStage, AttributesOnOneElementAreBounded) {
+  // A foreign element holding one element with `count` attributes of the value `value`.
+  auto foreign = [](std::size_t count, std::string_view value) {
+    std::string out = R"(<x:w xmlns:x="urn:x"><x:e)";
+    for (std::size_t i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"" + std::string(value) + "\"";
+    return out + "/></x:w>";
+  };
+  const std::string many_signs(1'000, '=');
+  const std::string accepted[] = {
+      invoice(payable("1.00"), "", foreign(kMaxAttributesOnElement, "1")),
+      invoice(payable("1.00"), "", foreign(3, many_signs)),
+      invoice(payable("1.00"), "<!--" + many_signs + "-->", foreign(3, "'")),
+  };
+  for (const std::string& text : accepted) {
+    for (const auto& run : all_entry_points(text)) EXPECT_TRUE(run.ok()) << run.error().debug_string();
+  }
+
+  const XmlValidationError capacity(XmlValidationError::XmlParse{std::string(kAttributesExceeded)});
+  EXPECT_EQ(kAttributesExceeded, "XML capacity exceeded: attributes on one element");
+  const std::string refused[] = {
+      invoice(payable("1.00"), "", foreign(kMaxAttributesOnElement + 1, "1")),
+      // A ">" in a value does not end the tag.
+      invoice(payable("1.00"), "", foreign(kMaxAttributesOnElement + 1, ">")),
+      invoice(payable("1.00"), "", foreign(50'000, "1")),
+  };
+  for (const std::string& text : refused) expect_refused_by_all(text, capacity);
+  // A text the loader refuses gets the loader's error.
+  std::string repeated = foreign(kMaxAttributesOnElement + 1, "1");
+  repeated.insert(repeated.find(" a1="), " a0=\"2\"");
+  auto refused_by_loader = validate_xml_invoice_from_str(invoice(payable("1.00"), "", repeated));
+  ASSERT_FALSE(refused_by_loader.ok());
+  EXPECT_NE(refused_by_loader.error(), capacity) << refused_by_loader.error().debug_string();
 }
 
 // The validator keeps a stand-in for every undeclared element it meets and, meeting the

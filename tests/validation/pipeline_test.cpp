@@ -102,9 +102,13 @@ TEST(PipelineTest, SchemaStageCapacityEndsTheRun) {
   std::string declarations = R"(<x:w xmlns:x="urn:x")";
   for (int i = 0; i < 5'000; ++i) declarations += " xmlns:p" + std::to_string(i) + "=\"urn:p\"";
   declarations += "/>";
+  std::string attributes = R"(<x:w xmlns:x="urn:x"><x:e)";
+  for (int i = 0; i < 5'000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "/></x:w>";
   const std::pair<std::string, std::string_view> cases[] = {
       {undeclared, "XML capacity exceeded: element names without declaration"},
       {declarations, "XML capacity exceeded: namespace declarations in scope"},
+      {attributes, "XML capacity exceeded: attributes on one element"},
   };
   for (const auto& [foreign, message] : cases) {
     const std::string doc = sample_text.substr(0, open) + foreign + sample_text.substr(close);

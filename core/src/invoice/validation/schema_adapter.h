@@ -76,6 +76,15 @@ inline constexpr std::size_t kMaxNamespacesInScope = 256;
 inline constexpr std::string_view kNamespacesInScopeExceeded =
     "XML capacity exceeded: namespace declarations in scope";
 
+// Attributes on one start tag (namespace declarations included) that a text handed to the
+// validator holds at most (an invoice's elements carry a handful). The validator keeps a
+// start tag's attributes in a form of about a kilobyte each, and handles them an order of
+// magnitude slower than the same attributes spread over many elements (600,000 on one
+// element: 700 MB and 6.6 s); the schema stage refuses a text past the bound with this
+// error before the validator reads it.
+inline constexpr std::size_t kMaxAttributesOnElement = 256;
+inline constexpr std::string_view kAttributesExceeded = "XML capacity exceeded: attributes on one element";
+
 // The raw xsi:nil value of one element, by the element's position in document order
 // (0 for the document element).
 struct XsiNil {

@@ -123,8 +123,50 @@ bool few_declarations(std::string_view text) {
   return true;
 }
 
-Result<void, XmlValidationError> too_many_declarations() {
-  return Err(XmlValidationError(XmlValidationError::XmlParse{std::string(kNamespacesInScopeExceeded)}));
+// Whether no start tag of a plain text holds more than kMaxAttributesOnElement attributes.
+// Each attribute has its "=" outside quotes inside its tag: a text with no more "=" than
+// that in all is safe at once; otherwise each tag's are counted, skipping quoted values,
+// comments, CDATA sections and processing instructions. Text the loader would refuse
+// may be counted high, never low.
+bool few_attributes(std::string_view text) {
+  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '=')) <= kMaxAttributesOnElement) return true;
+  constexpr auto npos = std::string_view::npos;
+  auto skip_past = [&](std::size_t from, std::string_view end) {
+    const std::size_t found = text.find(end, from);
+    return found == npos ? npos : found + end.size();
+  };
+  for (std::size_t at = text.find('<'); at != npos; at = at == npos ? npos : text.find('<', at)) {
+    const std::string_view markup = text.substr(at);
+    if (markup.starts_with("<!--")) {
+      at = skip_past(at + 4, "-->");
+    } else if (markup.starts_with("<![CDATA[")) {
+      at = skip_past(at + 9, "]]>");
+    } else if (markup.starts_with("<?")) {
+      at = skip_past(at + 2, "?>");
+    } else {
+      std::size_t count = 0;
+      for (++at; at < text.size() && text[at] != '>'; ++at) {
+        const char c = text[at];
+        if (c == '=' && ++count > kMaxAttributesOnElement) return false;
+        if (c == '"' || c == '\'') {
+          at = text.find(c, at + 1);
+          if (at == npos) return true;  // an open value: nothing the validator reads is past it
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The bounds on what the validator is handed, checked on the loaded tree.
+Result<void, XmlValidationError> within_validator_bounds(const xml::Document& loaded) {
+  if (loaded.most_declarations_in_scope() > kMaxNamespacesInScope) {
+    return Err(XmlValidationError(XmlValidationError::XmlParse{std::string(kNamespacesInScopeExceeded)}));
+  }
+  if (loaded.most_attributes_on_element() > kMaxAttributesOnElement) {
+    return Err(XmlValidationError(XmlValidationError::XmlParse{std::string(kAttributesExceeded)}));
+  }
+  return {};
 }
 
 // A run that saw no error and adds no diagnostic: the verdict then rests on the document
@@ -171,7 +213,7 @@ Diagnostic message_only(std::string message) {
 // Validates a text the bounded loader has accepted, `loaded` being its tree: with the raw
 // xsi:nil values and the validator's own view of the document element's validity.
 Result<void, XmlValidationError> validate_accepted(std::string_view text, const xml::Document& loaded) {
-  if (loaded.most_declarations_in_scope() > kMaxNamespacesInScope) return too_many_declarations();
+  if (Result<void, XmlValidationError> bounded = within_validator_bounds(loaded); !bounded) return bounded;
   std::vector<XsiNil> nils = xsi_nil_values(loaded);
   Result<const Adapter*, std::string> adapter = shared_adapter();
   if (!adapter) {
@@ -187,11 +229,12 @@ Result<void, XmlValidationError> validate_streaming_first(std::string_view text,
   auto defined_order = [&]() -> Result<void, XmlValidationError> {
     return loaded != nullptr ? validate_accepted(text, *loaded) : validate_xml_invoice_loaded_first(text);
   };
-  if (loaded != nullptr && loaded->most_declarations_in_scope() > kMaxNamespacesInScope) {
-    return too_many_declarations();
+  if (loaded != nullptr) {
+    if (Result<void, XmlValidationError> bounded = within_validator_bounds(*loaded); !bounded) return bounded;
   }
   Result<const Adapter*, std::string> adapter = shared_adapter();
-  if (!adapter || !plain_text(text) || (loaded == nullptr && !few_declarations(text))) return defined_order();
+  if (!adapter || !plain_text(text)) return defined_order();
+  if (loaded == nullptr && (!few_declarations(text) || !few_attributes(text))) return defined_order();
   ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
   const RunNotes notes = run.notes;
   if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {

@@ -11,8 +11,9 @@
 // violations are findings of the xsd layer rather than an error. Each has a form for a
 // text the caller has loaded already (the pipeline loads once for all its stages), which
 // gives the same result without loading the text again. A text with more than
-// kMaxNamespacesInScope namespace declarations in force at one element is refused
-// (kNamespacesInScopeExceeded) before the validator reads it.
+// kMaxNamespacesInScope namespace declarations in force at one element, or more than
+// kMaxAttributesOnElement attributes on one, is refused (kNamespacesInScopeExceeded,
+// kAttributesExceeded) before the validator reads it.
 //
 // Thread safety: callable from any thread at once; all threads share the process's
 // compiled set, each thread validates with its own validator, each call with its own

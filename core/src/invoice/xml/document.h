@@ -78,6 +78,7 @@ class Document {
     namespaces_.clear();
     document_element_ = kNoNode;
     most_declarations_in_scope_ = 0;
+    most_attributes_on_element_ = 0;
   }
 
   // Bytes of text the character arena holds without growing.
@@ -129,6 +130,8 @@ class Document {
   // its own start tag and on its ancestors', a prefix declared again at each level counted
   // each time (the built-in xml prefix is not counted).
   std::size_t most_declarations_in_scope() const noexcept { return most_declarations_in_scope_; }
+  // The most attributes on one start tag of the tree, namespace declarations included.
+  std::size_t most_attributes_on_element() const noexcept { return most_attributes_on_element_; }
   // Every binding in force at the element: the xml prefix and the nearest declaration
   // of each prefix on the element or its ancestors, sorted by prefix (default first).
   // A default namespace undeclared by xmlns="" is left out.
@@ -198,6 +201,7 @@ class Document {
   std::vector<NamespaceRec> namespaces_;
   NodeId document_element_ = kNoNode;
   std::size_t most_declarations_in_scope_ = 0;
+  std::size_t most_attributes_on_element_ = 0;
 };
 
 }  // namespace zerqana::xml

@@ -451,6 +451,7 @@ class TreeBuilder {
     markup_end_ = tag_end;
     attributes_.clear();
     for (const XML_Char** a = atts; *a != nullptr; a += 2) attributes_.emplace_back(a[0], a[1]);
+    doc_.most_attributes_on_element_ = std::max(doc_.most_attributes_on_element_, attributes_.size());
 
     // The element's own namespace declarations open its scope.
     scope_marks_.push_back(scope_.open());
