@@ -129,8 +129,12 @@ bool few_declarations(std::string_view text) {
 // comments, CDATA sections and processing instructions. Text the loader would refuse
 // may be counted high, never low.
 bool few_attributes(std::string_view text) {
-  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '=')) <= kMaxAttributesOnElement) return true;
   constexpr auto npos = std::string_view::npos;
+  std::size_t signs = 0;
+  for (std::size_t at = text.find('='); at != npos && signs <= kMaxAttributesOnElement; at = text.find('=', at + 1)) {
+    ++signs;
+  }
+  if (signs <= kMaxAttributesOnElement) return true;
   auto skip_past = [&](std::size_t from, std::string_view end) {
     const std::size_t found = text.find(end, from);
     return found == npos ? npos : found + end.size();
