@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,25 +196,6 @@ TEST(Facts, TheMemoHoldsOneValuePerTypeForTheRun) {
 
   Doc fresh(invoice(""));  // a new run starts empty
   EXPECT_EQ(fresh.facts.memo<OtherMemo>().text, "");
-}
-
-TEST(Contexts, RepeatedListsAreBoundedByTheOccurrenceLimit) {
-  const std::vector<ElementIndex> one = {7};
-  RuleResult<ContextList> at_limit = repeated_contexts(one, 100'000);
-  ASSERT_TRUE(at_limit);
-  EXPECT_EQ(at_limit->size(), 100'000u);
-  EXPECT_EQ(repeated_contexts(one, 100'001).error(),
-            FailureKind(FailureKind::CapacityExceeded{capacity::kRuleContextOccurrences}));
-
-  const std::vector<ElementIndex> three = {1, 2, 3};
-  EXPECT_EQ(*repeated_contexts(three, 2), (ContextList{1, 2, 3, 1, 2, 3}));
-  EXPECT_TRUE(repeated_contexts(three, 33'333));
-  EXPECT_FALSE(repeated_contexts(three, 33'334));
-  // A product that overflows fails the same way, without allocating.
-  EXPECT_EQ(repeated_contexts(three, std::numeric_limits<std::size_t>::max() / 2).error().to_string(),
-            "evaluation capacity exceeded: rule context occurrences");
-  EXPECT_TRUE(repeated_contexts({}, std::numeric_limits<std::size_t>::max())->empty());
-  EXPECT_TRUE(repeated_contexts(three, 0)->empty());
 }
 
 TEST(Contexts, ACreditNoteHasNoInvoiceOnlySelections) {

@@ -121,18 +121,22 @@ TEST(RulesKsaBuyer, PaymentMeansCodes) {
   });
 }
 
-TEST(RulesKsaBuyer, PaymentMeansRepetitionIsBounded) {
-  // 10 type codes x 10,000 codes = 100,000 occurrences pass; 11 x 9,091 = 100,001 fail.
-  auto doc = [](std::size_t types, std::size_t codes) {
-    return invoice(repeat(type_code("0100000"), types) + "<cac:PaymentMeans>" +
-                   repeat("<cbc:PaymentMeansCode>10</cbc:PaymentMeansCode>", codes) + "</cac:PaymentMeans>");
+// The payment means codes stand once for each type code: each repetition reports the
+// same findings again, in order, and many on both sides cost one pass over the codes.
+TEST(RulesKsaBuyer, PaymentMeansRepeatOncePerTypeCode) {
+  auto doc = [](std::size_t types, std::string_view codes) {
+    return invoice(repeat(type_code("0100000"), types) + "<cac:PaymentMeans>" + std::string(codes) + "</cac:PaymentMeans>");
   };
-  RuleRunResult ok = run_row("ksa:078:BR-KSA-16", doc(10, 10'000));
-  ASSERT_TRUE(ok) << ok.error()->kind.to_string();
-  const EvaluationFailure f = failure_of(run_row("ksa:078:BR-KSA-16", doc(11, 9'091)));
-  const auto* capacity = f.kind.get_if<FailureKind::CapacityExceeded>();
-  ASSERT_NE(capacity, nullptr);
-  EXPECT_EQ(capacity->capacity, "rule context occurrences");
+  auto code = [](std::string_view text) { return "<cbc:PaymentMeansCode>" + std::string(text) + "</cbc:PaymentMeansCode>"; };
+  auto code_path = [](int n) { return kRoot + step("cac", "PaymentMeans") + step("cbc", "PaymentMeansCode", n); };
+  EXPECT_EQ(finding_sites(findings_of_row("ksa:078:BR-KSA-16", doc(2, code("10") + code("999") + code("998")))),
+            (Sites{{"ksa:078:BR-KSA-16", code_path(2)}, {"ksa:078:BR-KSA-16", code_path(3)},
+                   {"ksa:078:BR-KSA-16", code_path(2)}, {"ksa:078:BR-KSA-16", code_path(3)}}));
+  for (const auto& [types, codes] : {std::pair{10, 10'000}, std::pair{11, 9'091}, std::pair{1'000, 5'000}}) {
+    RuleRunResult ok = run_row("ksa:078:BR-KSA-16", doc(types, repeat(code("10"), codes)));
+    ASSERT_TRUE(ok) << ok.error()->kind.to_string();
+    EXPECT_TRUE(ok->stages[1].findings.empty());
+  }
 }
 
 TEST(RulesKsaBuyer, TwoTypeCodesGiveDuplicateFindings) {

@@ -177,9 +177,17 @@ TEST(RulesKsaExemptions, PrepaymentReasonCodeLists) {
   EXPECT_TRUE(findings_of_row("ksa:127:BR-KSA-CL-07", invoice(kStandard + dutyfree)).empty());
 }
 
-TEST(RulesKsaExemptions, RepeatedContextsAreBounded) {
-  // The zero-rated line categories once per standard-rate document category: 10 x 10,000
-  // = 100,000 occurrences pass, 11 x 9,091 = 100,001 fail the run.
+// The standard-rate selections stand for their targets once per standard-rate category:
+// each repetition reports the same findings again, and many categories on both sides cost
+// no more than one pass over the targets (2,000 x 2,000 stand for four million contexts).
+TEST(RulesKsaExemptions, RepeatedContextsAreReportedOncePerStandardCategory) {
+  const std::string prepayment = line(subtotal("<cbc:ID>Z</cbc:ID><cbc:Percent>16</cbc:Percent>"));
+  const std::string line_path = kRoot + step("cac", "InvoiceLine") + step("cac", "TaxTotal") +
+                                step("cac", "TaxSubtotal") + step("cac", "TaxCategory");
+  EXPECT_EQ(finding_sites(findings_of_row("ksa:123:BR-KSA-93", invoice(repeat(kStandard, 3) + prepayment))),
+            (Sites{{"ksa:123:BR-KSA-93", line_path}, {"ksa:123:BR-KSA-93", line_path},
+                   {"ksa:123:BR-KSA-93", line_path}}));
+
   const std::string s = category(
       "TaxCategory", "<cbc:ID>Z</cbc:ID><cbc:TaxExemptionReasonCode>VATEX-SA-32</cbc:TaxExemptionReasonCode>");
   auto doc = [&](std::size_t standard, std::size_t line_categories) {
@@ -187,12 +195,11 @@ TEST(RulesKsaExemptions, RepeatedContextsAreBounded) {
                    "<cac:InvoiceLine><cac:TaxTotal><cac:TaxSubtotal>" + repeat(s, line_categories) +
                    "</cac:TaxSubtotal></cac:TaxTotal></cac:InvoiceLine>");
   };
-  RuleRunResult ok = run_row("ksa:123:BR-KSA-93", doc(10, 10'000));
-  ASSERT_TRUE(ok) << ok.error()->kind.to_string();
-  const EvaluationFailure f = failure_of(run_row("ksa:123:BR-KSA-93", doc(11, 9'091)));
-  const auto* capacity = f.kind.get_if<FailureKind::CapacityExceeded>();
-  ASSERT_NE(capacity, nullptr);
-  EXPECT_EQ(capacity->capacity, "rule context occurrences");
+  for (const auto& [standard, lines] : {std::pair{10, 10'000}, std::pair{11, 9'091}, std::pair{2'000, 2'000}}) {
+    RuleRunResult ok = run_row("ksa:123:BR-KSA-93", doc(standard, lines));
+    ASSERT_TRUE(ok) << ok.error()->kind.to_string();
+    EXPECT_TRUE(ok->stages[1].findings.empty());
+  }
 }
 
 }  // namespace

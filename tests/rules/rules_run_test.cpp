@@ -44,6 +44,14 @@ RuleResult<bool> never_called(Facts&, const RuleCheck&, ElementIndex) {
   ADD_FAILURE() << "passes called without a context";
   return false;
 }
+// The named list standing for its contexts as many times as the row's sub-index says;
+// counts its evaluations.
+int g_counted_passes = 0;
+RuleResult<bool> counted_fail_bad_boom(Facts& facts, const RuleCheck& check, ElementIndex context) {
+  ++g_counted_passes;
+  return fail_bad_boom(facts, check, context);
+}
+RuleResult<std::size_t> sub_times(Facts&, const RuleCheck& check) { return std::size_t{check.sub}; }
 RuleResult<ContextList> currencies_and_amounts(Facts& facts, const RuleCheck&) {
   return joined(facts.view().all(ns::kCbc, "DocumentCurrencyCode"), facts.view().all(ns::kCbc, "TaxAmount"));
 }
@@ -52,6 +60,7 @@ constexpr std::uint8_t kNamedTag = 1;
 constexpr std::uint8_t kReversedTag = 2;
 constexpr std::uint8_t kContextsFailTag = 3;
 constexpr std::uint8_t kNoContextsTag = 4;
+constexpr std::uint8_t kRepeatedTag = 5;
 constexpr std::uint8_t kUnbuiltTag = 9;
 
 const Family& test_families(std::uint8_t t) noexcept {
@@ -60,12 +69,14 @@ const Family& test_families(std::uint8_t t) noexcept {
   static const Family kContextsFail{&contexts_fail, &never_called};
   static const Family kNoContexts{&no_contexts, &never_called};
   static const Family kCurrency{&currencies_and_amounts, &fail_bad_boom};
+  static const Family kRepeated{&named, &counted_fail_bad_boom, &sub_times};
   static const Family kNone{};
   switch (t) {
     case kNamedTag: return kNamed;
     case kReversedTag: return kReversed;
     case kContextsFailTag: return kContextsFail;
     case kNoContextsTag: return kNoContexts;
+    case kRepeatedTag: return kRepeated;
     case tag::kKsaCurrency: return kCurrency;
     default: return kNone;
   }
@@ -137,6 +148,46 @@ TEST(RuleRun, TheTenThousandthFindingIsRecordedAndTheNextEndsTheRun) {
 
   body.resize(body.size() - std::string("<cbc:Note>bad</cbc:Note>").size());
   EXPECT_TRUE(run(rows, invoice(body)));  // 10,000 findings exactly
+}
+
+// A list that stands for its contexts several times in a row is evaluated once and its
+// findings come once for each time, in order; standing no time, nothing is evaluated; a
+// failure inside the list ends the run before any repetition; the finding limit counts
+// every repetition.
+TEST(RuleRun, ARepeatedListIsEvaluatedOnceAndReportedEachTime) {
+  const std::string text = notes({"bad", "ok", "bad"});
+  const RuleDefinition three[] = {row("cen:001:R-1", kRepeatedTag, "Note", 3)};
+  g_counted_passes = 0;
+  RuleRunResult result = run(three, text);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(g_counted_passes, 3);
+  EXPECT_EQ(finding_sites(result->stages[0].findings),
+            (Sites{{"cen:001:R-1", note_path(1)}, {"cen:001:R-1", note_path(3)},
+                   {"cen:001:R-1", note_path(1)}, {"cen:001:R-1", note_path(3)},
+                   {"cen:001:R-1", note_path(1)}, {"cen:001:R-1", note_path(3)}}));
+  EXPECT_EQ(result->stages[0].evaluated, (std::vector<std::string_view>{"cen:001:R-1"}));
+
+  const RuleDefinition none[] = {row("cen:001:R-1", kRepeatedTag, "Note", 0)};
+  g_counted_passes = 0;
+  RuleRunResult nothing = run(none, text);
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(g_counted_passes, 0);
+  EXPECT_TRUE(nothing->stages[0].findings.empty());
+  EXPECT_EQ(nothing->stages[0].evaluated, (std::vector<std::string_view>{"cen:001:R-1"}));
+
+  EvaluationFailure boom = failure_of(run(three, notes({"bad", "boom"})));
+  EXPECT_EQ(boom.location, note_path(2));
+  EXPECT_EQ(boom.report.stages[0].findings.size(), 1u);
+
+  // 2 findings x 200 times = 400: the 301st ends a run limited to 300, at the first note.
+  EvaluationLimits limits;
+  limits.max_findings = 300;
+  const RuleDefinition many[] = {row("cen:001:R-1", kRepeatedTag, "Note", 200)};
+  EvaluationFailure full = failure_of(run(many, text, limits));
+  EXPECT_EQ(full.kind.to_string(), "evaluation capacity exceeded: findings");
+  EXPECT_EQ(full.location, note_path(1));
+  EXPECT_EQ(full.report.stages[0].findings.size(), 300u);
+  EXPECT_EQ(full.report.stages[0].findings.back().location, note_path(3));
 }
 
 TEST(RuleRun, FindingBytesCountLocationAndMessageUpToTheLimit) {

@@ -35,16 +35,4 @@ ContextList in_document_order(ContextList list) {
   return list;
 }
 
-RuleResult<ContextList> repeated_contexts(std::span<const ElementIndex> list, std::size_t times) {
-  if (list.empty()) return ContextList{};
-  // times x size > max, asked without the product overflowing.
-  if (times > kMaxContextOccurrences / list.size()) {
-    return Err(FailureKind::CapacityExceeded{capacity::kRuleContextOccurrences});
-  }
-  ContextList out;
-  out.reserve(list.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out.append(list);
-  return out;
-}
-
 }  // namespace zerqana::rules

@@ -45,8 +45,6 @@ namespace capacity {
 // Raised by the rule run.
 inline constexpr std::string_view kFindings = "findings";
 inline constexpr std::string_view kFindingBytes = "finding bytes";
-// Raised by the selection of rule contexts.
-inline constexpr std::string_view kRuleContextOccurrences = "rule context occurrences";
 // Raised by the element view when it keeps more text than allowed.
 inline constexpr std::string_view kXmlRetainedBytes = "XML retained bytes";
 // Raised by exact decimals (parse and every operation with a digit limit).
@@ -65,11 +63,10 @@ inline constexpr std::string_view kXmlNodes = "XML nodes";
 inline constexpr std::string_view kXmlDepth = "XML depth";
 inline constexpr std::string_view kXmlDomNodes = "XML DOM nodes";
 
-inline constexpr std::array<std::string_view, 15> kNames = {
-    kFindings,       kFindingBytes,  kRuleContextOccurrences, kXmlRetainedBytes,
-    kDecimalDigits,  kDateYear,      kRegexPatterns,          kRegexBytes,
-    kRegexDepth,     kRegexCompiledBytes, kRegexExecution,    kXmlInputBytes,
-    kXmlNodes,       kXmlDepth,      kXmlDomNodes};
+inline constexpr std::array<std::string_view, 14> kNames = {
+    kFindings,      kFindingBytes,  kXmlRetainedBytes,   kDecimalDigits,  kDateYear,
+    kRegexPatterns, kRegexBytes,    kRegexDepth,         kRegexCompiledBytes,
+    kRegexExecution, kXmlInputBytes, kXmlNodes,          kXmlDepth,       kXmlDomNodes};
 
 // The static name equal to `name`, or nothing when `name` is no capacity of the rule
 // engine. Lets a caller that holds a limit name in a string (a loader error, say) turn it

@@ -3,7 +3,9 @@
 // A family is a pair of functions. `contexts` picks the elements at which a row is
 // evaluated (element indices of the view, in the order the findings are to come, an
 // element possibly more than once); `passes` decides whether the row holds at one of
-// them. Both read the row's `RuleCheck` (the sub-index says which rule of the family it
+// them. Two selections stand for their list repeated once for each element of a second
+// list; their family also has `repeats`, which says how many times, and the runner
+// evaluates the list once and repeats what it found. Both read the row's `RuleCheck` (the sub-index says which rule of the family it
 // is) and the run's `Facts`; both answer a value or a FailureKind, which ends the run.
 // Neither records findings: the runner does that for every context where `passes` says
 // false.
@@ -37,8 +39,13 @@ struct Family {
   using Passes = RuleResult<bool> (*)(Facts& facts, const RuleCheck& check,
                                       std::size_t context);
 
+  // How many times in a row the row's context list stands for its contexts (the list,
+  // the list again, ...); a family without it: once.
+  using Repeats = RuleResult<std::size_t> (*)(Facts& facts, const RuleCheck& check);
+
   Contexts contexts = nullptr;
   Passes passes = nullptr;
+  Repeats repeats = nullptr;
 
   constexpr bool built() const { return contexts != nullptr && passes != nullptr; }
 };

@@ -169,10 +169,7 @@ RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
     }
     return out;
   }
-  if (sub == 15) {
-    const ContextList codes = view.all_path(kPaymentMeansCode);
-    return repeated_contexts(codes, type_codes_where(view, tax_or_simplified).size());
-  }
+  if (sub == 15) return view.all_path(kPaymentMeansCode);  // once per type code (repeats)
   if (sub == 18) {
     return invoice_of_type(view, {"388"}) ? type_codes_where(view, tax) : ContextList{};
   }
@@ -360,8 +357,15 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   }
 }
 
+// Sub-index 15 stands for the payment means codes once for each type code of a tax or
+// simplified invoice.
+RuleResult<std::size_t> repeats(Facts& facts, const RuleCheck& check) {
+  if (check.sub != 15) return std::size_t{1};
+  return type_codes_where(facts.view(), tax_or_simplified).size();
+}
+
 }  // namespace
 
-const Family families::kKsaBuyer{&contexts, &passes};
+const Family families::kKsaBuyer{&contexts, &passes, &repeats};
 
 }  // namespace zerqana::rules

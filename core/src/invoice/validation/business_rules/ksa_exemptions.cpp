@@ -186,9 +186,7 @@ RuleResult<ContextList> standard_rate_contexts(Facts& facts, std::uint8_t sub) {
     case 14: letters = kLetterO; break;
     default: letters = kLettersZeo; break;  // 15 to 17
   }
-  RuleResult<ContextList> targets = select_categories(view, view.path(0, path), letters, true);
-  if (!targets) return targets;
-  return repeated_contexts(*targets, standard->size());
+  return select_categories(view, view.path(0, path), letters, true);  // once per standard category
 }
 
 RuleResult<ContextList> contexts(Facts& facts, const RuleCheck& check) {
@@ -294,8 +292,17 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   }
 }
 
+// The standard-rate selections (sub-indexes 8 to 17) stand for their targets once for each
+// standard-rate category.
+RuleResult<std::size_t> repeats(Facts& facts, const RuleCheck& check) {
+  if (check.sub < 8) return std::size_t{1};
+  const RuleResult<ContextList>& standard = standard_rate_categories(facts);
+  if (!standard) return Err(standard.error());
+  return standard->size();
+}
+
 }  // namespace
 
-const Family families::kKsaExemptions{&contexts, &passes};
+const Family families::kKsaExemptions{&contexts, &passes, &repeats};
 
 }  // namespace zerqana::rules

@@ -72,31 +72,53 @@ class Run {
   }
 
  private:
-  // Evaluates one row at all its contexts; a failure ends the run.
+  // Evaluates one row at all its contexts; a failure ends the run. A list that stands for
+  // its contexts several times in a row is evaluated once: each later pass finds what the
+  // first found, in the same order.
   std::unique_ptr<EvaluationFailure> evaluate(const Family& family, const RuleDefinition& row,
                                               StageReport& stage) {
     RuleResult<ContextList> contexts = family.contexts(facts_, row.check);
     if (!contexts) return fail(std::move(contexts).error(), std::nullopt, row, stage);
-    for (ElementIndex context : std::as_const(*contexts)) {
-      RuleResult<bool> holds = family.passes(facts_, row.check, context);
-      if (holds && *holds) continue;
-      // Only a finding or a failure needs the location; most contexts pass.
-      std::string location = location_of(view_, row.check, context);
-      if (!holds) return fail(std::move(holds).error(), std::move(location), row, stage);
-      if (findings_ >= limits_.max_findings) {
-        return fail(FailureKind::CapacityExceeded{capacity::kFindings}, std::move(location), row, stage);
+    std::size_t times = 1;
+    if (family.repeats != nullptr && !contexts->empty()) {
+      RuleResult<std::size_t> repeats = family.repeats(facts_, row.check);
+      if (!repeats) return fail(std::move(repeats).error(), std::nullopt, row, stage);
+      times = *repeats;
+    }
+    if (times != 0) {
+      const std::size_t first = stage.findings.size();
+      for (ElementIndex context : std::as_const(*contexts)) {
+        RuleResult<bool> holds = family.passes(facts_, row.check, context);
+        if (holds && *holds) continue;
+        // Only a finding or a failure needs the location; most contexts pass.
+        std::string location = location_of(view_, row.check, context);
+        if (!holds) return fail(std::move(holds).error(), std::move(location), row, stage);
+        if (auto failed = record(row, stage, std::move(location))) return failed;
       }
-      // The run never counts more than the limit, so the subtraction cannot wrap.
-      const std::uint64_t bytes = std::uint64_t{location.size()} + row.message.size();
-      if (bytes > limits_.max_finding_bytes - finding_bytes_) {
-        return fail(FailureKind::CapacityExceeded{capacity::kFindingBytes}, std::move(location), row,
-                    stage);
+      const std::size_t last = stage.findings.size();
+      for (std::size_t pass = 1; pass < times && first != last; ++pass) {
+        for (std::size_t i = first; i < last; ++i) {
+          if (auto failed = record(row, stage, std::string(stage.findings[i].location))) return failed;
+        }
       }
-      stage.findings.push_back(RuleFinding{std::move(location), row.id, row.code, row.message, row.severity});
-      ++findings_;
-      finding_bytes_ += bytes;
     }
     stage.evaluated.push_back(row.id);
+    return nullptr;
+  }
+
+  // Records a finding of `row` at `location`, or fails the run when it does not fit.
+  std::unique_ptr<EvaluationFailure> record(const RuleDefinition& row, StageReport& stage, std::string location) {
+    if (findings_ >= limits_.max_findings) {
+      return fail(FailureKind::CapacityExceeded{capacity::kFindings}, std::move(location), row, stage);
+    }
+    // The run never counts more than the limit, so the subtraction cannot wrap.
+    const std::uint64_t bytes = std::uint64_t{location.size()} + row.message.size();
+    if (bytes > limits_.max_finding_bytes - finding_bytes_) {
+      return fail(FailureKind::CapacityExceeded{capacity::kFindingBytes}, std::move(location), row, stage);
+    }
+    stage.findings.push_back(RuleFinding{std::move(location), row.id, row.code, row.message, row.severity});
+    ++findings_;
+    finding_bytes_ += bytes;
     return nullptr;
   }
 
