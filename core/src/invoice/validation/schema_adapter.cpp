@@ -89,7 +89,7 @@ constexpr std::size_t kKeptBindingChars = 4'096;
 // know, for the set's lifetime, in a pool all threads share (a copy of the name and an
 // entry, about this much a name); once they pass kMaxAddedUriBytes the set is compiled
 // anew and the old one freed when the last thread using it moves on.
-constexpr std::uint64_t kPoolBytesPerChar = 3;
+constexpr std::uint64_t kKeptBytesPerChar = 3;
 constexpr std::uint64_t kPoolBytesPerName = 128;
 constexpr std::uint64_t kMaxAddedUriBytes = std::uint64_t{32} << 20;
 // A thread's parser likewise keeps every namespace prefix declared in the documents it
@@ -336,7 +336,7 @@ struct Adapter::Impl {
     std::uint64_t bytes = 0;
     unsigned int counted = counted_uris.load(std::memory_order_relaxed);
     for (; counted < now; ++counted) {
-      bytes += kPoolBytesPerChar * view(uris->getValueForId(counted + 1)).size() + kPoolBytesPerName;
+      bytes += kKeptBytesPerChar * view(uris->getValueForId(counted + 1)).size() + kPoolBytesPerName;
     }
     counted_uris.store(counted, std::memory_order_relaxed);
     added_uri_bytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -656,7 +656,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     }
     bindings_.push_back(Binding{binding_text_.size(), p.size(), u.size()});
     binding_text_.append(p).append(u);
-    if (prefix != nullptr) prefix_bytes_ += kPoolBytesPerChar * p.size() + kPrefixBytesPerName;
+    if (prefix != nullptr) prefix_bytes_ += kKeptBytesPerChar * p.size() + kPrefixBytesPerName;
   }
 
   void end() {

@@ -3,12 +3,12 @@
 // A family is a pair of functions. `contexts` picks the elements at which a row is
 // evaluated (element indices of the view, in the order the findings are to come, an
 // element possibly more than once); `passes` decides whether the row holds at one of
-// them. Two selections stand for their list repeated once for each element of a second
-// list; their family also has `repeats`, which says how many times, and the runner
-// evaluates the list once and repeats what it found. Both read the row's `RuleCheck` (the sub-index says which rule of the family it
+// them. Both read the row's `RuleCheck` (the sub-index says which rule of the family it
 // is) and the run's `Facts`; both answer a value or a FailureKind, which ends the run.
 // Neither records findings: the runner does that for every context where `passes` says
-// false.
+// false. Two selections stand for their list repeated once for each element of a second
+// list; their family also has `repeats`, which says how many times, and the runner
+// evaluates the list once and records what it found that many times.
 //
 // Each family lives in its own source file and defines one `Family` object declared
 // below; the dispatch table (families.cpp) maps every tag to one of them. A family whose
