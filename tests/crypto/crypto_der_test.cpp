@@ -72,6 +72,18 @@ TEST(DerReader, TypedValues) {
   }
   EXPECT_EQ(oid_to_dotted(from_hex("2a8648ce3d0201")), "1.2.840.10045.2.1");
   EXPECT_EQ(oid_to_dotted(from_hex("0992268993f22c640119")), "0.9.2342.19200300.100.1.25");
+  // Arcs beyond 64 bits (UUID arcs under 2.25 are 128), in either subidentifier.
+  const std::pair<const char*, const char*> wide[] = {
+      {"6983f09da7ebcfdee0c7a1a7b2c0948cc8f9d776", "2.25.329800735698586629295641978511506172918"},
+      {"2a81ffffffffffffffff7f", "1.2.18446744073709551615"},
+      {"2a82808080808080808000", "1.2.18446744073709551616"},
+      {"818080808080808080805005", "2.1180591620717411303424.5"},
+      {"81ffffffffffffffff7f", "2.18446744073709551535"},
+      {"82808080808080808000", "2.18446744073709551536"},
+      {"2b060104019080808080808080808080808080808080808080808080808080808000",
+       "1.3.6.1.4.1.1606938044258990275541962092341162602522202993782792835301376"},
+  };
+  for (auto [hex, dotted] : wide) EXPECT_EQ(oid_to_dotted(from_hex(hex)), dotted) << hex;
   const auto null_ok_bytes = from_hex("0500");
   Reader null_ok(null_ok_bytes);
   EXPECT_TRUE(null_ok.read_null().ok());

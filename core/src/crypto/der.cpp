@@ -1,6 +1,7 @@
 // Strict DER reading and writing; see der.h.
 #include "crypto/der.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zerqana::crypto::der {
@@ -191,25 +192,94 @@ bool is_valid_oid(Bytes c) noexcept {
   return at_arc_start;  // the last octet ends an arc
 }
 
-std::string oid_to_dotted(Bytes c) {
-  std::string out;
-  std::uint64_t v = 0;
-  bool first = true;
-  for (std::uint8_t b : c) {
-    if (v > (UINT64_MAX >> 7)) return "invalid";  // an arc beyond 64 bits: never a known type
-    v = (v << 7) | (b & 0x7F);
-    if ((b & 0x80) != 0) continue;
-    if (first) {
-      const std::uint64_t top = v < 40 ? 0 : (v < 80 ? 1 : 2);
-      out = std::to_string(top) + "." + std::to_string(v - 40 * top);
-      first = false;
-    } else {
-      out += "." + std::to_string(v);
-    }
-    v = 0;
+namespace {
+
+// One subidentifier of at least 64 bits (its base-128 octets, each with its high bit as
+// written), as big-endian octets; `less` is subtracted from it (it is far larger).
+std::vector<std::uint8_t> wide_subidentifier(Bytes groups, std::uint8_t less) {
+  std::vector<std::uint8_t> out((groups.size() * 7 + 7) / 8, 0);
+  std::size_t bit = 0;  // from the least significant end
+  for (std::size_t i = groups.size(); i-- > 0; bit += 7) {
+    const unsigned value = groups[i] & 0x7Fu;
+    const std::size_t at = out.size() - 1 - bit / 8;
+    out[at] |= static_cast<std::uint8_t>(value << (bit % 8));
+    if (bit % 8 > 1 && at > 0) out[at - 1] |= static_cast<std::uint8_t>(value >> (8 - bit % 8));
+  }
+  unsigned borrow = less;
+  for (std::size_t i = out.size(); i-- > 0 && borrow != 0;) {
+    const unsigned octet = out[i];
+    out[i] = static_cast<std::uint8_t>(octet - borrow);
+    borrow = octet < borrow ? 1 : 0;
   }
   return out;
 }
+
+}  // namespace
+
+std::string oid_to_dotted(Bytes c) {
+  std::string out;
+  bool first = true;
+  std::size_t start = 0;  // the first octet of the subidentifier being read
+  std::uint64_t v = 0;
+  bool wide = false;  // the subidentifier does not fit in 64 bits
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const std::uint8_t b = c[i];
+    if (v > (UINT64_MAX >> 7)) wide = true;
+    v = (v << 7) | (b & 0x7F);
+    if ((b & 0x80) != 0) continue;
+    const Bytes groups = c.subspan(start, i + 1 - start);
+    if (first) {
+      // The first subidentifier holds two arcs: 40 x the first (0, 1 or 2) plus the second.
+      if (wide) {
+        out = "2." + unsigned_decimal(wide_subidentifier(groups, 80));
+      } else {
+        const std::uint64_t top = v < 40 ? 0 : (v < 80 ? 1 : 2);
+        out = std::to_string(top) + "." + std::to_string(v - 40 * top);
+      }
+      first = false;
+    } else {
+      out += ".";
+      out += wide ? unsigned_decimal(wide_subidentifier(groups, 0)) : std::to_string(v);
+    }
+    v = 0;
+    wide = false;
+    start = i + 1;
+  }
+  return out;
+}
+
+std::string unsigned_decimal(Bytes be) {
+  // The octets as base-2^32 limbs, most significant first. Each pass divides every limb
+  // by 10^9 and gives nine digits, least significant first: a long number takes a
+  // thirty-sixth of the steps of dividing it octet by octet by ten.
+  std::size_t first = 0;
+  while (first < be.size() && be[first] == 0) ++first;
+  const std::size_t octets = be.size() - first;
+  std::vector<std::uint32_t> limbs((octets + 3) / 4, 0);
+  for (std::size_t i = 0; i < octets; ++i) {
+    const std::size_t place = octets - 1 - i;  // octets below this one
+    limbs[limbs.size() - 1 - place / 4] |= std::uint32_t{be[first + i]} << (8 * (place % 4));
+  }
+  constexpr std::uint64_t kNineDigits = 1'000'000'000;
+  std::string digits;
+  std::size_t start = 0;
+  for (;;) {
+    while (start < limbs.size() && limbs[start] == 0) ++start;
+    if (start == limbs.size()) break;
+    std::uint64_t rem = 0;
+    for (std::size_t i = start; i < limbs.size(); ++i) {
+      const std::uint64_t v = (rem << 32) | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(v / kNineDigits);
+      rem = v % kNineDigits;
+    }
+    for (int k = 0; k < 9; ++k, rem /= 10) digits.push_back(static_cast<char>('0' + rem % 10));
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return "0";
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
 
 std::vector<std::uint8_t> oid_from_dotted(std::string_view dotted) {
   std::vector<std::uint64_t> arcs;

@@ -128,8 +128,12 @@ class Reader {
 bool is_minimal_integer(Bytes content) noexcept;
 // Checks the content octets of an OBJECT IDENTIFIER.
 bool is_valid_oid(Bytes content) noexcept;
-// Dotted-decimal text of OID content octets ("1.2.840.10045.2.1"); the input must be valid.
+// Dotted-decimal text of OID content octets ("1.2.840.10045.2.1"), arcs of any size; the
+// input must be valid.
 std::string oid_to_dotted(Bytes content);
+// Octets read as one unsigned big-endian integer, in decimal without sign or leading zeros
+// ("0" for no octets or only zero octets). Time quadratic in the length.
+std::string unsigned_decimal(Bytes big_endian);
 // OID content octets from dotted text ("2.5.4.3"); empty when the text is not an OID (fewer
 // than two arcs, a first arc above 2, a second above 39 under 0 or 1, an empty arc, a
 // leading zero, a non-digit, or an arc of more than 18 digits).

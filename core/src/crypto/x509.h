@@ -72,6 +72,6 @@ class Certificate {
 
 // The serial number's content octets read as one unsigned big-endian integer, in decimal
 // without sign or leading zeros ("0" for no octets or only zero octets).
-std::string unsigned_decimal(der::Bytes big_endian);
+using der::unsigned_decimal;
 
 }  // namespace zerqana::crypto
