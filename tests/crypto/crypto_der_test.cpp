@@ -84,6 +84,10 @@ TEST(DerReader, TypedValues) {
        "1.3.6.1.4.1.1606938044258990275541962092341162602522202993782792835301376"},
   };
   for (auto [hex, dotted] : wide) EXPECT_EQ(oid_to_dotted(from_hex(hex)), dotted) << hex;
+  // 448 bits are written, one more octet of arc is not (a request may hold megabytes of it).
+  EXPECT_EQ(oid_to_dotted(from_hex("2a" + std::string(63 * 2, 'f') + "7f")),
+            "1.2." + unsigned_decimal(from_hex("00" + std::string(110, 'f') + "ff")));
+  EXPECT_EQ(oid_to_dotted(from_hex("2a" + std::string(64 * 2, 'f') + "7f")), "invalid");
   const auto null_ok_bytes = from_hex("0500");
   Reader null_ok(null_ok_bytes);
   EXPECT_TRUE(null_ok.read_null().ok());

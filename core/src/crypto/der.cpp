@@ -194,6 +194,10 @@ bool is_valid_oid(Bytes c) noexcept {
 
 namespace {
 
+// The longest subidentifier written in decimal: 64 octets, 448 bits, 135 digits (a UUID arc
+// takes 19 octets). Longer ones make the whole identifier read "invalid", never a known type.
+constexpr std::size_t kMaxWideArcOctets = 64;
+
 // One subidentifier of at least 64 bits (its base-128 octets, each with its high bit as
 // written), as big-endian octets; `less` is subtracted from it (it is far larger).
 std::vector<std::uint8_t> wide_subidentifier(Bytes groups, std::uint8_t less) {
@@ -228,6 +232,9 @@ std::string oid_to_dotted(Bytes c) {
     v = (v << 7) | (b & 0x7F);
     if ((b & 0x80) != 0) continue;
     const Bytes groups = c.subspan(start, i + 1 - start);
+    // Conversion to decimal costs time quadratic in an arc's length; no registered arc comes
+    // near this many octets, and a request may hold megabytes of them.
+    if (wide && groups.size() > kMaxWideArcOctets) return "invalid";
     if (first) {
       // The first subidentifier holds two arcs: 40 x the first (0, 1 or 2) plus the second.
       if (wide) {

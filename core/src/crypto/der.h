@@ -128,8 +128,8 @@ class Reader {
 bool is_minimal_integer(Bytes content) noexcept;
 // Checks the content octets of an OBJECT IDENTIFIER.
 bool is_valid_oid(Bytes content) noexcept;
-// Dotted-decimal text of OID content octets ("1.2.840.10045.2.1"), arcs of any size; the
-// input must be valid.
+// Dotted-decimal text of OID content octets ("1.2.840.10045.2.1"), with arcs of up to 448
+// bits; an identifier with a longer arc reads "invalid". The input must be valid.
 std::string oid_to_dotted(Bytes content);
 // Octets read as one unsigned big-endian integer, in decimal without sign or leading zeros
 // ("0" for no octets or only zero octets). Time quadratic in the length.
