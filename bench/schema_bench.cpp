@@ -9,7 +9,6 @@
 // amounts), namespaces, schema validation and no handlers of its own.
 #include <benchmark/benchmark.h>
 
-
 #include <time.h>
 #include <unistd.h>
 

@@ -460,6 +460,17 @@ TEST(SchemaStage, AttributesOnOneElementAreBounded) {
       invoice(payable("1.00"), "", foreign(50'000, "1")),
   };
   for (const std::string& text : refused) expect_refused_by_all(text, capacity);
+  // A value full of signs whose quote is not closed within its tag: no attribute follows
+  // it, and the text is the loader's to refuse, in either order.
+  std::string open_value = foreign(kMaxAttributesOnElement - 1, "1");
+  open_value.insert(open_value.find("/></x:w>"), " z=\"" + many_signs);
+  const std::string unclosed = invoice(payable("1.00"), "", open_value);
+  auto streamed_open = validate_xml_invoice_from_str(unclosed);
+  ASSERT_FALSE(streamed_open.ok());
+  EXPECT_NE(streamed_open.error(), capacity);
+  auto loaded_open = validate_xml_invoice_loaded_first(unclosed);
+  ASSERT_FALSE(loaded_open.ok());
+  EXPECT_EQ(streamed_open.error(), loaded_open.error());
   // A text the loader refuses gets the loader's error.
   std::string repeated = foreign(kMaxAttributesOnElement + 1, "1");
   repeated.insert(repeated.find(" a1="), " a0=\"2\"");

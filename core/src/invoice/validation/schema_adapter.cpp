@@ -746,7 +746,6 @@ class ThreadValidator {
     g_validators.fetch_add(1, std::memory_order_relaxed);
   }
 
-  std::uint64_t set_id() const { return set_->id; }
   const Adapter::Impl& set() const { return *set_; }
 
   // Whether the parser can take the next document as a fresh one would: not after a run
@@ -908,7 +907,7 @@ Result<std::shared_ptr<const Adapter::Impl>, std::string> Adapter::compile_set()
 
 ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& options) const {
   thread_local std::unique_ptr<ThreadValidator> validator;
-  if (validator == nullptr || validator->set_id() != current_->id.load(std::memory_order_acquire)) {
+  if (validator == nullptr || validator->set().id != current_->id.load(std::memory_order_acquire)) {
     validator.reset();
     validator = std::make_unique<ThreadValidator>(current_->get());
   }
