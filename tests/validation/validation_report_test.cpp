@@ -2,6 +2,8 @@
 // (the text form keeps the member order, the value form of error details sorts every key).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "invoice/validation/report.h"
 
 namespace zerqana::validation {
@@ -155,6 +157,21 @@ TEST(ValidationReportJson, TextThatIsNotUtf8CannotBeWritten) {
   in_finding.stages[1].findings[0].finding.message += "\x80";
   EXPECT_FALSE(to_json_text(in_finding).ok());
   EXPECT_TRUE(to_json_text(clean).ok());
+}
+
+// Every ASCII character in a text, at its start, in its middle and at its end, is written as
+// a JSON writer of record writes it (short escapes, \u00xx for other control characters).
+TEST(ValidationReportJson, TextEscapesAgreeWithJsonWriter) {
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string ch(1, static_cast<char>(c));
+    for (const std::string& text : {ch, ch + "ab", "ab" + ch, "a" + ch + ch + "\xc3\xa9"}) {
+      ZatcaValidationReport r = ZatcaValidationReport::initial(OffsetDateTime{});
+      r.profile = text;
+      const std::string written = to_json_text(r).value();
+      const std::string expected = R"({"schema_version":1,"profile":)" + nlohmann::json(text).dump() + ",";
+      EXPECT_EQ(written.substr(0, expected.size()), expected) << "character " << c;
+    }
+  }
 }
 
 TEST(ValidationReportJson, ValueFormSortsKeys) {
