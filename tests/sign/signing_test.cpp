@@ -21,6 +21,7 @@
 #include "invoice/qr/tlv.h"
 #include "invoice/sign/signed_invoice.h"
 #include "invoice/sign/signed_invoice_reader.h"
+#include "invoice/validation/pipeline.h"
 #include "invoice/validation/schema_stage.h"
 #include "invoice/sign/signing_procedure.h"
 #include "invoice/integrity/integrity.h"
@@ -179,6 +180,39 @@ TEST(SignInvoice, BuilderTableSignsVerifiesAndReadsBack) {
       auto schema = validation::validate_xml_invoice_from_str(*text);
       EXPECT_TRUE(schema.ok()) << (schema.ok() ? "" : schema.error().to_string());
     }
+  }
+}
+
+// What the library signs, it validates: every builder case, signed, runs through the six
+// stages, its signature, QR code and previous-invoice hash pass, and its rule errors are the
+// ones the authority's stylesheets give the same text (only the export invoice marked
+// self-billed, a pair of flags the authority does not allow together, has one).
+TEST(SignInvoice, BuilderTableValidatesInSixStages) {
+  const validation::zatca::ZatcaValidationOptions options{
+      validation::OffsetDateTime{2025, 1, 31, 10, 0, 0, 0, 0},
+      "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ=="};
+  for (const InvoiceCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto s = sign_invoice(build(c), authority_signer());
+    ASSERT_TRUE(s) << s.error().to_string();
+    auto report = validation::zatca::validate_zatca_invoice_from_str(s->xml(), options);
+    ASSERT_TRUE(report) << report.error().message;
+    EXPECT_TRUE(report->is_complete());
+    std::set<std::string> errors;
+    for (const validation::ZatcaStageReport& stage : report->stages) {
+      const bool not_applicable = c.sub_type == Sub::Standard && (stage.stage == validation::ZatcaStage::Signature ||
+                                                                 stage.stage == validation::ZatcaStage::Qr);
+      EXPECT_EQ(stage.status, not_applicable ? validation::ZatcaStageStatus::NotApplicable
+                                            : validation::ZatcaStageStatus::Completed)
+          << validation::to_string(stage.stage);
+      for (const validation::ZatcaFinding& f : stage.findings) {
+        if (f.finding.severity == validation::FindingSeverity::Error) errors.insert(f.finding.code);
+      }
+    }
+    const std::set<std::string> expected =
+        c.flags == 0b10100 ? std::set<std::string>{"BR-KSA-07"} : std::set<std::string>{};
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(report->is_valid(), expected.empty());
   }
 }
 
