@@ -97,7 +97,10 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
  * "Invalid invoice timestamp: {}". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
                                                                         const char *ptr, size_t len) ZERQANA_NOEXCEPT;
-/* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}". */
+/* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}".
+ * The document carries it as both its document currency and its tax (VAT accounting)
+ * currency, with no exchange rate; the authority's rules accept SAR alone as the tax
+ * currency (BR-KSA-EN16931-02), so an invoice in another currency fails their validation. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                                   size_t len) ZERQANA_NOEXCEPT;
 /* The previous invoice's hash (base64 SHA-256, or the SDK's hexadecimal form); build checks
