@@ -51,7 +51,10 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const 
  * Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. Errors:
  * code 1 for text that is not UTF-8 or holds NUL; code 2 "schema validation error" for a
  * document that violates the schema (its diagnostics in the details); code 4 for text that
- * is not well-formed XML; code 3 when the schema set cannot be loaded.
+ * is not well-formed XML or that exceeds what the reader takes, "XML capacity exceeded: ..."
+ * (8 MiB, 100,000 elements, nesting depth 128, 256 attributes on one element, 256 namespace
+ * declarations in force at one element, 256 distinct element names the schemas do not
+ * declare); code 3 when the schema set cannot be loaded.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 
