@@ -287,7 +287,6 @@ std::string unsigned_decimal(Bytes be) {
   return digits;
 }
 
-
 std::vector<std::uint8_t> oid_from_dotted(std::string_view dotted) {
   std::vector<std::uint64_t> arcs;
   std::size_t i = 0;
