@@ -354,6 +354,51 @@ TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
   EXPECT_EQ(refused.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML depth"}));
 }
 
+// Every schema error is a diagnostic of its own, so that a text of a few megabytes could
+// make a gigabyte of them: a run keeps kMaxSchemaErrors at most (the validator's and the
+// decimal guard's together) and ends with a capacity error past them, in either order of
+// loading and validating.
+TEST(SchemaStage, SchemaErrorsAreBounded) {
+  // `attributes` notes with an undeclared attribute (one validator error each) and, when
+  // `decimals` is not zero, as many bad amounts in the extension (one guard diagnostic
+  // each, and one validator error for the extension content as a whole).
+  auto text = [](std::size_t attributes, std::size_t decimals) {
+    std::string notes;
+    for (std::size_t i = 0; i < attributes; ++i) notes += "<cbc:Note x=\"1\">n</cbc:Note>";
+    std::string amounts;
+    for (std::size_t i = 0; i < decimals; ++i) {
+      amounts += "<cbc:Amount xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+                 "xsi:type=\"cbc:AmountType\" currencyID=\"SAR\">x</cbc:Amount>";
+    }
+    return invoice(payable("1.00"), notes, amounts);
+  };
+  struct Case {
+    std::size_t attributes;
+    std::size_t decimals;
+  };
+  for (const Case c : {Case{kMaxSchemaErrors, 0}, Case{kMaxSchemaErrors - 4, 3}, Case{0, kMaxSchemaErrors - 1}}) {
+    const std::string doc = text(c.attributes, c.decimals);
+    for (const auto& result : {validate_xml_invoice_from_str(doc), validate_xml_invoice_loaded_first(doc)}) {
+      ASSERT_FALSE(result.ok());
+      const auto* invalid = result.error().get_if<XmlValidationError::SchemaValidation>();
+      ASSERT_NE(invalid, nullptr) << result.error().debug_string().substr(0, 500);
+      EXPECT_EQ(invalid->errors.size(), kMaxSchemaErrors);
+    }
+  }
+  const XmlValidationError capacity(XmlValidationError::XmlParse{std::string(kSchemaErrorsExceeded)});
+  EXPECT_EQ(kSchemaErrorsExceeded, "XML capacity exceeded: schema errors");
+  for (const Case c : {Case{kMaxSchemaErrors + 1, 0}, Case{kMaxSchemaErrors - 3, 3}, Case{0, kMaxSchemaErrors},
+                       Case{50'000, 0}}) {
+    const std::string doc = text(c.attributes, c.decimals);
+    for (const auto& result : {validate_xml_invoice_from_str(doc), validate_xml_invoice_loaded_first(doc)}) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), capacity) << result.error().debug_string();
+    }
+  }
+  // The thread's validator takes the next document as a fresh one would.
+  EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+}
+
 // The results of the three entry points for one text (the last one only when the loader
 // accepts the text).
 std::vector<Result<void, XmlValidationError>> all_entry_points(const std::string& text) {

@@ -90,8 +90,8 @@ TEST(PipelineTest, SchemaErrorEndsTheRunWithAReport) {
   EXPECT_FALSE(run->is_complete());
 }
 
-// Foreign content in the extension with very many distinct element names: the schema
-// stage stops at its bound on such names and the run ends there, with the report.
+// Content in the extension past one of the schema stage's bounds (distinct undeclared
+// names, declarations, attributes, schema errors): the run ends there, with the report.
 TEST(PipelineTest, SchemaStageCapacityEndsTheRun) {
   const std::string sample_text = sample("Standard/Invoice/Standard_Invoice.xml");
   const std::size_t open = sample_text.find("<ext:ExtensionContent>") + std::string_view("<ext:ExtensionContent>").size();
@@ -105,8 +105,11 @@ TEST(PipelineTest, SchemaStageCapacityEndsTheRun) {
   std::string attributes = R"(<x:w xmlns:x="urn:x"><x:e)";
   for (int i = 0; i < 5'000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
   attributes += "/></x:w>";
+  std::string errors;
+  for (int i = 0; i < 10'001; ++i) errors += R"(<cbc:Note x="1">n</cbc:Note>)";
   const std::pair<std::string, std::string_view> cases[] = {
       {undeclared, "XML capacity exceeded: element names without declaration"},
+      {errors, "XML capacity exceeded: schema errors"},
       {declarations, "XML capacity exceeded: namespace declarations in scope"},
       {attributes, "XML capacity exceeded: attributes on one element"},
   };

@@ -490,6 +490,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     if (outcome_ == nullptr) return;
     errors_.push_back(issue_from(e));
     outcome_->notes.loader_may_refuse = true;
+    stop_past_error_bound();
   }
   void fatalError(const xc::SAXParseException& e) override {
     if (outcome_ == nullptr) return;
@@ -574,6 +575,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     start.xsi_nil = nil_value(nil, start.decimal_typed);
     ++ordinal_;
     guard_.after_element(start);
+    stop_past_error_bound();
     if (empty) end();
   }
   void endElement(const xc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
@@ -659,9 +661,18 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     if (prefix != nullptr) prefix_bytes_ += kKeptBytesPerChar * p.size() + kPrefixBytesPerName;
   }
 
+  // Ends the run once it has gathered more errors than kMaxSchemaErrors.
+  void stop_past_error_bound() {
+    if (errors_.size() + guard_.diagnostics().size() <= kMaxSchemaErrors) return;
+    outcome_->notes.stopped_at_bound = true;
+    if (!outcome_->reader_error) outcome_->reader_error = std::string(kSchemaErrorsExceeded);
+    throw StopAtBound{};
+  }
+
   void end() {
     if (open_.empty()) return;
     guard_.after_end_element();
+    stop_past_error_bound();
     if (const std::size_t declared = open_.back().bindings; declared != 0) {
       binding_text_.resize(bindings_[bindings_.size() - declared].at);
       bindings_.resize(bindings_.size() - declared);

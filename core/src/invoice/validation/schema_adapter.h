@@ -66,6 +66,14 @@ inline constexpr std::size_t kMaxUndeclaredNames = 256;
 inline constexpr std::string_view kUndeclaredNamesExceeded =
     "XML capacity exceeded: element names without declaration";
 
+// Errors (the validator's and the decimal guard's) that one run gathers at most: as many
+// as the rule stages keep findings. A text of a few megabytes can hold hundreds of
+// thousands of schema errors, each a diagnostic of its own, whose details would take more
+// than a gigabyte; past the bound the run ends with this error, in the loader's form for a
+// passed bound.
+inline constexpr std::size_t kMaxSchemaErrors = 10'000;
+inline constexpr std::string_view kSchemaErrorsExceeded = "XML capacity exceeded: schema errors";
+
 // Namespace declarations in force at one element that a text handed to the validator holds
 // at most (an invoice declares about ten). The validator finds the namespace of every
 // prefixed name by searching all the declarations in force, one after the other, so a
