@@ -23,6 +23,7 @@
 
 #include "api/blocking.h"
 #include "api/client.h"
+#include "api/http.h"
 #include "api/limits.h"
 #include "error/umbrella/error.h"
 #include "support/api_headers.h"
@@ -495,6 +496,9 @@ TEST_F(ApiTransport, StalledExchangesEndUnderTheLowSpeedLimit) {
   interim_only.pace = 200ms;
   ScriptedResponse dribble = answer(201, kCsidBody);  // a byte every two seconds
   dribble.pace = 2s;
+  ScriptedResponse status_line_only;  // the status line, then nothing: no head yet
+  status_line_only.interim = "HTTP/1.1 503 X\r\n";
+  status_line_only.stall = true;
 
   struct Case {
     const char* what;
@@ -514,6 +518,11 @@ TEST_F(ApiTransport, StalledExchangesEndUnderTheLowSpeedLimit) {
       {"dribbling server", dribble,
        [&] { return end_of<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); }); },
        "Failed to read ZATCA response (HTTP 201): " + low_speed},
+      {"status line only", status_line_only,
+       [&] {
+         return end_of<ProductionCredentials>([&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+       },
+       "HTTP client error: " + low_speed},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -523,6 +532,63 @@ TEST_F(ApiTransport, StalledExchangesEndUnderTheLowSpeedLimit) {
     EXPECT_EQ(ended.text, k.text);
     EXPECT_GE(ended.took, limits.low_speed_time);
     EXPECT_LT(ended.took, limits.low_speed_time + 3s);
+  }
+}
+
+// A pooled connection that the server closes after reading the whole request, without
+// answering: the call fails and the request is not sent again on a new connection, since
+// the server may have acted on it (a report or a credential request made twice).
+TEST_F(ApiTransport, RequestIsNeverSentTwice) {
+  ZatcaClient c = client();
+  const std::string text = "HTTP client error: " + std::string(http::kNotSentAgain);
+  auto report = [&] {
+    return end_of<ValidationResponse>([&] { return report_simplified_invoice(c, kSimplified, production, false, std::nullopt); });
+  };
+  auto exchange = [&] { return end_of<ProductionCredentials>([&] { return post_ccsid_for_pcsid(c, compliance); }); };
+  for (const std::function<Ended()>& call : {std::function<Ended()>(report), std::function<Ended()>(exchange)}) {
+    server_->clear_requests();
+    std::atomic<int> seen{0};
+    server_->set_handler([&](const RecordedRequest&) {
+      ScriptedResponse response = seen++ == 0 ? answer(200, kReported) : ScriptedResponse{};
+      if (seen > 1) response.drop = true;
+      return response;
+    });
+    call();  // opens the connection that the next call reuses
+    const Ended ended = call();
+    EXPECT_EQ(ended.code, 7u);
+    EXPECT_EQ(ended.text, text);
+    EXPECT_EQ(server_->requests().size(), 2u);
+  }
+}
+
+// An answer whose head does not arrive whole is no answer, whatever its status line says:
+// every kind of call fails as one that got no answer.
+TEST_F(ApiTransport, HeadCutShortIsNoAnswer) {
+  ZatcaClient c = client();
+  ScriptedResponse cut;  // ends inside a header line
+  cut.interim = "HTTP/1.1 401 X\r\nContent-Type: applic";
+  cut.drop = true;
+  ScriptedResponse giant;  // a header line libcurl refuses
+  giant.interim = "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'a') + "\r\n\r\n";
+  giant.drop = true;
+  const std::pair<ScriptedResponse, std::string> answers[] = {
+      {cut, "HTTP client error: " + std::string(http::kHeadCutShort)},
+      {giant, "HTTP client error: "},
+  };
+  const std::function<Ended()> calls[] = {
+      [&] { return end_of<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); }); },
+      [&] { return end_of<ComplianceCredentials>([&] { return post_csr_for_ccsid(c, kCsrBase64, "1"); }); },
+      [&] {
+        return end_of<ProductionCredentials>([&] { return renew_csid(c, production, kCsrBase64, "1", std::nullopt); });
+      },
+  };
+  for (const auto& [response, text] : answers) {
+    for (const auto& call : calls) {
+      server_->respond(response);
+      const Ended ended = call();
+      EXPECT_EQ(ended.code, 7u);
+      EXPECT_EQ(ended.text.rfind(text, 0), 0u) << ended.text;
+    }
   }
 }
 

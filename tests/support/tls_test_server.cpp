@@ -264,7 +264,7 @@ void TlsTestServer::serve(int fd) {
     const auto send = [&](std::string_view text) {
       return text.empty() || SSL_write(ssl, text.data(), static_cast<int>(text.size())) > 0;
     };
-    if (!send(response.interim)) break;
+    if (!send(response.interim) || response.drop) break;
     if (response.stall) {
       const auto wait = response.pace.count() > 0 ? response.pace : std::chrono::milliseconds(kIoTimeoutSeconds * 1000);
       while (!client_left(fd, wait, server_.stopping()) && response.pace.count() > 0 && send(response.interim)) {

@@ -61,6 +61,8 @@ struct ScriptedResponse {
   // Send no answer after the interim text: hold the connection until the client leaves or
   // the server stops; with a pace, send the interim text again every pace.
   bool stall = false;
+  // Send no answer after the interim text: close the connection at once.
+  bool drop = false;
   // Send the body one byte at a time, this far apart (zero: all at once).
   std::chrono::milliseconds pace{0};
 };

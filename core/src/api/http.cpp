@@ -52,19 +52,36 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 // What one exchange has received so far, and the limit that ended it, if any. The
 // callbacks below share it; libcurl calls them on the thread that performs the exchange.
 struct Exchange {
-  Exchange(const TransportLimits& l, std::string& b)
-      : limits(l), body(b), speed(l.low_speed_bytes_per_second, l.low_speed_time, LowSpeedGuard::Clock::now()) {}
+  Exchange(const TransportLimits& l, std::string_view request_body, std::string& b)
+      : limits(l),
+        unsent(request_body),
+        body(b),
+        speed(l.low_speed_bytes_per_second, l.low_speed_time, LowSpeedGuard::Clock::now()) {}
 
   const TransportLimits& limits;
+  std::string_view unsent;  // what is left of the request body to hand to libcurl
   std::string& body;
   LowSpeedGuard speed;
   std::size_t head_bytes = 0;        // every head, interim ones too, for the size cap
   std::uint64_t final_head_bytes = 0;  // heads of final answers, which count as progress
   bool interim_head = false;         // the head being read is a 1xx one
+  bool final_head_ended = false;     // the blank line that ends the final head has come
   std::uint64_t reported = 0;        // body bytes sent and received, as libcurl last told
   std::uint64_t moved = 0;           // the same, never going back when libcurl starts over
   std::optional<LimitHit> hit;
 };
+
+// Hands libcurl the request body. The body is given through this callback rather than as
+// a buffer of fields, and no seek callback is set, so that libcurl can never rewind it: when
+// a pooled connection dies after the body went out, libcurl would otherwise send the whole
+// request again on a new connection, and the server may have acted on the first one.
+std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::size_t n = std::min(size * count, exchange.unsent.size());
+  std::memcpy(buffer, exchange.unsent.data(), n);
+  exchange.unsent.remove_prefix(n);
+  return n;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
@@ -100,7 +117,10 @@ std::size_t on_head(char* data, std::size_t size, std::size_t count, void* user)
     const std::size_t code = line.find(' ');
     exchange.interim_head = code != std::string_view::npos && code + 1 < line.size() && line[code + 1] == '1';
   }
-  if (!exchange.interim_head) exchange.final_head_bytes += n;
+  if (!exchange.interim_head) {
+    exchange.final_head_bytes += n;
+    if (line == "\r\n" || line == "\n") exchange.final_head_ended = true;
+  }
   return n;
 }
 
@@ -272,7 +292,7 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   curl_easy_reset(curl);
 
   Answer answer;
-  Exchange exchange(limits_, answer.body);
+  Exchange exchange(limits_, request.body, answer.body);
   char error_text[CURL_ERROR_SIZE] = {};
   HeaderList headers;
   bool ok = true;
@@ -301,13 +321,13 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   const std::optional<std::string> proxy = settings_.proxy_for(request.url);
   set(CURLOPT_PROXY, proxy ? proxy->c_str() : "");
   if (proxy && settings_.no_proxy) set(CURLOPT_NOPROXY, settings_.no_proxy->c_str());
-  if (method == "POST") {
-    set(CURLOPT_POST, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, method.c_str());
-  }
+  // Every request carries a body of known length (an empty one too), sent as a POST
+  // would be; another method only changes the request line.
+  set(CURLOPT_POST, 1L);
+  if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
   set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  set(CURLOPT_POSTFIELDS, request.body.data());
+  set(CURLOPT_READFUNCTION, on_read);
+  set(CURLOPT_READDATA, &exchange);
   set(CURLOPT_HTTPHEADER, headers.get());
   set(CURLOPT_WRITEFUNCTION, on_body);
   set(CURLOPT_WRITEDATA, &exchange);
@@ -336,14 +356,22 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   curl_easy_reset(curl);
   release(curl);
 
-  if (rc != CURLE_OK) {
+  // libcurl knows the status from the status line on; the answer's head has arrived only
+  // once the blank line after it has (an interim 1xx head is no answer yet). An answer
+  // refused for its size while its head was read (an announced length above the cap) has
+  // its status all the same.
+  if (rc != CURLE_OK || !exchange.final_head_ended) {
     Failure failure;
-    // An interim 1xx status is no answer yet.
-    failure.head_received = status >= 200;
-    failure.status = static_cast<std::uint16_t>(status);
     failure.limit = exchange.hit ? exchange.hit : limit_of(rc, os_errno);
+    failure.head_received =
+        exchange.final_head_ended || (failure.limit == LimitHit::AnswerTooLarge && status >= 200);
+    failure.status = failure.head_received ? static_cast<std::uint16_t>(status) : 0;
     if (failure.limit) {
       failure.message = limit_text(*failure.limit, limits_);
+    } else if (rc == CURLE_SEND_FAIL_REWIND) {
+      failure.message = std::string(kNotSentAgain);
+    } else if (rc == CURLE_OK) {
+      failure.message = std::string(kHeadCutShort);
     } else {
       failure.message = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
     }

@@ -22,6 +22,9 @@
 //   first); NO_PROXY / no_proxy lists hosts that bypass them; no proxy at all when
 //   REQUEST_METHOD is set (a CGI request may carry a Proxy header into HTTP_PROXY).
 //
+// A request is sent once: libcurl may not send it again on a new connection when a pooled
+// one turns out to be gone (see on_read in http.cpp).
+//
 // Header values may be secrets. They never reach an error text, libcurl's verbose output
 // is never switched on, and the header lists handed to libcurl are wiped before they are
 // freed.
@@ -83,8 +86,17 @@ struct Answer {
   std::string body;  // bytes as received
 };
 
+// The description of an exchange whose pooled connection closed after the request had
+// gone out and before any answer came. The transport never sends a request twice: the
+// server may have acted on it.
+inline constexpr std::string_view kNotSentAgain =
+    "the connection closed before any answer came; the request was not sent again";
+// The description of an exchange whose connection closed inside the answer's head.
+inline constexpr std::string_view kHeadCutShort = "the connection closed inside the answer's head";
+
 struct Failure {
-  // Whether the head of the final answer (not an interim 1xx one) arrived before the failure.
+  // Whether the whole head of the final answer (not an interim 1xx one) arrived before the
+  // failure.
   bool head_received = false;
   std::uint16_t status = 0;  // meaningful when head_received
   std::string message;       // the limit's text, else libcurl's description
