@@ -139,7 +139,7 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_Z
     const zerqana_ZatcaClient *client, const zerqana_Csr *csr, const char *otp, size_t otp_len) ZERQANA_NOEXCEPT;
 /* Blocking form of zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid: new production
  * credentials; errors as zerqana_ZatcaClient_post_csr_for_ccsid, and the refusals of the
- * prepared form (code 9) before any thread starts. */
+ * prepared form (code 9), which the worker thread makes before any exchange. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ZatcaClient_post_ccsid_for_pcsid(
     const zerqana_ZatcaClient *client, const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
 /* Blocking form of zerqana_ZatcaClient_prepare_renew_csid: new production credentials (a
@@ -173,8 +173,9 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceRequestResult zerqana_Z
     const zerqana_ZatcaClient *client, const zerqana_SignedInvoice *invoice, const zerqana_CsidProduction *credentials,
     bool clearance_status, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
-/* Blocking form of zerqana_ZatcaClient_prepare_check_invoice_compliance: the same checks
- * before any thread starts, then the exchange on a worker thread. A new validation
+/* Blocking form of zerqana_ZatcaClient_prepare_check_invoice_compliance: the same checks,
+ * those of code 1 before any thread starts, those of code 9 on a worker thread, which then
+ * makes the exchange. A new validation
  * response for a 2xx answer that decodes as one; code 8 for a 401 answer, code 10 for
  * another error status, code 3 for an answer that does not decode, code 7 when the
  * exchange fails. */

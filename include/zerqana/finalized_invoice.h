@@ -54,8 +54,10 @@ extern "C" {
  * they would have more than
  * ZERQANA_MAX_XML_ELEMENTS elements ("XML capacity exceeded: XML nodes") or
  * ZERQANA_MAX_XML_NODES tree nodes ("XML capacity exceeded: XML DOM nodes"), or when a
- * line's amount plus VAT leaves the decimal range; so every document written can be
- * signed and read back. Code 9 "output write failed" when the text does not fit.
+ * line's amount plus VAT leaves the decimal range; so every document written fits what
+ * signing and reading take. Signing can still refuse what its QR code cannot carry: a
+ * seller name that is blank or longer than 255 bytes, or a QR text past its length limit.
+ * Code 9 "output write failed" when the text does not fit.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;

@@ -103,15 +103,17 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
  * currency (BR-KSA-EN16931-02), so an invoice in another currency fails their validation. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                                   size_t len) ZERQANA_NOEXCEPT;
-/* The previous invoice's hash (base64 SHA-256, or the SDK's hexadecimal form); build checks
- * its form. */
+/* The previous invoice's hash (base64 SHA-256, or the SDK's hexadecimal form). Build
+ * refuses only a blank one: a text of another form is written as given, and validation
+ * then finds it (the schema stage, or the previous-invoice-hash stage). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_previous_invoice_hash(zerqana_InvoiceBuilder *builder,
                                                                                const char *ptr,
                                                                                size_t len) ZERQANA_NOEXCEPT;
 /* The invoice counter value (ICV); cannot be refused but for a used-up builder. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_invoice_counter(zerqana_InvoiceBuilder *builder,
                                                                          uint64_t counter) ZERQANA_NOEXCEPT;
-/* The payment means code (UNTDID 4461, e.g. "10" cash); build checks it. */
+/* The payment means code (UNTDID 4461, e.g. "10" cash). Build refuses only a blank one;
+ * the business rules of validation check the code. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_payment_means_code(zerqana_InvoiceBuilder *builder,
                                                                             const char *ptr,
                                                                             size_t len) ZERQANA_NOEXCEPT;
