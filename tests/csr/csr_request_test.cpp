@@ -152,6 +152,23 @@ TEST(CsrRequest, PemShape) {
   EXPECT_EQ(*csr->to_base64(), crypto::base64_encode(der_of(*csr)));
 }
 
+// A request too long for the encoder: every output form names its own context and carries
+// the encoder's diagnostic once.
+TEST(CsrRequest, EncodingFailureInEveryForm) {
+  auto csr = build_csr(props(std::string(17'000'000, 'a')), fixed_key(), config::Environment::Core);
+  ASSERT_TRUE(csr) << csr.error().to_string();
+  const std::string diagnostic = "encoding exceeds the DER length limit";
+  auto der = csr->to_der();
+  ASSERT_FALSE(der);
+  EXPECT_EQ(der.error(), CsrError(CsrError::DerEncoding{"certificate request", Diagnostic{diagnostic}}));
+  auto pem = csr->to_pem();
+  ASSERT_FALSE(pem);
+  EXPECT_EQ(pem.error(), CsrError(CsrError::DerEncoding{"certificate request (PEM)", Diagnostic{diagnostic}}));
+  EXPECT_EQ(pem.error().to_string(), "failed DER encoding for certificate request (PEM): " + diagnostic);
+  EXPECT_EQ(csr->to_base64().error(), der.error());
+  EXPECT_EQ(csr->to_pem_base64().error(), pem.error());
+}
+
 TEST(SigningKeyTest, EncodingsRoundTrip) {
   SigningKey a = SigningKey::generate();
   SigningKey b = SigningKey::generate();

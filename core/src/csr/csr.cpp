@@ -240,7 +240,11 @@ Result<std::vector<std::uint8_t>, CsrError> Csr::to_der() const {
 
 Result<std::string, CsrError> Csr::to_pem() const {
   auto der_bytes = to_der();
-  if (!der_bytes) return Err(der_error(kPemContext, der_bytes.error().to_string()));
+  if (!der_bytes) {
+    // The encoder's own diagnostic, under the PEM context (not the DER error's whole text).
+    const auto* der = der_bytes.error().get_if<CsrError::DerEncoding>();
+    return Err(der_error(kPemContext, der != nullptr ? der->diagnostic.message : der_bytes.error().to_string()));
+  }
   return crypto::pem_encode(crypto::kPemCertificateRequestLabel, *der_bytes);
 }
 
