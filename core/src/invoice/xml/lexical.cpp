@@ -172,6 +172,54 @@ std::optional<std::uint32_t> qname_prefix_length(std::string_view name) {
   return static_cast<std::uint32_t>(colon);
 }
 
+// Whether the byte at `at` stands where markup may open: outside every tag, comment,
+// processing instruction and CDATA section that opens before it (a "<" inside an
+// attribute value or a comment opens nothing). Asked only on the way out of a failed
+// parse, about a text that Expat read up to `at`.
+bool at_markup_level(std::string_view text, std::size_t at) {
+  std::size_t i = 0;
+  while (i < at) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    std::string_view close;
+    std::size_t opener = 0;
+    if (rest.starts_with("<!--")) {
+      close = "-->";
+      opener = 4;
+    } else if (rest.starts_with("<![CDATA[")) {
+      close = "]]>";
+      opener = 9;
+    } else if (rest.starts_with("<?")) {
+      close = "?>";
+      opener = 2;
+    } else {
+      // A tag ends at the first ">" outside its quoted attribute values.
+      char quote = 0;
+      std::size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (j >= at) return false;
+      i = j + 1;
+      continue;
+    }
+    const std::size_t end = text.find(close, i + opener);
+    if (end == std::string_view::npos || end + close.size() > at) return false;
+    i = end + close.size();
+  }
+  return true;
+}
+
 // Expat errors that a well-formed, bounded text can still meet only while the tree is
 // built (entities, a second root, a misplaced declaration): behind them the node bound
 // is the fault to report.
@@ -778,12 +826,13 @@ class TreeBuilder {
     const XML_Error code = XML_GetErrorCode(parser);
     if (code == XML_ERROR_NO_ELEMENTS && depth_ > 0) return XmlError::invalid_xml("unclosed element");
     // Expat reports a misplaced markup at one of its first bytes; the markup itself
-    // decides the message for a DOCTYPE anywhere and an end tag with nothing open.
+    // decides the message for a DOCTYPE anywhere and an end tag with nothing open (a "<"
+    // in an attribute value or a comment is no markup).
     const auto at = XML_GetCurrentByteIndex(parser);
     if (at >= 0 && static_cast<std::size_t>(at) < text_.size()) {
       const auto pos = static_cast<std::size_t>(at);
       const std::size_t lt = text_.rfind('<', pos);
-      if (lt != std::string_view::npos && pos - lt <= 2) {
+      if (lt != std::string_view::npos && pos - lt <= 2 && at_markup_level(text_, lt)) {
         const std::string_view markup = text_.substr(lt);
         if (markup.substr(0, 9) == "<!DOCTYPE") return XmlError::unsupported_xml("DTD declarations");
         if (depth_ == 0 && markup.substr(0, 2) == "</") return XmlError::invalid_xml("unexpected closing tag");
