@@ -16,7 +16,8 @@
  * zerqana_SignedInvoice_into_xml uses it up.
  *
  * Used-up objects. zerqana_Signer_sign takes the invoice out of the zerqana_FinalizedInvoice
- * before it signs, so that object is used up whatever the outcome; afterwards its methods
+ * before it signs, so that object is used up whatever the outcome of signing (a call
+ * refused for a NULL argument leaves it as it was); afterwards its methods
  * (and a second sign) fail with code 1 "invoice has been consumed". A zerqana_SignedInvoice
  * used up by into_xml answers every method but destroy the same way. destroy works in
  * either state.
@@ -26,8 +27,9 @@
  * (invalid input: a key that does not belong to the certificate, signing structures of
  * another shape, a missing or invalid issue date or time, ...); a QR or invoice error inside
  * keeps its own code. Reading errors carry the codes of the document reader (4 for XML, 6
- * for input/output, 1 for missing or invalid fields). Argument checks, buffers and the
- * conventions of results: zerqana/common.h.
+ * for input/output, 1 for missing or invalid fields, 2 for invoice data that fails the
+ * builder's checks, such as a negative quantity); a QR error inside keeps its own code.
+ * Argument checks, buffers and the conventions of results: zerqana/common.h.
  *
  * Thread safety: a signer is only read by its methods, so one signer may sign on several
  * threads at once; zerqana_Signer_sign marks the zerqana_FinalizedInvoice it is given, so
@@ -57,10 +59,11 @@ ZERQANA_DEFINE_RESULT(zerqana_SignedInvoiceResult, zerqana_SignedInvoice *);
  * A new signer from the certificate's DER bytes and the private key's unencrypted PKCS#8
  * DER bytes (secp256k1). The certificate is decoded first: bad inputs on both sides
  * report the certificate. Code 1 "invalid signing input: Certificate parse error: ..." or
- * "... Private key parse error: ...". A certificate whose issuer name is empty, or holds
- * a character that XML does not allow, cannot stand in a signed document and is refused
- * here ("... Certificate parse error: issuer name ..."). Whether the key belongs to the
- * certificate is checked when signing.
+ * "... Private key parse error: ...". A certificate whose issuer name is empty, or whose
+ * issuer text (RFC 4514, control characters written as escapes such as \01) holds a
+ * character that XML does not allow (U+FFFE, U+FFFF), cannot stand in a signed document
+ * and is refused here ("... Certificate parse error: issuer name ..."). Whether the key
+ * belongs to the certificate is checked when signing.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
                                                            const uint8_t *private_key_der,
@@ -79,7 +82,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_certific
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
 
 /*
- * Signs a finalized invoice, which is used up (also when signing fails), and returns the
+ * Signs a finalized invoice, which is used up (also when signing fails, once the arguments
+ * have passed their checks), and returns the
  * new signed invoice. The invoice is written as UBL XML with two-space indentation (the
  * text zerqana_FinalizedInvoice_xml gives) and that text is signed.
  */
@@ -89,10 +93,12 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Si
 /*
  * Signs invoice XML text and writes the signed document. The text may be unsigned, or
  * signed before by this library with the same certificate (its signing time is kept and
- * its signing structures are replaced). Its cbc:IssueDate and cbc:IssueTime must be a real
- * date and time in the forms YYYY-MM-DD and HH:MM:SS (no zone, no fraction), as the reader
- * of signed invoices reads them; otherwise code 1 "invalid signing input: invalid issue
- * date" (or "... time").
+ * its signing structures are replaced). Its cbc:IssueDate and cbc:IssueTime, one of each
+ * (white space around them aside), must be a real date and time in the forms YYYY-MM-DD and
+ * HH:MM:SS (no zone, no fraction), as the reader of signed invoices reads them; otherwise
+ * code 1 "invalid signing input: invalid issue date" (or "... time"), "... missing issue
+ * date" (or "... time") when one is absent, "... ambiguous repeated signing structure"
+ * when one is repeated.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer *signer, const char *xml, size_t xml_len,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -124,7 +130,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Si
 
 /* Text accessors: each writes one text of the record into `out`. Errors: code 1 "handle
  * must not be null"; code 1 "invoice has been consumed" after into_xml; code 9 "output
- * write failed". */
+ * write failed". A record read from a document holds the document's signing texts as
+ * they stand: the forms and lengths given below are those of a properly signed one. */
 /* The signed XML document. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_xml(const zerqana_SignedInvoice *invoice,
                                                        zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -185,7 +192,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceTotalsResult zerqana_Si
 
 /*
  * Uses the object up and writes the signed XML. The record is released even when the
- * write fails; every later call but destroy fails with code 1 "invoice has been consumed".
+ * write fails (a NULL out is refused first and releases nothing); every later call but
+ * destroy fails with code 1 "invoice has been consumed".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoice *invoice,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
