@@ -535,11 +535,32 @@ TEST(SchemaStage, ResultDoesNotDependOnEarlierDocuments) {
     EXPECT_TRUE(validate_xml_invoice_from_str(lax).ok()) << round;
     EXPECT_TRUE(validate_xml_invoice_from_str(typed).ok()) << round;
   }
-  // Within one document the stand-in is met again, as it always was.
-  auto twice = validate_xml_invoice_from_str(
-      invoice(payable("1.00"), "", R"(<x:r xmlns:x="urn:x"><x:r><x:e/></x:r></x:r>)"));
-  ASSERT_FALSE(twice.ok());
-  EXPECT_EQ(messages(twice.error()), std::vector<std::string>{"document has no valid UBL root"});
+}
+
+// Foreign content in an extension is assessed laxly: a name met again, nested or side by
+// side, and attributes on undeclared elements leave the document valid (the validator marks
+// them invalid without reporting anything, which must not make the document element
+// invalid). The same content where the schema allows none is still an error.
+TEST(SchemaStage, LaxContentMetAgainStaysValid) {
+  for (const char* content : {
+           R"(<x:r xmlns:x="urn:x"><x:r><x:e/></x:r></x:r>)",
+           R"(<x:r xmlns:x="urn:x"><x:e>a</x:e><x:e>b</x:e></x:r>)",
+           R"(<x:r xmlns:x="urn:x" a="1"><x:e b="2">t</x:e></x:r>)",
+           R"(<x:r xmlns:x="urn:x"><x:e x:c="3"/><x:e/><x:e>t<x:e/></x:e></x:r>)",
+       }) {
+    const std::string doc = invoice(payable("1.00"), "", content);
+    for (const auto& result : {validate_xml_invoice_from_str(doc), validate_xml_invoice_loaded_first(doc)}) {
+      EXPECT_TRUE(result.ok()) << content << "\n" << result.error().debug_string();
+    }
+  }
+  const std::string misplaced = invoice(payable("1.00"), R"(<x:e xmlns:x="urn:x">a</x:e>)",
+                                        R"(<x:r xmlns:x="urn:x"><x:e>a</x:e><x:e>b</x:e></x:r>)");
+  for (const auto& result : {validate_xml_invoice_from_str(misplaced), validate_xml_invoice_loaded_first(misplaced)}) {
+    ASSERT_FALSE(result.ok());
+    const auto* invalid = result.error().get_if<XmlValidationError::SchemaValidation>();
+    ASSERT_NE(invalid, nullptr) << result.error().debug_string();
+    EXPECT_NE(messages(result.error()), std::vector<std::string>{"document has no valid UBL root"});
+  }
 }
 
 std::size_t resident_bytes() {

@@ -14,10 +14,14 @@
 // - Each thread's parser reports to an advanced document handler, which sees Xerces'
 //   own names, declarations and attribute lists without the SAX2 layer building strings
 //   for them; names are turned into UTF-8 only for the elements whose content is checked.
-// - The validity of the document element, which Xerces keeps to itself, is only asked
-//   for (through Xerces' post-schema-validation interface) when a run met content without
-//   declaration: only such content can leave the document element invalid without an
-//   error being reported. Every other run knows it from the errors it saw.
+// - The document element is valid when it is declared and the run saw no error. Xerces'
+//   own view of its validity is not asked for: Xerces marks an element invalid, without
+//   reporting anything, when it meets again an element name it found no declaration for
+//   (a stand-in), or attributes on such an element, in content it assesses laxly, and
+//   passes that up to the document element. Lax content without declaration leaves
+//   validity alone (XML Schema, and the validators of other platforms agree); such content
+//   where the schema does not allow it is reported as an error all the same (by the
+//   parent's content model, or by a strict wildcard).
 // - The entity resolver serves the built-in table only; default resolution, schema
 //   location hints and external DTDs are switched off, so no document can make the
 //   validator open a file or a URL.
@@ -36,8 +40,6 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
-#include <xercesc/framework/psvi/PSVIElement.hpp>
-#include <xercesc/framework/psvi/PSVIHandler.hpp>
 #include <xercesc/framework/psvi/XSElementDeclaration.hpp>
 #include <xercesc/framework/psvi/XSModel.hpp>
 #include <xercesc/framework/psvi/XSTypeDefinition.hpp>
@@ -432,9 +434,8 @@ struct Open {
   std::size_t bindings = 0;  // namespace bindings the element declared
 };
 
-// One run's handler: errors, the document events with declarations, and (when asked) the
-// document element's validity.
-class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler, public xc::PSVIHandler {
+// One run's handler: errors and the document events with their declarations.
+class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler {
  public:
   explicit RunHandler(const Adapter::Impl& set, const xc::SAX2XMLReaderImpl& parser)
       : set_(set), parser_(parser) {}
@@ -459,7 +460,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     if (!undeclared_.empty()) undeclared_.clear();
     root_declared_ = false;
     met_undeclared_ = false;
-    last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
     xsi_uri_id_ = kNoUri;
     other_uri_id_ = kNoUri;
     last_uri_id_ = kNoUri;
@@ -468,13 +468,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     ValidationOutcome& out = *outcome_;
     out.validator_errors = std::move(errors_);
     out.guard_diagnostics = guard_.take_diagnostics();
-    if (options_->report_root_validity) {
-      out.root_valid = last_validity_ == xc::PSVIItem::VALIDITY_VALID;
-    } else {
-      // Every way the validator marks an element invalid reports an error, except for
-      // content without declaration, which is noted instead.
-      out.root_valid = root_declared_ && out.validator_errors.empty();
-    }
+    out.root_valid = root_declared_ && out.validator_errors.empty();
     if (3 * elements_ + 2 * comments_ > options_->bounds.max_nodes) out.notes.loader_may_refuse = true;
     errors_.clear();
     outcome_ = nullptr;
@@ -484,7 +478,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   void warning(const xc::SAXParseException&) override {
     if (outcome_ == nullptr) return;
     outcome_->notes.loader_may_refuse = true;
-    outcome_->notes.root_validity_unknown = !options_->report_root_validity;
   }
   void error(const xc::SAXParseException& e) override {
     if (outcome_ == nullptr) return;
@@ -552,7 +545,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
     if (root) root_declared_ = declared;
     if (!declared) {
       met_undeclared_ = true;
-      notes.root_validity_unknown = !options_->report_root_validity;
       // Each distinct name has one stand-in declaration for the whole run.
       if (undeclared_.insert(&decl).second && undeclared_.size() > kMaxUndeclaredNames) {
         notes.stopped_at_bound = true;
@@ -597,14 +589,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   void startEntityReference(const xc::XMLEntityDecl&) override {}
   void endEntityReference(const xc::XMLEntityDecl&) override {}
   void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
-
-  // PSVIHandler, installed only for runs that report the document element's validity.
-  // The document element ends last, so the last element seen is the one to keep.
-  void handleElementPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIElement* info) override {
-    last_validity_ = info != nullptr ? info->getValidity() : xc::PSVIItem::VALIDITY_NOTKNOWN;
-  }
-  void handlePartialElementPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIElement*) override {}
-  void handleAttributesPSVI(const XMLCh* const, const XMLCh* const, xc::PSVIAttributeList*) override {}
 
  private:
   static constexpr unsigned int kNoUri = ~0u;
@@ -737,7 +721,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler,
   std::uint64_t prefix_bytes_ = 0;  // the parser's kept prefixes, estimated; never reset
   bool root_declared_ = false;
   bool met_undeclared_ = false;
-  xc::PSVIItem::VALIDITY_STATE last_validity_ = xc::PSVIItem::VALIDITY_NOTKNOWN;
   unsigned int xsi_uri_id_ = kNoUri;
   unsigned int other_uri_id_ = kNoUri;
   unsigned int last_uri_id_ = kNoUri;
@@ -768,7 +751,6 @@ class ThreadValidator {
     // The text outlives the parse, so the stream reads it in place rather than copying the
     // whole document into a buffer of its own first.
     source.setCopyBufToStream(false);
-    parser_.setPSVIHandler(options.report_root_validity ? &handler_ : nullptr);
     handler_.begin_run(&outcome, options);
     try {
       parser_.parse(source);

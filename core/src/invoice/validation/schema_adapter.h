@@ -122,10 +122,6 @@ struct RunNotes {
   // A decimal-typed element carries an xsi:nil that the validator reports as "true" or
   // "1" after whitespace normalisation; whether it was written so needs the raw value.
   bool raw_nil_needed = false;
-  // The run met an element without declaration, after which the validator may assess the
-  // document element invalid without reporting an error; `root_valid` is then only known
-  // from a run with `report_root_validity`.
-  bool root_validity_unknown = false;
 };
 
 // What one validation run found.
@@ -134,6 +130,7 @@ struct ValidationOutcome {
   std::optional<std::string> reader_error;
   std::vector<SchemaIssue> validator_errors;
   std::vector<std::string> guard_diagnostics;
+  // The document element is declared and the run saw no error (see schema_adapter.cpp).
   bool root_valid = false;
   RunNotes notes;
 };
@@ -143,9 +140,6 @@ struct RunOptions {
   // xsi:nil values as written, by ascending element ordinal; when given, they replace
   // the validator's normalised values and `raw_nil_needed` is never noted.
   const std::vector<XsiNil>* raw_nils = nullptr;
-  // Have the validator report the document element's validity (slower); `root_valid` is
-  // then exact and `root_validity_unknown` is never noted.
-  bool report_root_validity = false;
   RunBounds bounds;
 };
 

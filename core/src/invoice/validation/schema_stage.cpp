@@ -173,12 +173,6 @@ Result<void, XmlValidationError> within_validator_bounds(const xml::Document& lo
   return {};
 }
 
-// A run that saw no error and adds no diagnostic: the verdict then rests on the document
-// element's validity.
-bool quiet(const ValidationOutcome& run) {
-  return !run.reader_error && run.validator_errors.empty() && run.guard_diagnostics.empty();
-}
-
 // Raw xsi:nil values by element ordinal (document order), read from the loaded tree:
 // the validator normalises attribute whitespace, and the guard's rule counts " true"
 // as not nil.
@@ -214,8 +208,8 @@ Diagnostic message_only(std::string message) {
   return d;
 }
 
-// Validates a text the bounded loader has accepted, `loaded` being its tree: with the raw
-// xsi:nil values and the validator's own view of the document element's validity.
+// Validates a text the bounded loader has accepted, `loaded` being its tree, with the raw
+// xsi:nil values.
 Result<void, XmlValidationError> validate_accepted(std::string_view text, const xml::Document& loaded) {
   if (Result<void, XmlValidationError> bounded = within_validator_bounds(loaded); !bounded) return bounded;
   std::vector<XsiNil> nils = xsi_nil_values(loaded);
@@ -223,7 +217,7 @@ Result<void, XmlValidationError> validate_accepted(std::string_view text, const 
   if (!adapter) {
     return Err(XmlValidationError(XmlValidationError::SchemaParse{{message_only(adapter.error())}}));
   }
-  return verdict_of((*adapter)->validate(text, RunOptions{&nils, true, kBounds}));
+  return verdict_of((*adapter)->validate(text, RunOptions{&nils, kBounds}));
 }
 
 // The lazy order: the validator streams a plain text first, and the loader is asked only
@@ -239,9 +233,9 @@ Result<void, XmlValidationError> validate_streaming_first(std::string_view text,
   Result<const Adapter*, std::string> adapter = shared_adapter();
   if (!adapter || !plain_text(text)) return defined_order();
   if (loaded == nullptr && (!few_declarations(text) || !few_attributes(text))) return defined_order();
-  ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, false, kBounds});
+  ValidationOutcome run = (*adapter)->validate(text, RunOptions{nullptr, kBounds});
   const RunNotes notes = run.notes;
-  if (notes.stopped_at_bound || notes.raw_nil_needed || (notes.root_validity_unknown && quiet(run))) {
+  if (notes.stopped_at_bound || notes.raw_nil_needed) {
     return defined_order();
   }
   if (notes.loader_may_refuse && loaded == nullptr) {
