@@ -71,19 +71,21 @@ ZERQANA_DEFINE_RESULT(zerqana_OriginalInvoiceRefResult, zerqana_OriginalInvoiceR
 
 /*
  * A new builder for an invoice of `kind` and `sub_type`. For credit and debit notes
- * (kinds 2 and 3) the original invoice's id and the reason are required, its UUID and
- * issue date ("YYYY-MM-DD", white space around it removed) optional; for kinds 0 and 1
- * the four optional texts are ignored and not checked.
+ * (kinds 2 and 3) the original invoice's id and the reason must be present (an empty text
+ * passes), its UUID and issue date ("YYYY-MM-DD", white space around it removed, fields
+ * of fewer digits read by their value) optional; for kinds 0 and 1 the four optional
+ * texts are ignored and not checked.
  * Errors (code 1): "invalid invoice subtype" (checked first), "invalid invoice type",
- * "missing original invoice id", "missing original invoice reason", text errors,
- * "Invalid invoice date: {}" for an issue date that is not a calendar date.
+ * "missing original invoice id", text errors, "Invalid invoice date: {}" for an issue
+ * date that is not a calendar date, "missing original invoice reason".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
     uint8_t kind, uint8_t sub_type, zerqana_OptionalText original_id, zerqana_OptionalText original_uuid,
     zerqana_OptionalText original_issue_date, zerqana_OptionalText original_reason) ZERQANA_NOEXCEPT;
 
 /*
- * Setters. Each checks its arguments in parameter order, then fails with code 1
+ * Setters. Each checks its arguments in parameter order (set_seller and set_buyer check
+ * the other identifier and its scheme first), then fails with code 1
  * "builder has been consumed" after zerqana_InvoiceBuilder_build, then replaces the
  * field. A refused call changes nothing. Texts are stored exactly as given.
  */
@@ -94,7 +96,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_uuid(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                               size_t len) ZERQANA_NOEXCEPT;
 /* "YYYY-MM-DDTHH:MM:SSZ" in UTC, white space around it allowed; otherwise code 1
- * "Invalid invoice timestamp: {}". */
+ * "Invalid invoice timestamp: {}". Fields with fewer digits are read by their value:
+ * "2024-1-5T1:2:3Z" is 2024-01-05T01:02:03Z, and a year "24" is the year 24. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
                                                                         const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 /* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}".
@@ -304,7 +307,7 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_pre
 ZERQANA_EXPORT uint64_t zerqana_InvoiceData_invoice_counter(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* A new copy of the seller (always present). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceData_seller(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* A new copy of the buyer; NULL when the invoice has none (also after reading XML). */
+/* A new copy of the buyer; NULL when the invoice has none. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceData_buyer(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* The number of lines (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_InvoiceData_line_items_len(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;

@@ -60,10 +60,14 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validat
 
 /*
  * Validates the document (ptr, len) in six stages and writes the report as compact JSON
- * into buffer. xml is never read (any value, NULL included). options_json is optional.
- * Errors: code 1 "options_json exceeds 4 KiB"; code 1 "Invalid validation options: ..."; code
- * 1 for text that is not UTF-8 or holds NUL; the staged validation errors above; code 9
- * "Could not serialize validation report: ..." or "output write failed".
+ * into buffer. xml is never read (any value, NULL included). options_json is optional and
+ * is checked before the document text. Errors, in that order: code 1 "options_json exceeds
+ * 4 KiB", then the text errors of options_json, then code 1 "Invalid validation options:
+ * ..." (these three carry no report); code 1 for a document text that is not UTF-8 or holds
+ * NUL; a previous_invoice_hash that is not a hash gives code 1 "previous_invoice_hash must
+ * be a canonical base64 SHA-256 digest or SDK hexadecimal digest" with the report (every
+ * stage not run); the staged validation errors above; code 9 "Could not serialize
+ * validation report: ..." or "output write failed".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml *xml, const char *ptr, size_t len,
                                                          zerqana_OptionalText options_json,
