@@ -79,6 +79,23 @@ TEST_F(ApiProxy, HttpsProxyCarriesTheExchange) {
   EXPECT_EQ(first_->refused(), 0);
 }
 
+// A proxy that refuses the tunnel gives no answer from the server: every kind of call
+// fails as an exchange without an answer (the proxy's head is not the server's).
+TEST_F(ApiProxy, RefusedTunnelIsNoAnswer) {
+  setenv("HTTPS_PROXY", first_->url().c_str(), 1);
+  setenv(kBaseUrlVariable, "https://192.0.2.1:443/", 1);  // not loopback: the proxy refuses it
+  auto client = ZatcaClient::create(config::Environment::Core);
+  ASSERT_TRUE(client);
+  const ProductionCredentials production{"VE9L", SecretText("s"), std::string("1"), config::Environment::Core};
+  const std::vector<std::string> texts = {
+      check_invoice_compliance(*client, kInvoice, kCredentials).error().to_string(),
+      post_csr_for_ccsid(*client, "Q1NS", "1").error().to_string(),
+      renew_csid(*client, production, "Q1NS", "1", std::nullopt).error().to_string(),
+  };
+  for (const std::string& text : texts) EXPECT_EQ(text.rfind("HTTP client error: ", 0), 0u) << text;
+  EXPECT_EQ(first_->refused(), 3);
+}
+
 TEST_F(ApiProxy, LowerCaseNameIsReadToo) {
   setenv("https_proxy", second_->url().c_str(), 1);
   exchange_via("127.0.0.1");

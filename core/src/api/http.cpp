@@ -65,7 +65,7 @@ struct Exchange {
   std::size_t head_bytes = 0;        // every head, interim ones too, for the size cap
   std::uint64_t final_head_bytes = 0;  // heads of final answers, which count as progress
   bool interim_head = false;         // the head being read is a 1xx one
-  bool final_head_ended = false;     // the blank line that ends the final head has come
+  bool final_head_ended = false;     // the blank line that ends the last non-1xx head has come
   std::uint64_t reported = 0;        // body bytes sent and received, as libcurl last told
   std::uint64_t moved = 0;           // the same, never going back when libcurl starts over
   std::optional<LimitHit> hit;
@@ -114,8 +114,10 @@ std::size_t on_head(char* data, std::size_t size, std::size_t count, void* user)
   exchange.head_bytes += n;
   const std::string_view line(data, n);
   if (line.substr(0, 5) == "HTTP/") {
+    // A new head: an interim one, a proxy's answer to CONNECT, or the server's answer.
     const std::size_t code = line.find(' ');
     exchange.interim_head = code != std::string_view::npos && code + 1 < line.size() && line[code + 1] == '1';
+    exchange.final_head_ended = false;
   }
   if (!exchange.interim_head) {
     exchange.final_head_bytes += n;
@@ -357,14 +359,15 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   release(curl);
 
   // libcurl knows the status from the status line on; the answer's head has arrived only
-  // once the blank line after it has (an interim 1xx head is no answer yet). An answer
-  // refused for its size while its head was read (an announced length above the cap) has
-  // its status all the same.
+  // once the blank line after it has (an interim 1xx head is no answer yet, nor is a
+  // proxy's refusal of the tunnel, for which libcurl gives no status). An answer refused
+  // for its size while its head was read (an announced length above the cap) has its
+  // status all the same.
   if (rc != CURLE_OK || !exchange.final_head_ended) {
     Failure failure;
     failure.limit = exchange.hit ? exchange.hit : limit_of(rc, os_errno);
     failure.head_received =
-        exchange.final_head_ended || (failure.limit == LimitHit::AnswerTooLarge && status >= 200);
+        status >= 200 && (exchange.final_head_ended || failure.limit == LimitHit::AnswerTooLarge);
     failure.status = failure.head_received ? static_cast<std::uint16_t>(status) : 0;
     if (failure.limit) {
       failure.message = limit_text(*failure.limit, limits_);
