@@ -18,14 +18,20 @@
  * when REQUEST_METHOD is set). It follows no redirects; connections stay pooled in the
  * client. Every exchange and every answer is bounded by the limits below.
  *
- * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded, or an error
- * status to a credential request; 7 the exchange failed; 8 the authority answered 401 to
- * an invoice submission or a renewal; 9 a request refused before sending (credentials of
- * another environment, missing request id, a standard invoice sent for reporting or a
- * simplified one for clearance); 10 another error status, or no confirmed acceptance.
+ * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded (a status below
+ * 100 or above 999 included), an error status to a first credential request, or a
+ * credential answer whose body broke off (a 2xx one; another status is decoded with an
+ * empty body, and a renewal's with any status); 7 the exchange failed before the whole
+ * head of the answer came (and, for an invoice submission, while its body was read), or a
+ * header value cannot be sent; 8 the authority answered 401 to an invoice submission or a
+ * renewal; 9 a request refused before sending (credentials of another environment,
+ * missing request id, a standard invoice sent for reporting or a simplified one for
+ * clearance); 10 another error status to an invoice submission or a renewal, or no
+ * confirmed acceptance.
  *
- * The CSID secret, the one-time password and the Authorization header appear only where
- * a function below hands them out (secret, headers_json); never in an error.
+ * The CSID secret, the one-time password and the Authorization header the caller gives
+ * appear only where a function below hands them out (secret, headers_json); never in an
+ * error. An error status's answer is quoted in the error as the server sent it.
  *
  * Thread safety: any function may be called from any thread, several blocking calls at
  * once too (also on one client); one handle must not be used by two threads at once
@@ -131,10 +137,11 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ProductionRequestResult zerqan
     const zerqana_ZatcaClient *client, const zerqana_CsidProduction *credentials, const zerqana_Csr *csr,
     const char *otp, size_t otp_len, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
 
-/* Blocking form of zerqana_ZatcaClient_prepare_post_csr_for_ccsid: the same checks before
- * any thread starts, then the exchange on a worker thread. New compliance credentials (in
- * the client's environment) from a 2xx answer; code 3 for an error status or an answer
- * that does not decode, code 7 when the exchange fails. */
+/* Blocking form of zerqana_ZatcaClient_prepare_post_csr_for_ccsid: the same checks, those
+ * of code 1 before any thread starts, the others (a header value that cannot be sent) on
+ * a worker thread, which then makes the exchange. New compliance credentials (in the
+ * client's environment) from a 2xx answer; code 3 for an error status or an answer that
+ * does not decode, code 7 when the exchange fails (see the codes above). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_ZatcaClient_post_csr_for_ccsid(
     const zerqana_ZatcaClient *client, const zerqana_Csr *csr, const char *otp, size_t otp_len) ZERQANA_NOEXCEPT;
 /* Blocking form of zerqana_ZatcaClient_prepare_post_ccsid_for_pcsid: new production
@@ -144,7 +151,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_Z
     const zerqana_ZatcaClient *client, const zerqana_CsidCompliance *credentials) ZERQANA_NOEXCEPT;
 /* Blocking form of zerqana_ZatcaClient_prepare_renew_csid: new production credentials (a
  * wrapped answer and status 428 are read like a success); code 8 when the authority
- * answers 401, other errors as zerqana_ZatcaClient_post_ccsid_for_pcsid. */
+ * answers 401, code 10 for a 5xx answer, other errors as
+ * zerqana_ZatcaClient_post_ccsid_for_pcsid. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ZatcaClient_renew_csid(
     const zerqana_ZatcaClient *client, const zerqana_CsidProduction *credentials, const zerqana_Csr *csr,
     const char *otp, size_t otp_len, zerqana_OptionalText language) ZERQANA_NOEXCEPT;
@@ -253,7 +261,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceReque
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceRequest_method(const zerqana_ComplianceRequest *request, zerqana_WriteBuffer *out)
     ZERQANA_NOEXCEPT;
 /* Writes the compliance credential request's headers as a compact JSON array of [name, value] pairs, in sending
- * order, into out (the Authorization header and the one-time password included); errors
+ * order, into out (the Authorization header and the one-time password included where the
+ * request carries them); errors
  * as zerqana_ComplianceRequest_url. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ComplianceRequest_headers_json(const zerqana_ComplianceRequest *request,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -271,7 +280,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionReque
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionRequest_method(const zerqana_ProductionRequest *request, zerqana_WriteBuffer *out)
     ZERQANA_NOEXCEPT;
 /* Writes the production credential request's headers as a compact JSON array of [name, value] pairs, in sending
- * order, into out (the Authorization header and the one-time password included); errors
+ * order, into out (the Authorization header and the one-time password included where the
+ * request carries them); errors
  * as zerqana_ProductionRequest_url. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_ProductionRequest_headers_json(const zerqana_ProductionRequest *request,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -289,7 +299,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_method(const zerqana_InvoiceRequest *request, zerqana_WriteBuffer *out)
     ZERQANA_NOEXCEPT;
 /* Writes the invoice submission's headers as a compact JSON array of [name, value] pairs, in sending
- * order, into out (the Authorization header and the one-time password included); errors
+ * order, into out (the Authorization header and the one-time password included where the
+ * request carries them); errors
  * as zerqana_InvoiceRequest_url. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceRequest_headers_json(const zerqana_InvoiceRequest *request,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -304,12 +315,14 @@ ZERQANA_EXPORT void zerqana_InvoiceRequest_destroy(zerqana_InvoiceRequest *reque
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidComplianceResult zerqana_ComplianceRequest_decode(
     const zerqana_ComplianceRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
 /* New production credentials from the answer: for a renewal a wrapped answer ({"value":
- * ...}) and status 428 are read like a success. Errors as zerqana_ComplianceRequest_decode. */
+ * ...}) and status 428 are read like a success, 401 gives code 8 and a 5xx status code 10.
+ * Errors otherwise as zerqana_ComplianceRequest_decode. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_CsidProductionResult zerqana_ProductionRequest_decode(
     const zerqana_ProductionRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
 /* A new validation response from a 2xx answer. Errors: code 1 "handle must not be null";
- * code 8 for status 401, code 10 for another status outside 2xx (the answer in the
- * error's details); code 3 for a body that does not decode as a validation response. */
+ * code 8 for status 401, code 10 for another status from 100 to 999 outside 2xx (the
+ * answer in the error's details); code 3 for a status below 100 or above 999, or a body
+ * that does not decode as a validation response. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_ValidationResponseResult zerqana_InvoiceRequest_decode(
     const zerqana_InvoiceRequest *request, uint16_t status, const uint8_t *body, size_t body_len) ZERQANA_NOEXCEPT;
 
