@@ -556,6 +556,10 @@ zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData* da
 zerqana_TextResult zerqana_InvoiceData_allowance_reason(const zerqana_InvoiceData* data) noexcept {
   return optional_text_result(data, [](const InvoiceData& d) -> const auto& { return d.value.allowance_reason; });
 }
+
+zerqana_TextResult zerqana_InvoiceData_charge_reason(const zerqana_InvoiceData* data) noexcept {
+  return optional_text_result(data, [](const InvoiceData& d) -> const auto& { return d.value.charge_reason; });
+}
 zerqana_Result zerqana_InvoiceData_invoice_level_discount(const zerqana_InvoiceData* data,
                                                           zerqana_WriteBuffer* buffer) noexcept {
   return write_decimal(data, buffer, [](const InvoiceData& d) { return d.value.invoice_level_discount; });

@@ -328,8 +328,14 @@ ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_sub_type(const zerqana_Invoic
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_flags_raw(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* A new copy of the note; NULL when the invoice has none. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* The document-level allowance reason as a new zerqana_Text; NULL when absent. */
+/* The document-level allowance reason as a new zerqana_Text; NULL when absent. A built
+ * invoice writes it on its charge too when the charge has no reason of its own. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_InvoiceData_allowance_reason(const zerqana_InvoiceData *data)
+    ZERQANA_NOEXCEPT;
+/* The document-level charge's own reason as a new zerqana_Text; NULL when absent. Only a
+ * document read back has one: the reader keeps the reasons of allowances and of charges
+ * apart (the last of each kind), and the builder sets none. */
+ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_InvoiceData_charge_reason(const zerqana_InvoiceData *data)
     ZERQANA_NOEXCEPT;
 /* Writes the document-level discount amount into buffer ("0" when none). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_invoice_level_discount(const zerqana_InvoiceData *data,

@@ -141,6 +141,68 @@ static void test_totals_each_in_its_place(void) {
   free(document);
 }
 
+/* The optional reason text of an accessor as a new string, or NULL when absent. */
+static char *reason_of(zerqana_TextResult (*get)(const zerqana_InvoiceData *), const zerqana_InvoiceData *data) {
+  zerqana_TextResult r = get(data);
+  CHECK(r.is_ok);
+  if (!r.is_ok) {
+    zerqana_BindingError_destroy(r.u.error);
+    return NULL;
+  }
+  if (r.u.value == NULL) return NULL;
+  char *out = calloc(1, 256);
+  zerqana_WriteBuffer buffer = zerqana_write_buffer_fixed(out, 256);
+  CHECK(zerqana_Text_value(r.u.value, &buffer).is_ok);
+  zerqana_Text_destroy(r.u.value);
+  return out;
+}
+
+/* The authority's samples keep an allowance's reason and a charge's reason each in its own
+ * accessor: one sample has only an allowance ("discount"), the other only a charge
+ * ("Legalisation fee"). */
+static void test_allowance_and_charge_reasons(void) {
+  const struct {
+    const char *sample;
+    const char *allowance;
+    const char *charge;
+  } cases[] = {
+      {"samples/Standard/Invoice/Standard_Invoice.xml", "discount", NULL},
+      {"samples/Standard/Invoice/Standard Invoice with Document Level Charge.xml", NULL, "Legalisation fee"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    size_t len = 0;
+    char *document = zq_read_fixture(cases[i].sample, &len);
+    CHECK(document != NULL);
+    if (document == NULL) continue;
+    zerqana_FinalizedInvoiceResult read = zerqana_FinalizedInvoice_from_xml(document, len);
+    CHECK(read.is_ok);
+    if (read.is_ok) {
+      zerqana_InvoiceDataResult data = zerqana_FinalizedInvoice_data(read.u.value);
+      CHECK(data.is_ok);
+      if (data.is_ok) {
+        char *allowance = reason_of(zerqana_InvoiceData_allowance_reason, data.u.value);
+        char *charge = reason_of(zerqana_InvoiceData_charge_reason, data.u.value);
+        const int allowance_ok = cases[i].allowance == NULL ? allowance == NULL
+                                 : allowance != NULL && strcmp(allowance, cases[i].allowance) == 0;
+        const int charge_ok = cases[i].charge == NULL ? charge == NULL
+                              : charge != NULL && strcmp(charge, cases[i].charge) == 0;
+        if (!allowance_ok || !charge_ok) {
+          fprintf(stderr, "%s: allowance reason %s, charge reason %s\n", cases[i].sample,
+                  allowance ? allowance : "(none)", charge ? charge : "(none)");
+          ++zq_failures;
+        }
+        free(allowance);
+        free(charge);
+        zerqana_InvoiceData_destroy(data.u.value);
+      }
+      zerqana_FinalizedInvoice_destroy(read.u.value);
+    }
+    free(document);
+  }
+  zerqana_TextResult none = zerqana_InvoiceData_charge_reason(NULL);
+  EXPECT_FAIL(none, 1, "handle must not be null");
+}
+
 static void test_failures(void) {
   /* Argument checks. */
   EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("\xC3", 1), 1, "text must be valid UTF-8");
@@ -167,6 +229,7 @@ static void test_failures(void) {
 int main(void) {
   test_golden_round_trip();
   test_totals_each_in_its_place();
+  test_allowance_and_charge_reasons();
   test_failures();
   return zq_check_exit();
 }
