@@ -116,6 +116,12 @@ TEST(Patterns, CharacterClasses) {
       {"[\\\\]", "\\", "true"},
       {"[!-/]", "'", "true"},
       {"[!-/]", "0", "false"},
+      // A "-" item right before a subtraction: {!, -} minus #, not a range from ! to -.
+      {"[!--[#]]", "!", "true"},
+      {"[!--[#]]", "-", "true"},
+      {"[!--[#]]", "$", "false"},
+      {"[+--[,]]", ",", "false"},
+      {"[+--/]", ",", "true"},  // without the subtraction it stays a range
       {"[\\x]", "x", kInvalid},
       {"[\xCE\xB1-\xCF\x89]", "\xCE\xBB", "true"},  // alpha to omega holds lambda
       {"[\xCE\xB1-\xCF\x89]", "a", "false"},

@@ -387,7 +387,8 @@ class Translator {
     if (!first.single) return std::move(first.members);
     const auto dash = peek();
     const auto after = peek(1);
-    if (dash != U'-' || !after || *after == ']' || *after == '[') {
+    // "x--[...]" is x and "-" before a subtraction, not a range ending in "-" (as XSD reads it).
+    if (dash != U'-' || !after || *after == ']' || *after == '[' || (*after == '-' && peek(2) == U'[')) {
       std::string out;
       append_member(out, *first.single);
       return out;
