@@ -10,7 +10,10 @@ name for binary search. XSD names a block by its name with the blanks removed
 (IsBasicLatin, IsLatin-1Supplement). The surrogate blocks are left out: no text holds a
 surrogate code point, and the translator answers their names itself. Three older names
 that XSD schemas still use are added as aliases of the blocks that replaced them.
-The table is committed; run this again only to move to another Unicode version.
+The table is committed; run this again only to move to another Unicode version. The
+committed one is from Blocks-17.0.0.txt (unicode-data 17.0.0, newer than Debian 12's
+15.0.0), so that the blocks added since (Sidetic, Tai Yo, CJK Unified Ideographs
+Extension J among them) have their names.
 """
 import re
 import sys

@@ -169,6 +169,8 @@ TEST(Patterns, ClassEscapesAndProperties) {
       {"\\C", "!", "true"},
       {"[\\C]", ".", "false"},
       {"[\\P{IsBasicLatin}]", "\xC3\xA9", "true"},
+      {"\\p{IsSidetic}", "\xF0\x90\xA5\x80", "true"},  // U+10940, a block of Unicode 17
+      {"\\p{IsTaiYo}", "a", "false"},
       {"[\\P{IsBasicLatin}]", "a", "false"},
       {"[\\P{IsBasicLatin}a]", "a", "true"},
       {"[^\\P{IsBasicLatin}]", "a", "true"},
@@ -397,6 +399,11 @@ TEST(UnicodeBlocks, TableIsSortedAndNamesBlocksExactly) {
   EXPECT_EQ(patterns::block_range("PrivateUse"), (patterns::CodePointRange{0xE000, 0xF8FF}));
   EXPECT_EQ(patterns::block_range("CyrillicSupplementary"), (patterns::CodePointRange{0x500, 0x52F}));
   EXPECT_EQ(patterns::block_range("SupplementaryPrivateUseArea-B"), (patterns::CodePointRange{0x100000, 0x10FFFF}));
+  // Blocks of Unicode 16 and 17.
+  EXPECT_EQ(patterns::block_range("Sidetic"), (patterns::CodePointRange{0x10940, 0x1095F}));
+  EXPECT_EQ(patterns::block_range("TaiYo"), (patterns::CodePointRange{0x1E6C0, 0x1E6FF}));
+  EXPECT_EQ(patterns::block_range("CJKUnifiedIdeographsExtensionJ"), (patterns::CodePointRange{0x323B0, 0x3347F}));
+  EXPECT_EQ(patterns::block_range("Todhri"), (patterns::CodePointRange{0x105C0, 0x105FF}));
   EXPECT_EQ(patterns::block_range("HighSurrogates"), std::nullopt);
   EXPECT_EQ(patterns::block_range("basiclatin"), std::nullopt);
   EXPECT_EQ(patterns::block_range("Basic Latin"), std::nullopt);
