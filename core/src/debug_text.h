@@ -13,14 +13,27 @@
 namespace zerqana {
 namespace detail {
 
-// Control characters, line and paragraph separators and the invisible format
-// characters are written as escapes so a debug text never hides its content.
+// Not printable, after Unicode 17's general categories: the controls (Cc), the format
+// characters (Cf: soft hyphen, bidi marks, embeddings and isolates, zero-width characters,
+// tags), the separators (Zl, Zp), the spaces other than U+0020 (Zs) and the private-use
+// code points (Co). They are written as escapes so a debug text never hides or reorders its
+// content.
 constexpr bool printable(char32_t cp) noexcept {
-  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
-  if (cp == 0xAD || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) return false;
-  if (cp >= 0x200B && cp <= 0x200F) return false;
-  if (cp >= 0x202A && cp <= 0x202E) return false;
-  if (cp >= 0x2060 && cp <= 0x2064) return false;
+  struct Range {
+    char32_t first, last;
+  };
+  constexpr Range kNotPrintable[] = {
+      {0x00, 0x1F},       {0x7F, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
+      {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},     {0x1680, 0x1680},
+      {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},
+      {0x3000, 0x3000},   {0xE000, 0xF8FF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD},
+  };
+  for (const Range& r : kNotPrintable) {
+    if (cp < r.first) return true;
+    if (cp <= r.last) return false;
+  }
   return true;
 }
 
