@@ -198,6 +198,18 @@ TEST(StructuralRules, EdgeCases) {
        invoice("<cbc:TaxCurrencyCode>SAR</cbc:TaxCurrencyCode><cac:TaxTotal><cbc:TaxAmount currencyID=\"USD\">1"
                "</cbc:TaxAmount><cac:TaxSubtotal/></cac:TaxTotal>"),
        {}},
+      // Several codes (schema-invalid, but the rule reads them all): any of them will do.
+      {"tax currency totals among several codes", rows_with_ids({"cen:043:BR-53"}),
+       invoice("<cbc:TaxCurrencyCode>USD</cbc:TaxCurrencyCode><cbc:TaxCurrencyCode>EUR</cbc:TaxCurrencyCode>"
+               "<cbc:TaxCurrencyCode>SAR</cbc:TaxCurrencyCode><cac:TaxTotal><cbc:TaxAmount currencyID=\"SAR\">1"
+               "</cbc:TaxAmount></cac:TaxTotal><cac:TaxTotal><cbc:TaxAmount currencyID=\"USD\">1</cbc:TaxAmount>"
+               "</cac:TaxTotal>"),
+       {}},
+      {"tax currency total outside several codes", rows_with_ids({"cen:043:BR-53"}),
+       invoice("<cbc:TaxCurrencyCode>USD</cbc:TaxCurrencyCode><cbc:TaxCurrencyCode>EUR</cbc:TaxCurrencyCode>"
+               "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">1</cbc:TaxAmount><cbc:TaxAmount currencyID=\"eur\">1"
+               "</cbc:TaxAmount></cac:TaxTotal>"),
+       {{"cen:043:BR-53", kRoot}}},
       {"tax currency with a total lacking its amount", rows_with_ids({"cen:043:BR-53"}),
        invoice("<cbc:TaxCurrencyCode>SAR</cbc:TaxCurrencyCode><cac:TaxTotal/>"), {{"cen:043:BR-53", kRoot}}},
       // Payment means codes only on tax invoices.

@@ -1,7 +1,9 @@
 // The structural family (tags 0 to 6) and the shared predicates of structural.h.
 #include "invoice/validation/business_rules/structural.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "invoice/validation/business_rules/contexts.h"
@@ -85,11 +87,13 @@ bool notes_within_length(const XmlView& view) {
 bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
   const std::span<const ElementIndex> currencies = view.children(context, qname(ns::kCbc, "TaxCurrencyCode"));
   if (currencies.empty()) return true;
+  // Sorted once, so that many codes and many amounts cost their sum, not their product.
+  std::vector<std::string_view> texts;
+  texts.reserve(currencies.size());
+  for (ElementIndex currency : currencies) texts.push_back(view.element(currency).text);
+  std::sort(texts.begin(), texts.end());
   const auto is_tax_currency = [&](std::string_view value) {
-    for (ElementIndex currency : currencies) {
-      if (view.element(currency).text == value) return true;
-    }
-    return false;
+    return std::binary_search(texts.begin(), texts.end(), value);
   };
   for (ElementIndex total : view.children(context, qname(ns::kCac, "TaxTotal"))) {
     if (has_child(view, total, ns::kCac, "TaxSubtotal")) continue;
