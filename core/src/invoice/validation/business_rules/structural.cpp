@@ -87,13 +87,17 @@ bool notes_within_length(const XmlView& view) {
 bool tax_totals_in_tax_currency(const XmlView& view, ElementIndex context) {
   const std::span<const ElementIndex> currencies = view.children(context, qname(ns::kCbc, "TaxCurrencyCode"));
   if (currencies.empty()) return true;
-  // Sorted once, so that many codes and many amounts cost their sum, not their product.
+  // Several codes (schema-invalid) are sorted once, so that many codes and many amounts cost
+  // their sum, not their product; a document has one.
+  const std::string_view first = view.element(currencies.front()).text;
   std::vector<std::string_view> texts;
-  texts.reserve(currencies.size());
-  for (ElementIndex currency : currencies) texts.push_back(view.element(currency).text);
-  std::sort(texts.begin(), texts.end());
+  if (currencies.size() > 1) {
+    texts.reserve(currencies.size());
+    for (ElementIndex currency : currencies) texts.push_back(view.element(currency).text);
+    std::sort(texts.begin(), texts.end());
+  }
   const auto is_tax_currency = [&](std::string_view value) {
-    return std::binary_search(texts.begin(), texts.end(), value);
+    return texts.empty() ? value == first : std::binary_search(texts.begin(), texts.end(), value);
   };
   for (ElementIndex total : view.children(context, qname(ns::kCac, "TaxTotal"))) {
     if (has_child(view, total, ns::kCac, "TaxSubtotal")) continue;
