@@ -1,5 +1,6 @@
 // SHA-256 through OpenSSL's EVP interface; see sha256.h.
 #include "crypto/sha256.h"
+#include "thread_cache.h"
 
 #include <openssl/evp.h>
 
@@ -30,10 +31,17 @@ const EVP_MD* sha256_md() {
 }
 
 // A context each thread keeps for one-shot hashes, so that they allocate nothing.
+struct ThreadContext {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ThreadContext() = default;
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  ~ThreadContext() { EVP_MD_CTX_free(ctx); }
+};
 EVP_MD_CTX* thread_context() {
-  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_MD_CTX* ctx = ThreadCache<ThreadContext>::get().ctx;
   if (ctx == nullptr) throw std::bad_alloc();
-  return ctx.get();
+  return ctx;
 }
 }  // namespace
 

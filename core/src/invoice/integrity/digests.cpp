@@ -6,6 +6,7 @@
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "invoice/xml/canonicalize.h"
+#include "thread_cache.h"
 
 namespace zerqana::integrity {
 namespace {
@@ -33,7 +34,8 @@ Result<std::string, std::string> invoice_digest(const xml::Document& doc) {
 Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc) {
   // Each thread writes the digest input into one buffer that keeps its capacity, so that
   // checking document after document does not allocate and grow the same memory each time.
-  thread_local std::string scratch;
+  struct Scratch;
+  std::string& scratch = ThreadCache<std::string, Scratch>::get();
   auto input = xml::canonicalize::prepare_invoice_digest_input(doc, std::move(scratch));
   if (!input) return Err(std::move(input).error());
   const crypto::Sha256Digest digest = crypto::sha256(*input);

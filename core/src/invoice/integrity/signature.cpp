@@ -21,6 +21,7 @@
 #include "invoice/integrity/integrity.h"
 #include "invoice/xml/profile.h"
 #include "invoice/xml/signed_properties.h"
+#include "thread_cache.h"
 
 namespace zerqana::integrity {
 namespace {
@@ -269,7 +270,7 @@ struct SigningCertificate {
 // 19: exactly one embedded certificate, DER, with a secp256k1 key.
 Result<std::shared_ptr<const SigningCertificate>, CheckError> signing_certificate(const Nodes& anchored,
                                                                                   const DocumentScan& document) {
-  thread_local std::shared_ptr<const SigningCertificate> last;
+  std::shared_ptr<const SigningCertificate>& last = ThreadCache<std::shared_ptr<const SigningCertificate>>::get();
   if (document.certificates != 1) {
     return Err(bad(code::kCertificate, "Exactly one embedded signing certificate is required"));
   }

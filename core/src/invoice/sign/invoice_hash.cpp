@@ -5,6 +5,7 @@
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "invoice/xml/invoice_xml.h"
+#include "thread_cache.h"
 
 namespace zerqana::sign {
 
@@ -18,7 +19,8 @@ constexpr std::size_t kKeptDigestInputBytes = std::size_t{1} << 20;
 Result<std::string, invoice::SigningError> hash_base64(const invoice::FinalizedInvoice& invoice) {
   // Each thread writes its digest inputs into one buffer that keeps its capacity, so that
   // hashing invoice after invoice does not allocate and free the same memory each time.
-  thread_local std::string scratch;
+  struct Scratch;
+  std::string& scratch = ThreadCache<std::string, Scratch>::get();
   auto input = xml::to_digest_input(invoice, std::move(scratch));
   if (!input) return Err(invoice::SigningError(invoice::SigningError::Signing{input.error().to_string()}));
   std::string hash = hash_base64_of_digest_input(*input);

@@ -8,6 +8,7 @@
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
+#include "thread_cache.h"
 
 namespace zerqana::sign {
 
@@ -38,11 +39,11 @@ constexpr std::size_t kKeptTextBytes = std::size_t{4} << 20;
 
 // The buffers each thread writes its unsigned texts into: they keep their capacity from one
 // signing to the next. A nested signing on the same thread starts from empty buffers.
-thread_local xml::WrittenXml kept_texts;
+xml::WrittenXml& kept_texts() { return ThreadCache<xml::WrittenXml>::get(); }
 
 // Gives the written texts' buffers back to the thread, emptied, unless they grew too large.
 void keep(xml::WrittenInvoice& written) {
-  for (auto [from, to] : {std::pair{&written.text, &kept_texts.text}, std::pair{&written.canonical, &kept_texts.canonical}}) {
+  for (auto [from, to] : {std::pair{&written.text, &kept_texts().text}, std::pair{&written.canonical, &kept_texts().canonical}}) {
     if (from->capacity() > kKeptTextBytes) continue;
     from->clear();
     *to = std::move(*from);
@@ -53,7 +54,7 @@ void keep(xml::WrittenInvoice& written) {
 
 Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
                                                  const SigningHooks& hooks) {
-  auto written = xml::to_xml_and_digest_input(invoice, std::move(kept_texts));
+  auto written = xml::to_xml_and_digest_input(invoice, std::move(kept_texts()));
   if (!written) return Err(SigningError(std::move(written).error()));
   std::string& text = written->text;
   Result<SignedBundle, SigningError> bundle = [&]() -> Result<SignedBundle, SigningError> {

@@ -21,6 +21,7 @@
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
+#include "thread_cache.h"
 
 namespace zerqana::sign {
 namespace {
@@ -158,8 +159,9 @@ Result<void, SigningError> check_key(const InvoiceSigner& signer) {
 
 // What one signing writes only for itself: each thread keeps these buffers, with their
 // capacity, from one signing to the next.
-thread_local std::string kept_properties_text;
-thread_local fragments::SigningFragments kept_rendered;
+struct PropertiesText;
+std::string& kept_properties_text() { return ThreadCache<std::string, PropertiesText>::get(); }
+fragments::SigningFragments& kept_rendered() { return ThreadCache<fragments::SigningFragments>::get(); }
 
 // Steps 5 to 18, once the unsigned text has been read and its invoice hash and signing time
 // are known: `qr_fields()` gives the QR code's document values (tags 1 to 5) and
@@ -169,7 +171,7 @@ Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::s
                                              QrFields&& qr_fields, Splice&& splice, const SigningHooks& hooks) {
   const CertificateValues& certificate = signer.certificate_values();
   ZQ_ASSIGN_OR_RETURN(auto signature, sign_hash(signer.private_key(), invoice_hash));
-  std::string& properties_text = kept_properties_text;
+  std::string& properties_text = kept_properties_text();
   properties_text.clear();
   append_signed_properties(properties_text, {time, certificate.hash, certificate.issuer, certificate.serial},
                            Declarations::Own);
@@ -200,7 +202,7 @@ Result<SignedBundle, SigningError> sign_read(const InvoiceSigner& signer, std::s
   bundle.qr_code = std::move(*qr_code);
 
   // 15 to 17. Render the templates and splice them in.
-  fragments::SigningFragments& rendered = kept_rendered;
+  fragments::SigningFragments& rendered = kept_rendered();
   fill_templates(TemplateValues{.properties = {p.signing_time, p.cert_hash, p.issuer, p.serial},
                                 .invoice_digest = p.invoice_hash,
                                 .signature_value = p.signature,

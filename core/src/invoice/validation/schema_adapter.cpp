@@ -72,6 +72,7 @@
 #include "invoice/validation/parser_memory.h"
 #include "invoice/validation/schemas.h"
 #include "utf8.h"
+#include "thread_cache.h"
 
 namespace zerqana::validation {
 namespace {
@@ -899,7 +900,7 @@ Result<std::shared_ptr<const Adapter::Impl>, std::string> Adapter::compile_set()
 }
 
 ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& options) const {
-  thread_local std::unique_ptr<ThreadValidator> validator;
+  std::unique_ptr<ThreadValidator>& validator = ThreadCache<std::unique_ptr<ThreadValidator>>::get();
   if (validator == nullptr || validator->set().id != current_->id.load(std::memory_order_acquire)) {
     validator.reset();
     validator = std::make_unique<ThreadValidator>(current_->get());

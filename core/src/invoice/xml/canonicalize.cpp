@@ -9,6 +9,7 @@
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/namespace_scope.h"
 #include "invoice/xml/profile.h"
+#include "thread_cache.h"
 
 namespace zerqana::xml::canonicalize {
 namespace {
@@ -223,10 +224,7 @@ class Writer {
     std::vector<NamespaceBinding> rendered;
   };
   static constexpr std::size_t kKeptListItems = 256;
-  static Work& kept_work() {
-    thread_local Work work;
-    return work;
-  }
+  static Work& kept_work() { return ThreadCache<Work>::get(); }
 
   const Document& doc_;
   bool leave_out_signing_;

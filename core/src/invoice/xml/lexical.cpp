@@ -35,6 +35,7 @@
 #include "invoice/xml/namespace_scope.h"
 #include "kept_memory.h"
 #include "utf8.h"
+#include "thread_cache.h"
 
 namespace zerqana::xml {
 namespace {
@@ -353,13 +354,11 @@ class KeptParser {
     Holder() { BlockCache::current() = &blocks; }
     ~Holder() {
       if (parser != nullptr) XML_ParserFree(parser);
+      parser = nullptr;
       BlockCache::current() = nullptr;
     }
   };
-  static Holder& kept() {
-    thread_local Holder holder;
-    return holder;
-  }
+  static Holder& kept() { return ThreadCache<Holder>::get(); }
 
   // Expat salts its name tables against crafted collisions, by default from the system's
   // random source at every parse, which costs a system call each time. Each thread draws
@@ -403,10 +402,7 @@ class Kept {
   T& operator*() const noexcept { return *value_; }
 
  private:
-  static std::unique_ptr<T>& slot() {
-    thread_local std::unique_ptr<T> kept;
-    return kept;
-  }
+  static std::unique_ptr<T>& slot() { return ThreadCache<std::unique_ptr<T>>::get(); }
 
   std::unique_ptr<T> value_;
   bool keep_;
@@ -917,10 +913,7 @@ namespace {
 
 constexpr std::size_t kKeptTrees = 2;
 
-std::vector<Document>& kept_trees() {
-  thread_local std::vector<Document> trees;
-  return trees;
-}
+std::vector<Document>& kept_trees() { return ThreadCache<std::vector<Document>>::get(); }
 
 }  // namespace
 

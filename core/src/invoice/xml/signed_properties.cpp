@@ -15,6 +15,7 @@
 #include "invoice/xml/namespace_scope.h"
 #include "invoice/xml/nav.h"
 #include "utf8.h"
+#include "thread_cache.h"
 
 namespace zerqana::xml::canonicalize {
 namespace {
@@ -344,10 +345,7 @@ class TreeWriter {
     std::deque<std::string> names;  // declaration attribute names; a deque never moves them
   };
   static constexpr std::size_t kKeptAttributes = 256;
-  static Work& kept_work() {
-    thread_local Work work;
-    return work;
-  }
+  static Work& kept_work() { return ThreadCache<Work>::get(); }
 
   const Document& doc_;
   Work& work_;

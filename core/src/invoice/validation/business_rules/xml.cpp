@@ -15,6 +15,7 @@
 #include "invoice/validation/business_rules/whitespace.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
+#include "thread_cache.h"
 
 namespace zerqana::rules {
 
@@ -234,10 +235,7 @@ struct XmlView::Spare {
   XmlView::Lists lists;
 };
 
-XmlView::Spare& XmlView::spare() {
-  thread_local Spare value;
-  return value;
-}
+XmlView::Spare& XmlView::spare() { return ThreadCache<Spare>::get(); }
 
 FailureKind load_failure(const zerqana::xml::XmlError& error) {
   switch (error.kind()) {
@@ -320,10 +318,7 @@ class XmlViewBuilder {
       *this = Scratch();
     }
   };
-  static Scratch& scratch() {
-    thread_local Scratch value;
-    return value;
-  }
+  static Scratch& scratch() { return ThreadCache<Scratch>::get(); }
 
   // Element indices in node order, and the text offset of every node.
   void index_nodes() {
