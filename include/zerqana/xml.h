@@ -21,6 +21,11 @@
  * 4 not well-formed XML; 1 unsupported XML, an exhausted capacity or an invalid option;
  * 2 a rule that cannot be evaluated; 3 the schema stage; 5 an integrity check); its details
  * JSON carries the partial report. Argument checks, buffers and results: zerqana/common.h.
+ *
+ * Memory: the first validation compiles the schema set (about 9 MB with Xerces-C's own
+ * state), which is kept for the whole process, as is Xerces-C once initialised: unloading the
+ * library (dlclose) does not give it back. A thread that has validated may keep a validator
+ * of its own until it ends.
  */
 #ifndef ZERQANA_XML_H
 #define ZERQANA_XML_H
