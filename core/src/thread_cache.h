@@ -31,6 +31,13 @@ class ThreadCache {
     return late();
   }
 
+  // The thread's kept T while it lives; nullptr before it is made and once the thread has
+  // destroyed it (for giving something back to it without making one).
+  static T* if_alive() {
+    if (state_ != State::Alive) return nullptr;
+    return &get();
+  }
+
  private:
   enum class State : std::uint8_t { Unmade, Alive, Gone };
   struct Holder {

@@ -218,15 +218,10 @@ void hand_over(std::tuple<Lists&...> from, std::tuple<Lists&...> to) {
   }(std::index_sequence_for<Lists...>{});
 }
 
-// Whether this thread's spare storage may be used: false before it is made and again once
-// the thread has destroyed it (a view that outlives it, such as a static one, then just
-// frees its storage).
-thread_local bool spare_alive = false;
 }  // namespace
 
 struct XmlView::Spare {
-  Spare() { spare_alive = true; }
-  ~Spare() { spare_alive = false; }
+  Spare() = default;
   Spare(const Spare&) = delete;
   Spare& operator=(const Spare&) = delete;
 
@@ -589,8 +584,10 @@ void XmlView::Lists::move_to(Lists& to) {
 }
 
 XmlView::~XmlView() {
-  if (!spare_alive) return;
-  Spare& kept = spare();
+  // A view that outlives its thread's spare storage (a static one) just frees its own.
+  Spare* alive = ThreadCache<Spare>::if_alive();
+  if (alive == nullptr) return;
+  Spare& kept = *alive;
   if (arena_ && arena_capacity_ <= kKeptArenaBytes && arena_capacity_ > kept.arena_capacity) {
     kept.arena = std::move(arena_);
     kept.arena_capacity = arena_capacity_;
