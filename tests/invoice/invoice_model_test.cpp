@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
 
 #include <optional>
 #include <string>
@@ -31,12 +34,33 @@ TEST(InvoiceUnicodeText, TrimsUnicodeWhiteSpaceOnly) {
       {"\xE2\x80\xA8" "a b\xE2\x80\x89", "a b"},  // LINE SEPARATOR, THIN SPACE
       {std::string(kNbsp) + kIdeographicSpace, ""},
       {"", ""},
+      {" \xFF ", "\xFF"},                                  // trimming stops at invalid UTF-8
+      {std::string("a\x80") + kNbsp, "a\x80"},             // a stray trail byte ends it too
+      {std::string(kNbsp) + "\xF0\x9F\x98\x80" + kNbsp, "\xF0\x9F\x98\x80"},  // 4-byte code point
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text::trim_whitespace(c.text), c.trimmed);
     EXPECT_EQ(text::is_blank(c.text), c.trimmed.empty());
   }
+}
+
+// A C caller's text has no size bound: past 2^31 bytes, where ICU's indexes end, the text is
+// trimmed like any other (it was an internal error). Only the pages at both ends are
+// touched.
+TEST(InvoiceUnicodeText, TrimsTextsBeyondTwoGibibytes) {
+  const std::size_t size = (std::size_t{1} << 31) + 5;
+  void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char* p = static_cast<char*>(map);
+  std::memcpy(p, "\xC2\xA0 x", 4);
+  std::memcpy(p + size - 4, "y \xC2\xA0", 4);
+  const std::string_view text(p, size);
+  const std::string_view trimmed = text::trim_whitespace(text);
+  EXPECT_EQ(trimmed.data(), p + 3);
+  EXPECT_EQ(trimmed.size(), size - 6);
+  EXPECT_FALSE(text::is_blank(text));
+  munmap(map, size);
 }
 
 TEST(InvoiceUnicodeText, FullUpperCasing) {

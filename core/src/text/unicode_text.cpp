@@ -5,53 +5,69 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 
 namespace zerqana::text {
 namespace {
 
-// ICU indexes text with 32-bit integers; no text of an invoice comes near that size.
-std::int32_t checked_length(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw std::length_error("text too long for Unicode processing");
-  }
-  return static_cast<std::int32_t>(text.size());
+// ICU's UTF-8 macros index with 32-bit integers; the texts here can be longer (a C caller's
+// text has no size bound), so each code point is decoded in a window of at most four bytes.
+bool whitespace_at(const std::uint8_t* s, std::size_t size, std::size_t at, std::size_t& next) {
+  const auto n = static_cast<std::int32_t>(std::min<std::size_t>(4, size - at));
+  std::int32_t k = 0;
+  UChar32 c;
+  U8_NEXT(s + at, k, n, c);
+  next = at + static_cast<std::size_t>(k);
+  return c >= 0 && u_isUWhiteSpace(c);
 }
+
+bool whitespace_before(const std::uint8_t* s, std::size_t begin, std::size_t end,
+                       std::size_t& prev) {
+  const std::size_t window = std::max(begin, end >= 4 ? end - 4 : 0);
+  auto k = static_cast<std::int32_t>(end - window);
+  UChar32 c;
+  U8_PREV(s + window, 0, k, c);
+  prev = window + static_cast<std::size_t>(k);
+  return c >= 0 && u_isUWhiteSpace(c);
+}
+
+// The largest UTF-8 text ICU upper-cases in one call.
+constexpr std::size_t kUpperChunk = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4);
 
 }  // namespace
 
 std::string_view trim_whitespace(std::string_view text) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::int32_t length = checked_length(text);
-  std::int32_t begin = 0;
-  while (begin < length) {
-    std::int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  std::int32_t end = length;
-  while (end > begin) {
-    std::int32_t prev = end;
-    UChar32 c;
-    U8_PREV(s, begin, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+  const std::size_t size = text.size();
+  std::size_t begin = 0;
+  std::size_t next = 0;
+  while (begin < size && whitespace_at(s, size, begin, next)) begin = next;
+  std::size_t end = size;
+  std::size_t prev = 0;
+  while (end > begin && whitespace_before(s, begin, end, prev)) end = prev;
+  return text.substr(begin, end - begin);
 }
 
 bool is_blank(std::string_view text) { return trim_whitespace(text).empty(); }
 
 std::string to_upper(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), checked_length(text)));
-  u.toUpper(icu::Locale::getRoot());
+  // Root-locale upper-casing maps each code point without regard to its neighbours, so a
+  // long text is cased in pieces cut between code points.
   std::string out;
-  u.toUTF8String(out);
+  while (!text.empty()) {
+    std::size_t take = std::min(text.size(), kUpperChunk);
+    while (take < text.size() && U8_IS_TRAIL(static_cast<std::uint8_t>(text[take])) &&
+           take > kUpperChunk - 3) {
+      --take;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(take)));
+    u.toUpper(icu::Locale::getRoot());
+    u.toUTF8String(out);
+    text.remove_prefix(take);
+  }
   return out;
 }
 
