@@ -1,6 +1,8 @@
 #include "csr/properties.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "utf8.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 struct PhysicalLine {
   std::string_view text;
-  std::uint32_t number;  // 1-based
+  std::uint64_t number;  // 1-based; 64 bits, as a text given in memory may pass 2^32 lines
 };
 
 // The physical lines of a text, split at LF, CR or CR LF, one at a time; text after the last
@@ -33,7 +35,7 @@ class Lines {
 
  private:
   std::string_view rest_;
-  std::uint32_t number_ = 1;
+  std::uint64_t number_ = 1;
 };
 
 // White space between and around keys and values.
@@ -140,7 +142,7 @@ Result<Properties, PropertiesError> parse_properties(std::string_view text, std:
     std::size_t lead = skip(first, 0, is_line_space);
     if (lead == first.size()) continue;                      // blank
     if (first[lead] == '#' || first[lead] == '!') continue;  // comment, never continues
-    std::uint32_t entry_line = physical.number;
+    const std::uint64_t entry_line = physical.number;
 
     // Join continuation lines into one logical line. Whether a line continues depends on
     // the backslashes that end that physical line alone, so each line is counted once.
@@ -171,9 +173,15 @@ Result<Properties, PropertiesError> parse_properties(std::string_view text, std:
     std::size_t v = skip(line, k, is_key_space);
     if (v < line.size() && (line[v] == '=' || line[v] == ':')) v = skip(line, v + 1, is_key_space);
 
+    // The message names any line; the diagnostic's line field holds 32 bits, and is
+    // absent past them.
     auto fail = [&](std::string_view what) {
+      std::optional<std::uint32_t> number;
+      if (entry_line <= std::numeric_limits<std::uint32_t>::max()) {
+        number = static_cast<std::uint32_t>(entry_line);
+      }
       return PropertiesError{std::string(what) + " (line_number = " + std::to_string(entry_line) + ")",
-                             entry_line};
+                             number};
     };
     std::string key, value;
     if (auto r = unescape(line.substr(0, k), key); !r) return Err(fail(r.error()));
