@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "api/limits.h"
 #include "api/prepared.h"
@@ -246,8 +247,17 @@ TEST_F(ApiResponse, CredentialIssue) {
   ASSERT_FALSE(precondition.ok());
   EXPECT_EQ(precondition.error().to_string(),
             "Invalid response from ZATCA: status 428 Precondition Required: body");
-  auto unknown = decode(request, 599, "x");
-  EXPECT_EQ(unknown.error().to_string(), "Invalid response from ZATCA: status 599 <unknown status code>: x");
+  // Reason phrases as HTTP registers them today (RFC 9110); 418 is reserved with none.
+  const std::pair<std::uint16_t, std::string> phrases[] = {
+      {599, "599 <unknown status code>"}, {413, "413 Content Too Large"},
+      {422, "422 Unprocessable Content"}, {418, "418 <unknown status code>"},
+      {431, "431 Request Header Fields Too Large"},
+  };
+  for (const auto& [status, phrase] : phrases) {
+    auto answer = decode(request, status, "x");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().to_string(), "Invalid response from ZATCA: status " + phrase + ": x");
+  }
 
   auto empty = decode(request, 200, "");
   ASSERT_FALSE(empty.ok());
