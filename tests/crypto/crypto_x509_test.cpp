@@ -89,6 +89,16 @@ TEST(Certificate, SerialDecimal) {
   for (auto [hex, dec] : cases) EXPECT_EQ(unsigned_decimal(from_hex(hex)), dec) << hex;
 }
 
+// A serial may run to the DER bound of 16 MiB; 1 MiB of ones (2^8388608 - 1) has 2,525,223
+// digits. Schoolbook division took minutes at this length and hours at the bound.
+TEST(CryptoX509, SerialOfOneMebibyteInDecimal) {
+  const std::vector<std::uint8_t> ones(std::size_t{1} << 20, 0xff);
+  const std::string digits = unsigned_decimal(ones);
+  ASSERT_EQ(digits.size(), 2525223u);
+  EXPECT_EQ(digits.substr(0, 20), "42644874235595278724");
+  EXPECT_EQ(digits.substr(digits.size() - 18), "551374411818336255");
+}
+
 // A Name built from (oid, tag, value) triples, one RDN each, unless `multi` joins them.
 std::vector<std::uint8_t> name_of(const std::vector<std::tuple<std::vector<std::uint8_t>, std::uint8_t, std::string>>& atvs,
                                   bool multi = false) {

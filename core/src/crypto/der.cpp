@@ -1,8 +1,11 @@
 // Strict DER reading and writing; see der.h.
 #include "crypto/der.h"
 
+#include <gmp.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace zerqana::crypto::der {
 namespace {
@@ -256,34 +259,19 @@ std::string oid_to_dotted(Bytes c) {
 }
 
 std::string unsigned_decimal(Bytes be) {
-  // The octets as base-2^32 limbs, most significant first. Each pass divides every limb
-  // by 10^9 and gives nine digits, least significant first: a long number takes a
-  // thirty-sixth of the steps of dividing it octet by octet by ten.
-  std::size_t first = 0;
-  while (first < be.size() && be[first] == 0) ++first;
-  const std::size_t octets = be.size() - first;
-  std::vector<std::uint32_t> limbs((octets + 3) / 4, 0);
-  for (std::size_t i = 0; i < octets; ++i) {
-    const std::size_t place = octets - 1 - i;  // octets below this one
-    limbs[limbs.size() - 1 - place / 4] |= std::uint32_t{be[first + i]} << (8 * (place % 4));
-  }
-  constexpr std::uint64_t kNineDigits = 1'000'000'000;
-  std::string digits;
-  std::size_t start = 0;
-  for (;;) {
-    while (start < limbs.size() && limbs[start] == 0) ++start;
-    if (start == limbs.size()) break;
-    std::uint64_t rem = 0;
-    for (std::size_t i = start; i < limbs.size(); ++i) {
-      const std::uint64_t v = (rem << 32) | limbs[i];
-      limbs[i] = static_cast<std::uint32_t>(v / kNineDigits);
-      rem = v % kNineDigits;
-    }
-    for (int k = 0; k < 9; ++k, rem /= 10) digits.push_back(static_cast<char>('0' + rem % 10));
-  }
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  if (digits.empty()) return "0";
-  std::reverse(digits.begin(), digits.end());
+  // GMP converts in less than quadratic time: a certificate's serial may be as long as the
+  // 16 MiB bound of a DER text, and schoolbook division took hours for that.
+  struct Integer {
+    Integer() { mpz_init(z); }
+    ~Integer() { mpz_clear(z); }
+    Integer(const Integer&) = delete;
+    Integer& operator=(const Integer&) = delete;
+    mpz_t z;
+  } n;
+  if (!be.empty()) mpz_import(n.z, be.size(), 1, 1, 1, 0, be.data());
+  std::string digits(mpz_sizeinbase(n.z, 10) + 1, '\0');  // the count may be one too many
+  mpz_get_str(digits.data(), 10, n.z);
+  digits.resize(std::char_traits<char>::length(digits.c_str()));
   return digits;
 }
 

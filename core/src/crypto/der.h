@@ -132,7 +132,7 @@ bool is_valid_oid(Bytes content) noexcept;
 // bits; an identifier with a longer arc reads "invalid". The input must be valid.
 std::string oid_to_dotted(Bytes content);
 // Octets read as one unsigned big-endian integer, in decimal without sign or leading zeros
-// ("0" for no octets or only zero octets). Time quadratic in the length.
+// ("0" for no octets or only zero octets). Time a little above linear in the length.
 std::string unsigned_decimal(Bytes big_endian);
 // OID content octets from dotted text ("2.5.4.3"); empty when the text is not an OID (fewer
 // than two arcs, a first arc above 2, a second above 39 under 0 or 1, an empty arc, a

@@ -2,4 +2,4 @@
 zq_module(NAME crypto
   SOURCES base64.cpp sha256.cpp secure.cpp der.cpp ecdsa_signature.cpp secp256k1.cpp
     distinguished_name.cpp x509.cpp pem.cpp ec_public_key.cpp pkcs8.cpp
-  DEPS zq_base PkgConfig::LIBCRYPTO PkgConfig::SECP256K1)
+  DEPS zq_base PkgConfig::LIBCRYPTO PkgConfig::SECP256K1 PkgConfig::GMP)
