@@ -240,6 +240,45 @@ TEST(SchemaStage, UnreadableTextIsAnXmlParseError) {
   EXPECT_EQ(big.error(), XmlValidationError(XmlValidationError::XmlParse{"XML capacity exceeded: XML input bytes"}));
 }
 
+// Xerces stops at some attributes of a well-formed text as at a syntax error (schema-instance
+// attributes, a prefixed and an unprefixed attribute of one name); the loader reads such a
+// text, so the stage reports a finding (the last: Xerces reads no further), not an
+// unreadable text, whichever reads first. An element prefixed "xmlns", which Xerces lets pass, is
+// refused by the loader in either order.
+TEST(SchemaStage, WellFormedTextIsNeverUnreadable) {
+  struct Case {
+    std::string text;
+    std::string_view message;
+    bool readable;
+  };
+  std::string odd_hint = invoice();
+  odd_hint.insert(odd_hint.find("xmlns:xsi"), R"(xsi:schemaLocation="urn:x" )");
+  const Case cases[] = {
+      {invoice(payable("1.00", R"( xsi:type="nope:AmountType")")),
+       "[xsd] prefix 'nope' can not be resolved to namespace URI at :", true},
+      {odd_hint, "[xsd] schemaLocation does not contain namespace-location pairs at :", true},
+      {invoice(payable("1.00", R"( xmlns:c="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2" c:currencyID="SAR")")),
+       "[xsd] attribute", true},
+      {invoice(payable("1.00"), "", "<xmlns:data/>"), "invalid XML: undeclared element prefix", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto streamed = validate_xml_invoice_from_str(c.text);
+    ASSERT_FALSE(streamed.ok());
+    EXPECT_EQ(streamed.error(), validate_xml_invoice_loaded_first(c.text).error());
+    if (c.readable) {
+      const auto* invalid = streamed.error().get_if<XmlValidationError::SchemaValidation>();
+      ASSERT_NE(invalid, nullptr) << streamed.error().debug_string();
+      ASSERT_FALSE(invalid->errors.empty());
+      EXPECT_TRUE(invalid->errors.back().message.starts_with(c.message)) << invalid->errors.back().message;
+    } else {
+      EXPECT_EQ(streamed.error(), XmlValidationError(XmlValidationError::XmlParse{std::string(c.message)}));
+    }
+    // The parser that stopped part-way is not used again.
+    EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+  }
+}
+
 TEST(SchemaStage, SchemaLocationHintsAreNeverFetched) {
   ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());  // compile first
   const std::size_t before = resolver_requests().size();

@@ -461,6 +461,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     if (!undeclared_.empty()) undeclared_.clear();
     root_declared_ = false;
     met_undeclared_ = false;
+    met_fatal_ = false;
     xsi_uri_id_ = kNoUri;
     other_uri_id_ = kNoUri;
     last_uri_id_ = kNoUri;
@@ -486,14 +487,17 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     outcome_->notes.loader_may_refuse = true;
     stop_past_error_bound();
   }
+  // Xerces ends the run at a fatal error. What the loader refuses is found by asking it
+  // (the stage's verdict is then the loader's); a text it accepts is well-formed, and
+  // Xerces's fatal errors on such a text are about the schema instance attributes (an
+  // xsi:type whose prefix has no binding, an xsi:schemaLocation of odd length) or Xerces's
+  // own (a prefixed and an unprefixed attribute of one local name counted as one), so the
+  // error is one more finding of the stage, its last.
   void fatalError(const xc::SAXParseException& e) override {
     if (outcome_ == nullptr) return;
     outcome_->notes.loader_may_refuse = true;
-    if (!outcome_->reader_error) {
-      SchemaIssue issue = issue_from(e);
-      outcome_->reader_error = "Syntax(\"" + issue.message + "\" at " + std::to_string(issue.line) + ":" +
-                               std::to_string(issue.column) + ")";
-    }
+    met_fatal_ = true;
+    errors_.push_back(issue_from(e));
   }
   void resetErrors() override {}
 
@@ -505,6 +509,9 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   // declaration for each such element in the parser for good, and treats the element
   // differently when it meets it again in a later document.
   bool met_undeclared() const { return met_undeclared_; }
+
+  // Whether the run ended at a fatal error, leaving the parser's state part-way.
+  bool met_fatal() const { return met_fatal_; }
 
   // XMLDocumentHandler.
   void startElement(const xc::XMLElementDecl& decl, const unsigned int uri_id, const XMLCh* const prefix,
@@ -521,7 +528,8 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     const DeclFacts* facts = declared ? set_.decls.find(&decl) : nullptr;
     // A declared element's name is its declaration's, whose plainness the compile knows.
     const bool plain_local = facts != nullptr ? facts->plain_name : plain_name_part(decl.getBaseName());
-    if (!plain_name_part(prefix) || !plain_local) notes.loader_may_refuse = true;
+    // Xerces binds the prefix "xmlns" itself; no element may carry it.
+    if (!plain_name_part(prefix) || !plain_local || view(prefix) == kXmlns) notes.loader_may_refuse = true;
 
     Open& open = open_.emplace_back();
     const XMLCh* nil = nullptr;
@@ -722,6 +730,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   std::uint64_t prefix_bytes_ = 0;  // the parser's kept prefixes, estimated; never reset
   bool root_declared_ = false;
   bool met_undeclared_ = false;
+  bool met_fatal_ = false;
   unsigned int xsi_uri_id_ = kNoUri;
   unsigned int other_uri_id_ = kNoUri;
   unsigned int last_uri_id_ = kNoUri;
@@ -770,7 +779,8 @@ class ThreadValidator {
       throw;
     }
     handler_.end_run();
-    return !handler_.met_undeclared() && !outcome.reader_error && !outcome.notes.stopped_at_bound &&
+    return !handler_.met_undeclared() && !handler_.met_fatal() && !outcome.reader_error &&
+           !outcome.notes.stopped_at_bound &&
            !handler_.prefixes_grown();
   }
 
