@@ -344,6 +344,29 @@ TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
   EXPECT_TRUE(result.ok()) << result.error().debug_string();
 }
 
+// Xerces does not check what lies under a foreign element it skips, but it took in the
+// xsi:type and xsi:nil of the elements there and applied them to the next element it
+// checked (cbc:ID after the extensions): "xsi:nil specified for non-nillable element".
+TEST(SchemaStage, SkippedContentKeepsItsSchemaInstanceAttributes) {
+  for (std::string_view attributes : {R"(xsi:nil="false")", R"(xsi:nil="true")",
+                                      R"(xsi:type="xs:string" xmlns:xs="http://www.w3.org/2001/XMLSchema")",
+                                      R"(xsi:type="f:other" xsi:nil="false")"}) {
+    const std::string extension =
+        R"(<f:data xmlns:f="urn:f"><f:note )" + std::string(attributes) + ">x</f:note></f:data>";
+    const std::string text = invoice(payable("1.00"), "", extension);
+    auto streamed = validate_xml_invoice_from_str(text);
+    EXPECT_TRUE(streamed.ok()) << attributes << ": " << streamed.error().debug_string();
+    auto loaded = validate_xml_invoice_loaded_first(text);
+    EXPECT_TRUE(loaded.ok()) << attributes << ": " << loaded.error().debug_string();
+  }
+  // On an element Xerces checks, they are checked as before.
+  auto nil = validate_xml_invoice_from_str(invoice(payable("1.00"), R"(<cbc:Note xsi:nil="false">x</cbc:Note>)"));
+  ASSERT_FALSE(nil.ok());
+  const auto* invalid = nil.error().get_if<XmlValidationError::SchemaValidation>();
+  ASSERT_NE(invalid, nullptr) << nil.error().debug_string();
+  EXPECT_NE(invalid->errors.front().message.find("xsi:nil"), std::string::npos) << invalid->errors.front().message;
+}
+
 // The validator files a stand-in declaration for each undeclared element name in a table
 // that never grows, so that a document of very many distinct names (the lax extension
 // content admits them) would cost time quadratic in their number: a run stops past the

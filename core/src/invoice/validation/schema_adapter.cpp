@@ -58,6 +58,8 @@
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 #include <xercesc/validators/schema/SchemaElementDecl.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
+#include <xercesc/validators/schema/SchemaSymbols.hpp>
+#include <xercesc/validators/schema/SchemaValidator.hpp>
 
 #include <atomic>
 #include <deque>
@@ -322,6 +324,8 @@ struct Adapter::Impl {
   std::unique_ptr<xc::XMLGrammarPool> pool;
   xc::XSModel* model = nullptr;  // owned by the pool
   DeclTable decls;
+  // Whether any element declaration of the set is nillable (none of UBL's is).
+  bool any_nillable = false;
   // Every namespace name met by the validators of the set, owned by the pool: the set's
   // own, then (numbered on from them) each name a document declared that the set did not
   // know, kept for the set's lifetime.
@@ -419,6 +423,7 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
       xc::SchemaElementDecl& decl = decls.nextElement();
       decl.getFormattedContentModel();
       if (decl.isDeclared()) entries.emplace_back(&decl, impl.facts_of(decl));
+      if ((decl.getMiscFlags() & xc::SchemaSymbols::XSD_NILLABLE) != 0) impl.any_nillable = true;
     }
   }
   if (xc::ComplexTypeInfo* any = xc::ComplexTypeInfo::getAnyType(0)) {
@@ -551,6 +556,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
       }
     }
 
+    if (type != nullptr || nil != nullptr) forget_unused_xsi(type != nullptr, nil != nullptr);
     if (root) root_declared_ = declared;
     if (!declared) {
       met_undeclared_ = true;
@@ -601,6 +607,25 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
 
  private:
   static constexpr unsigned int kNoUri = ~0u;
+
+  // Xerces takes in an element's xsi:type and xsi:nil before it decides whether to check the
+  // element, and a check uses them up; an element it does not check (one under foreign
+  // content it skips) leaves them for the next element it checks, which then met a type or
+  // a nil that was never its own. Called once Xerces has taken the element in.
+  void forget_unused_xsi(bool had_type, bool had_nil) {
+    xc::XMLValidator* validator = parser_.getValidator();
+    if (validator == nullptr || !validator->handlesSchema()) return;
+    auto* schema_validator = static_cast<xc::SchemaValidator*>(validator);
+    // A checked element has used its type up. The one left is replaced by a type that a
+    // check ignores, as Xerces has no call that clears it.
+    if (had_type && schema_validator->getIsXsiTypeSet()) {
+      schema_validator->setXsiType(u"", u"", xc::XMLElementDecl::fgInvalidElemId);
+    }
+    // A checked element of a set without nillable declarations has had its nil refused and
+    // cleared; the one left is cleared here. A nillable declaration keeps its nil for its
+    // content, so then nothing is cleared.
+    if (had_nil && !set_.any_nillable) schema_validator->resetNillable();
+  }
 
   // A binding in scope: its prefix and URI, one after the other in binding_text_ from `at`.
   struct Binding {
