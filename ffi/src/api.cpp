@@ -281,7 +281,10 @@ ZERQANA_EXPORT zerqana_ZatcaClientResult zerqana_ZatcaClient_create(const zerqan
   });
 }
 
-ZERQANA_EXPORT void zerqana_ZatcaClient_destroy(zerqana_ZatcaClient* client) noexcept { delete client; }
+ZERQANA_EXPORT void zerqana_ZatcaClient_destroy(zerqana_ZatcaClient* client) noexcept {
+  const NoCancel no_cancel;  // closing the kept connections reaches cancellation points
+  delete client;
+}
 
 ZERQANA_EXPORT zerqana_ComplianceRequestResult zerqana_ZatcaClient_prepare_post_csr_for_ccsid(
     const zerqana_ZatcaClient* client, const zerqana_Csr* csr, const char* otp, size_t otp_len) noexcept {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "error/umbrella/error.h"
+#include "no_cancel.h"
 #include "result.h"
 #include "zerqana/common.h"
 
@@ -197,6 +198,7 @@ T to_c(T&& value) noexcept {
 // behind a handle value (released to the caller only on success).
 template <class R = zerqana_Result, class Body>
 R frame(Body&& body) noexcept {
+  const zerqana::NoCancel no_cancel;  // a cancellation would unwind into the catch-all
   try {
     auto answer = std::forward<Body>(body)();
     if (!answer) return detail::error_result<R>(std::move(answer).error());
@@ -218,6 +220,7 @@ R frame(Body&& body) noexcept {
 // buffer is flushed exactly once, after the body, whatever happened.
 template <class Body>
 zerqana_Result frame_write(zerqana_WriteBuffer* buffer, Body&& body) noexcept {
+  const zerqana::NoCancel no_cancel;  // the flush is the caller's code, run from noexcept
   if (buffer == nullptr) return detail::error_result<zerqana_Result>(local_error(kInvalidArgument, kNullHandle));
   zerqana_Result result = frame([&]() -> Status {
     Status status = std::forward<Body>(body)(*buffer);
@@ -231,6 +234,7 @@ zerqana_Result frame_write(zerqana_WriteBuffer* buffer, Body&& body) noexcept {
 // Runs the body of a method that cannot fail: an exception gives `fallback`.
 template <class T, class Body>
 T frame_or(T fallback, Body&& body) noexcept {
+  const zerqana::NoCancel no_cancel;
   try {
     return std::forward<Body>(body)();
   } catch (...) {

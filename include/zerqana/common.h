@@ -42,7 +42,9 @@
  * Thread safety. The library keeps no global state in this layer and takes no locks.
  * Every function may be called from any thread, but one handle or zerqana_WriteBuffer
  * must not be used by two threads at the same time; distinct ones may be used in
- * parallel.
+ * parallel. A call holds off POSIX thread cancellation (pthread_cancel) while it runs: a
+ * thread cancelled during a call gets the call's answer, and the cancellation acts at its
+ * next cancellation point after the call.
  *
  * Error codes (zerqana_BindingError_code):
  *   1 invalid argument or state           6 input/output failure

@@ -2,6 +2,11 @@
 // the library made: compliance check, reporting and clearance, prepared and blocking,
 // exactly as they reach the loopback HTTPS server; the refusals made before sending.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -424,6 +429,56 @@ TEST_F(ApiInvoiceC, AuthorityErrorAnswersKeepTheirCodes) {
             std::make_pair(10u, std::string("ZATCA response does not confirm acceptance")));
   zerqana_ValidationResponse_destroy(rejected.u.value);
   EXPECT_EQ(server_->requests().size(), 3u);
+}
+
+// A host that cancels a thread waiting in a blocking call: the worker it waits for uses the
+// thread's stack, and the wait is a cancellation point (the process ended). The call runs
+// to its answer, then the cancellation acts; the request went out once.
+TEST_F(ApiInvoiceC, CancelledCallerGetsItsAnswerFirst) {
+  static std::atomic<bool> arrived{false};
+  static std::atomic<bool> release{false};
+  arrived = false;
+  release = false;
+  server_->set_handler([](const zqtest::RecordedRequest&) {
+    arrived = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answer(200, kReported);
+  });
+  struct Call {
+    zerqana_ZatcaClient* client;
+    zerqana_SignedInvoice* invoice;
+    zerqana_CsidProduction* credentials;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> reported{false};
+  } call{client_, simplified_->signed_invoice, production_};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, nullptr,
+                [](void* p) -> void* {
+                  auto* c = static_cast<Call*>(p);
+                  auto r = zerqana_ZatcaClient_report_simplified_invoice(c->client, c->invoice, c->credentials,
+                                                                         false, kAbsent);
+                  if (r.is_ok) {
+                    c->reported = zerqana_ValidationResponse_outcome(r.u.value) == ZERQANA_OUTCOME_ACCEPTED;
+                    zerqana_ValidationResponse_destroy(r.u.value);
+                  } else {
+                    zerqana_BindingError_destroy(r.u.error);
+                  }
+                  c->answered = true;
+                  pthread_testcancel();
+                  return nullptr;
+                },
+                &call),
+            0);
+  while (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(pthread_cancel(thread), 0);
+  release = true;
+  void* ended = nullptr;
+  ASSERT_EQ(pthread_join(thread, &ended), 0);
+  EXPECT_EQ(ended, PTHREAD_CANCELED);
+  EXPECT_TRUE(call.answered);
+  EXPECT_TRUE(call.reported);
+  EXPECT_EQ(server_->requests().size(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "no_cancel.h"
+
 namespace zerqana::api {
 namespace {
 
@@ -18,6 +20,9 @@ std::uint64_t worker_threads_started() noexcept { return started.load(std::memor
 namespace detail {
 
 std::optional<std::string> run_on_worker(const std::function<void()>& work) {
+  // The worker uses the caller's stack until it is joined, and the join is a cancellation
+  // point: the caller is not cancelled before the worker ends.
+  const NoCancel no_cancel;
   try {
     std::thread worker([&work] {
       pthread_setname_np(pthread_self(), kWorkerThreadName);

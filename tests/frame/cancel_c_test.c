@@ -1,0 +1,68 @@
+/*
+ * A host that cancels a thread (pthread_cancel) while the thread is inside a call: the call
+ * runs to its end and answers, and the cancellation acts at the thread's next cancellation
+ * point after it. Reading the CSR settings from a FIFO blocks in the library until the main
+ * thread writes; the cancellation is requested before that, so it is pending all through
+ * the call (it used to unwind through the call's catch-all and end the process). Uses the
+ * public headers only.
+ */
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/c_check.h"
+#include "zerqana.h"
+
+static char fifo_path[64];
+static atomic_int entered;
+static atomic_int answered;
+static atomic_int answer_ok;
+
+static void *read_settings(void *unused) {
+  (void)unused;
+  atomic_store(&entered, 1);
+  zerqana_CsrPropertiesResult r = zerqana_CsrProperties_parse_csr_config_file(fifo_path, strlen(fifo_path));
+  atomic_store(&answer_ok, r.is_ok);
+  if (r.is_ok) {
+    zerqana_CsrProperties_destroy(r.u.value);
+  } else {
+    zerqana_BindingError_destroy(r.u.error);
+  }
+  atomic_store(&answered, 1);
+  pthread_testcancel();
+  return NULL;
+}
+
+int main(void) {
+  size_t settings_len = 0;
+  char *settings = zq_read_fixture("csr/csr-config-example-EN.properties", &settings_len);
+  snprintf(fifo_path, sizeof fifo_path, "/tmp/zerqana-cancel-%ld", (long)getpid());
+  unlink(fifo_path);
+  CHECK(mkfifo(fifo_path, 0600) == 0);
+
+  pthread_t thread;
+  CHECK(pthread_create(&thread, NULL, read_settings, NULL) == 0);
+  while (!atomic_load(&entered)) usleep(1000);
+  CHECK(pthread_cancel(thread) == 0);
+
+  /* Opening for writing waits for the call's own open. */
+  int fd = open(fifo_path, O_WRONLY);
+  CHECK(fd >= 0);
+  CHECK(write(fd, settings, settings_len) == (ssize_t)settings_len);
+  close(fd);
+
+  void *ended = NULL;
+  CHECK(pthread_join(thread, &ended) == 0);
+  CHECK(ended == PTHREAD_CANCELED);
+  CHECK(atomic_load(&answered) == 1);
+  CHECK(atomic_load(&answer_ok) == 1);
+
+  unlink(fifo_path);
+  free(settings);
+  return zq_check_exit();
+}
