@@ -348,7 +348,7 @@ TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
 // xsi:type and xsi:nil of the elements there and applied them to the next element it
 // checked (cbc:ID after the extensions): "xsi:nil specified for non-nillable element".
 TEST(SchemaStage, SkippedContentKeepsItsSchemaInstanceAttributes) {
-  for (std::string_view attributes : {R"(xsi:nil="false")", R"(xsi:nil="true")",
+  for (std::string_view attributes : {R"(xsi:nil="false")", R"(xsi:nil="true")", R"(xsi:nil="1")", R"(xsi:nil=" 0 ")",
                                       R"(xsi:type="xs:string" xmlns:xs="http://www.w3.org/2001/XMLSchema")",
                                       R"(xsi:type="f:other" xsi:nil="false")"}) {
     const std::string extension =
@@ -359,12 +359,21 @@ TEST(SchemaStage, SkippedContentKeepsItsSchemaInstanceAttributes) {
     auto loaded = validate_xml_invoice_loaded_first(text);
     EXPECT_TRUE(loaded.ok()) << attributes << ": " << loaded.error().debug_string();
   }
-  // On an element Xerces checks, they are checked as before.
-  auto nil = validate_xml_invoice_from_str(invoice(payable("1.00"), R"(<cbc:Note xsi:nil="false">x</cbc:Note>)"));
-  ASSERT_FALSE(nil.ok());
-  const auto* invalid = nil.error().get_if<XmlValidationError::SchemaValidation>();
-  ASSERT_NE(invalid, nullptr) << nil.error().debug_string();
-  EXPECT_NE(invalid->errors.front().message.find("xsi:nil"), std::string::npos) << invalid->errors.front().message;
+  // "1" and "0" are xs:boolean too (Xerces knows only "true" and "false"): on the foreign
+  // element itself, which the extension admits laxly, they are no error either.
+  for (std::string_view value : {"1", "0"}) {
+    const std::string text = invoice(payable("1.00"), "", R"(<f:data xmlns:f="urn:f" xsi:nil=")" + std::string(value) + R"("/>)");
+    auto streamed = validate_xml_invoice_from_str(text);
+    EXPECT_TRUE(streamed.ok()) << value << ": " << streamed.error().debug_string();
+  }
+  // On an element Xerces checks, they are checked as before: no UBL element is nillable.
+  for (std::string_view value : {"false", "1", "0"}) {
+    auto nil = validate_xml_invoice_from_str(
+        invoice(payable("1.00"), R"(<cbc:Note xsi:nil=")" + std::string(value) + R"(">x</cbc:Note>)"));
+    ASSERT_FALSE(nil.ok()) << value;
+    const auto* invalid = nil.error().get_if<XmlValidationError::SchemaValidation>();
+    ASSERT_NE(invalid, nullptr) << nil.error().debug_string();
+  }
 }
 
 // The validator files a stand-in declaration for each undeclared element name in a table

@@ -438,6 +438,9 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
 // Per element: what the run keeps until the element ends.
 struct Open {
   std::size_t bindings = 0;  // namespace bindings the element declared
+  // Xerces does not check the element: it has no declaration and no xsi:type (foreign
+  // content that the schema admits laxly), or lies inside such an element.
+  bool skipped = false;
 };
 
 // One run's handler: errors and the document events with their declarations.
@@ -467,6 +470,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     root_declared_ = false;
     met_undeclared_ = false;
     met_fatal_ = false;
+    errors_at_event_ = 0;
     xsi_uri_id_ = kNoUri;
     other_uri_id_ = kNoUri;
     last_uri_id_ = kNoUri;
@@ -556,6 +560,8 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
       }
     }
 
+    open.skipped = !root && ((open_.size() > 1 && open_[open_.size() - 2].skipped) || (!declared && type == nullptr));
+    if (nil != nullptr && open.skipped) forget_boolean_nil_error(nil);
     if (type != nullptr || nil != nullptr) forget_unused_xsi(type != nullptr, nil != nullptr);
     if (root) root_declared_ = declared;
     if (!declared) {
@@ -583,6 +589,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     ++ordinal_;
     guard_.after_element(start);
     stop_past_error_bound();
+    errors_at_event_ = errors_.size();
     if (empty) end();
   }
   void endElement(const xc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
@@ -612,6 +619,25 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   // element, and a check uses them up; an element it does not check (one under foreign
   // content it skips) leaves them for the next element it checks, which then met a type or
   // a nil that was never its own. Called once Xerces has taken the element in.
+  // Xerces reads xsi:nil as "true" or "false" only and reports "1" and "0", the other two
+  // xs:boolean forms, as "value '1' invalid for attribute '1'", also on an element it does
+  // not check. Such a report, made since the last element event, is taken back there.
+  void forget_boolean_nil_error(const XMLCh* nil) {
+    std::u16string_view value = view(nil);
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+    if (value != u"1" && value != u"0") return;
+    const std::string head = "value '" + utf8(value) + "' invalid for attribute '";
+    for (std::size_t i = errors_at_event_; i < errors_.size(); ++i) {
+      const std::string& message = errors_[i].message;
+      if (message.starts_with(head) && message.ends_with("'")) {
+        errors_.erase(errors_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+    }
+  }
+
   void forget_unused_xsi(bool had_type, bool had_nil) {
     xc::XMLValidator* validator = parser_.getValidator();
     if (validator == nullptr || !validator->handlesSchema()) return;
@@ -696,6 +722,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
       bindings_.resize(bindings_.size() - declared);
     }
     open_.pop_back();
+    errors_at_event_ = errors_.size();
   }
 
   // The xsi:nil value to judge the element by. The validator reports it after collapsing
@@ -756,6 +783,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   bool root_declared_ = false;
   bool met_undeclared_ = false;
   bool met_fatal_ = false;
+  std::size_t errors_at_event_ = 0;  // errors_.size() after the last element event
   unsigned int xsi_uri_id_ = kNoUri;
   unsigned int other_uri_id_ = kNoUri;
   unsigned int last_uri_id_ = kNoUri;
