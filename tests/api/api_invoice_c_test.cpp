@@ -3,6 +3,9 @@
 // exactly as they reach the loopback HTTPS server; the refusals made before sending.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -465,6 +468,10 @@ TEST_F(ApiInvoiceC, CancelledCallerGetsItsAnswerFirst) {
                     zerqana_BindingError_destroy(r.u.error);
                   }
                   c->answered = true;
+#if defined(__SANITIZE_ADDRESS__)
+                  // AddressSanitizer keeps the marks of frames a cancellation unwinds.
+                  __asan_handle_no_return();
+#endif
                   pthread_testcancel();
                   return nullptr;
                 },

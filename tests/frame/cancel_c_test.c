@@ -18,6 +18,15 @@
 #include "support/c_check.h"
 #include "zerqana.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+/* AddressSanitizer does not clear the stack marks of frames a cancellation unwinds, and
+ * then trips over them as the thread ends; it is told first, as for a noreturn call. */
+#define BEFORE_CANCELLATION_POINT() __asan_handle_no_return()
+#else
+#define BEFORE_CANCELLATION_POINT() ((void)0)
+#endif
+
 static char fifo_path[64];
 static atomic_int entered;
 static atomic_int answered;
@@ -34,6 +43,7 @@ static void *read_settings(void *unused) {
     zerqana_BindingError_destroy(r.u.error);
   }
   atomic_store(&answered, 1);
+  BEFORE_CANCELLATION_POINT();
   pthread_testcancel();
   return NULL;
 }
