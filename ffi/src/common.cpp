@@ -89,6 +89,7 @@ bool write_piece(zerqana_WriteBuffer& buffer, std::string_view piece) noexcept {
     bool grown = false;
     if (buffer.grow != nullptr && buffer.len <= buffer.cap &&
         buffer.len <= std::numeric_limits<std::size_t>::max() - piece.size()) {
+      const NoCancel no_cancel;  // the caller's code, run from noexcept frames
       try {
         grown = buffer.grow(&buffer, buffer.len + piece.size());
       } catch (...) {
@@ -114,6 +115,7 @@ Status write(std::string_view text, zerqana_WriteBuffer& buffer) noexcept {
 
 void flush(zerqana_WriteBuffer& buffer) noexcept {
   if (buffer.flush == nullptr) return;
+  const NoCancel no_cancel;  // also for the error writers, which run outside a frame
   try {
     buffer.flush(&buffer);
   } catch (...) {
