@@ -345,34 +345,35 @@ TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
 }
 
 // Xerces does not check what lies under a foreign element it skips, but it took in the
-// xsi:type and xsi:nil of the elements there and applied them to the next element it
-// checked (cbc:ID after the extensions): "xsi:nil specified for non-nillable element".
-TEST(SchemaStage, SkippedContentKeepsItsSchemaInstanceAttributes) {
-  for (std::string_view attributes : {R"(xsi:nil="false")", R"(xsi:nil="true")", R"(xsi:nil="1")", R"(xsi:nil=" 0 ")",
-                                      R"(xsi:type="xs:string" xmlns:xs="http://www.w3.org/2001/XMLSchema")",
-                                      R"(xsi:type="f:other" xsi:nil="false")"}) {
-    const std::string extension =
-        R"(<f:data xmlns:f="urn:f"><f:note )" + std::string(attributes) + ">x</f:note></f:data>";
-    const std::string text = invoice(payable("1.00"), "", extension);
-    auto streamed = validate_xml_invoice_from_str(text);
-    EXPECT_TRUE(streamed.ok()) << attributes << ": " << streamed.error().debug_string();
-    auto loaded = validate_xml_invoice_loaded_first(text);
-    EXPECT_TRUE(loaded.ok()) << attributes << ": " << loaded.error().debug_string();
+// xsi:nil of the elements there and applied it to the next element it checked (cbc:ID after
+// the extensions): "xsi:nil specified for non-nillable element". And it knows only "true"
+// and "false" of xsi:nil's xs:boolean forms.
+TEST(SchemaStage, SkippedContentKeepsItsNil) {
+  for (std::string_view value : {"false", "true", "1", " 0 "}) {
+    for (bool nested : {true, false}) {
+      const std::string nil = R"(xsi:nil=")" + std::string(value) + R"(")";
+      const std::string extension = nested ? R"(<f:data xmlns:f="urn:f"><f:note )" + nil + ">x</f:note></f:data>"
+                                           : R"(<f:data xmlns:f="urn:f" )" + nil + "/>";
+      const std::string text = invoice(payable("1.00"), "", extension);
+      auto streamed = validate_xml_invoice_from_str(text);
+      EXPECT_TRUE(streamed.ok()) << extension << ": " << streamed.error().debug_string();
+      auto loaded = validate_xml_invoice_loaded_first(text);
+      EXPECT_TRUE(loaded.ok()) << extension << ": " << loaded.error().debug_string();
+    }
   }
-  // "1" and "0" are xs:boolean too (Xerces knows only "true" and "false"): on the foreign
-  // element itself, which the extension admits laxly, they are no error either.
-  for (std::string_view value : {"1", "0"}) {
-    const std::string text = invoice(payable("1.00"), "", R"(<f:data xmlns:f="urn:f" xsi:nil=")" + std::string(value) + R"("/>)");
-    auto streamed = validate_xml_invoice_from_str(text);
-    EXPECT_TRUE(streamed.ok()) << value << ": " << streamed.error().debug_string();
-  }
-  // On an element Xerces checks, they are checked as before: no UBL element is nillable.
-  for (std::string_view value : {"false", "1", "0"}) {
-    auto nil = validate_xml_invoice_from_str(
-        invoice(payable("1.00"), R"(<cbc:Note xsi:nil=")" + std::string(value) + R"(">x</cbc:Note>)"));
-    ASSERT_FALSE(nil.ok()) << value;
-    const auto* invalid = nil.error().get_if<XmlValidationError::SchemaValidation>();
-    ASSERT_NE(invalid, nullptr) << nil.error().debug_string();
+  // What XML Schema checks stays refused: xsi:nil on a UBL element (none is nillable), and a
+  // foreign element met again with an xsi:type its text does not fit (Xerces skips it; its
+  // type falls on the next element it checks, as before).
+  const std::string checked[] = {
+      invoice(payable("1.00"), R"(<cbc:Note xsi:nil="false">x</cbc:Note>)"),
+      invoice(payable("1.00"), R"(<cbc:Note xsi:nil="1">x</cbc:Note>)"),
+      invoice(payable("1.00"), "",
+              R"(<f:data xmlns:f="urn:f" xmlns:xs="http://www.w3.org/2001/XMLSchema"><f:x/><f:x xsi:type="xs:int">abc</f:x></f:data>)"),
+  };
+  for (const std::string& text : checked) {
+    auto result = validate_xml_invoice_from_str(text);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().get_if<XmlValidationError::SchemaValidation>(), nullptr) << result.error().debug_string();
   }
 }
 

@@ -438,9 +438,6 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
 // Per element: what the run keeps until the element ends.
 struct Open {
   std::size_t bindings = 0;  // namespace bindings the element declared
-  // Xerces does not check the element: it has no declaration and no xsi:type (foreign
-  // content that the schema admits laxly), or lies inside such an element.
-  bool skipped = false;
 };
 
 // One run's handler: errors and the document events with their declarations.
@@ -560,9 +557,10 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
       }
     }
 
-    open.skipped = !root && ((open_.size() > 1 && open_[open_.size() - 2].skipped) || (!declared && type == nullptr));
-    if (nil != nullptr && open.skipped) forget_boolean_nil_error(nil);
-    if (type != nullptr || nil != nullptr) forget_unused_xsi(type != nullptr, nil != nullptr);
+    if (nil != nullptr && !declared && type == nullptr) {
+      forget_boolean_nil_error(nil);
+      forget_unassessed_nil();
+    }
     if (root) root_declared_ = declared;
     if (!declared) {
       met_undeclared_ = true;
@@ -615,13 +613,10 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
  private:
   static constexpr unsigned int kNoUri = ~0u;
 
-  // Xerces takes in an element's xsi:type and xsi:nil before it decides whether to check the
-  // element, and a check uses them up; an element it does not check (one under foreign
-  // content it skips) leaves them for the next element it checks, which then met a type or
-  // a nil that was never its own. Called once Xerces has taken the element in.
   // Xerces reads xsi:nil as "true" or "false" only and reports "1" and "0", the other two
-  // xs:boolean forms, as "value '1' invalid for attribute '1'", also on an element it does
-  // not check. Such a report, made since the last element event, is taken back there.
+  // xs:boolean forms, as "value '1' invalid for attribute '1'", also on an element without
+  // declaration or xsi:type, which nothing assesses. Such a report, made since the last
+  // element event, is taken back there.
   void forget_boolean_nil_error(const XMLCh* nil) {
     std::u16string_view value = view(nil);
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
@@ -638,19 +633,18 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     }
   }
 
-  void forget_unused_xsi(bool had_type, bool had_nil) {
+  // Xerces takes in an element's xsi:nil before it decides whether to check the element,
+  // and only a check uses it up: an element it skips (foreign content without declaration
+  // or xsi:type, which XML Schema does not assess either) left its nil for the next element
+  // it checked, which was refused as "nil" though it never was. Called once Xerces has
+  // taken the element in. A checked element of a set without nillable declarations has had
+  // its nil refused and cleared already; with a nillable declaration in the set nothing is
+  // cleared. (A leftover xsi:type has the same fault, but Xerces has no call that clears
+  // it, and a stand-in type changes how it treats the next element.)
+  void forget_unassessed_nil() {
     xc::XMLValidator* validator = parser_.getValidator();
-    if (validator == nullptr || !validator->handlesSchema()) return;
-    auto* schema_validator = static_cast<xc::SchemaValidator*>(validator);
-    // A checked element has used its type up. The one left is replaced by a type that a
-    // check ignores, as Xerces has no call that clears it.
-    if (had_type && schema_validator->getIsXsiTypeSet()) {
-      schema_validator->setXsiType(u"", u"", xc::XMLElementDecl::fgInvalidElemId);
-    }
-    // A checked element of a set without nillable declarations has had its nil refused and
-    // cleared; the one left is cleared here. A nillable declaration keeps its nil for its
-    // content, so then nothing is cleared.
-    if (had_nil && !set_.any_nillable) schema_validator->resetNillable();
+    if (validator == nullptr || !validator->handlesSchema() || set_.any_nillable) return;
+    static_cast<xc::SchemaValidator*>(validator)->resetNillable();
   }
 
   // A binding in scope: its prefix and URI, one after the other in binding_text_ from `at`.
