@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,25 @@ TEST(InvoiceUnicodeText, TrimsTextsBeyondTwoGibibytes) {
   EXPECT_EQ(trimmed.size(), size - 6);
   EXPECT_FALSE(text::is_blank(text));
   munmap(map, size);
+}
+
+// Past 512 MiB a text is upper-cased in pieces; wherever the cuts fall, valid or not, the
+// result is that of one piece. Fragments: ASCII, two-, three- and four-byte characters
+// (some growing when upper-cased), stray continuation bytes, cut-off sequences.
+TEST(InvoiceUnicodeText, UpperCasingInPiecesEqualsWhole) {
+  const char* const fragments[] = {"a", "\xC3\x9F", "\xE2\x82\xAC", "\xF0\x90\x90\xA8", "\xEF\xAC\x80",
+                                   "\xCE\x90", "\x80", "\xF0", "\xE2\x82", "\xC3", "\xF0\x90\x80"};
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += fragments[random() % std::size(fragments)];
+    const std::string whole = text::to_upper_in_pieces(text, text.size() + 4);
+    ASSERT_EQ(whole, text::to_upper(text));
+    for (std::size_t piece = 4; piece <= 9; ++piece) {
+      ASSERT_EQ(text::to_upper_in_pieces(text, piece), whole) << "piece " << piece << " of " << ::testing::PrintToString(text);
+    }
+  }
 }
 
 TEST(InvoiceUnicodeText, FullUpperCasing) {

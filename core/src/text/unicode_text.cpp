@@ -52,15 +52,23 @@ std::string_view trim_whitespace(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_whitespace(text).empty(); }
 
-std::string to_upper(std::string_view text) {
+std::string to_upper_in_pieces(std::string_view text, std::size_t piece) {
   // Root-locale upper-casing maps each code point without regard to its neighbours, so a
-  // long text is cased in pieces cut between code points.
+  // long text is cased in pieces cut between code points: before a lead byte whose
+  // sequence would run past the cut, else at the cut (a stray continuation byte is
+  // replaced on its own wherever the cut falls).
+  piece = std::max<std::size_t>(piece, 4);
   std::string out;
   while (!text.empty()) {
-    std::size_t take = std::min(text.size(), kUpperChunk);
-    while (take < text.size() && U8_IS_TRAIL(static_cast<std::uint8_t>(text[take])) &&
-           take > kUpperChunk - 3) {
-      --take;
+    std::size_t take = std::min(text.size(), piece);
+    if (take < text.size()) {
+      for (std::size_t back = 1; back <= 3; ++back) {
+        const auto byte = static_cast<std::uint8_t>(text[take - back]);
+        if (U8_IS_TRAIL(byte)) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (U8_IS_LEAD(byte) && length > back) take -= back;
+        break;
+      }
     }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(take)));
@@ -70,6 +78,8 @@ std::string to_upper(std::string_view text) {
   }
   return out;
 }
+
+std::string to_upper(std::string_view text) { return to_upper_in_pieces(text, kUpperChunk); }
 
 bool is_decimal_digit(char32_t code_point) {
   return u_charType(static_cast<UChar32>(code_point)) == U_DECIMAL_DIGIT_NUMBER;

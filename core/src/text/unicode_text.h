@@ -11,6 +11,7 @@
 // Thread safety: pure functions, safe from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ bool is_blank(std::string_view text);
 
 // Full Unicode upper-casing in the root locale ("ß" becomes "SS").
 std::string to_upper(std::string_view text);
+
+// `to_upper` casing the text in pieces of at most `piece` bytes (at least 4), as it does
+// past 512 MiB; the result is the same for any piece size.
+std::string to_upper_in_pieces(std::string_view text, std::size_t piece);
 
 // True for a code point of the general category Nd (decimal digit, any script: "0" to
 // "9", the Arabic-Indic digits, ...).
