@@ -220,7 +220,6 @@ R frame(Body&& body) noexcept {
 // buffer is flushed exactly once, after the body, whatever happened.
 template <class Body>
 zerqana_Result frame_write(zerqana_WriteBuffer* buffer, Body&& body) noexcept {
-  const zerqana::NoCancel no_cancel;  // the flush is the caller's code, run from noexcept
   if (buffer == nullptr) return detail::error_result<zerqana_Result>(local_error(kInvalidArgument, kNullHandle));
   zerqana_Result result = frame([&]() -> Status {
     Status status = std::forward<Body>(body)(*buffer);
@@ -234,7 +233,6 @@ zerqana_Result frame_write(zerqana_WriteBuffer* buffer, Body&& body) noexcept {
 // Runs the body of a method that cannot fail: an exception gives `fallback`.
 template <class T, class Body>
 T frame_or(T fallback, Body&& body) noexcept {
-  const zerqana::NoCancel no_cancel;
   try {
     return std::forward<Body>(body)();
   } catch (...) {

@@ -157,6 +157,12 @@ bool equals(const XMLCh* a, std::string_view b) {
 
 bool is_xml_space(XMLCh c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+std::u16string_view strip_xml_space(std::u16string_view v) {
+  while (!v.empty() && is_xml_space(v.front())) v.remove_prefix(1);
+  while (!v.empty() && is_xml_space(v.back())) v.remove_suffix(1);
+  return v;
+}
+
 // A name the bounded loader reads the same way as the validator: ASCII only, so that the
 // two parsers' tables of name characters cannot differ on it, and no colon (the validator
 // has already split prefix from local part, so a colon here means a name that is not a
@@ -618,10 +624,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   // declaration or xsi:type, which nothing assesses. Such a report, made since the last
   // element event, is taken back there.
   void forget_boolean_nil_error(const XMLCh* nil) {
-    std::u16string_view value = view(nil);
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
-    while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+    const std::u16string_view value = strip_xml_space(view(nil));
     if (value != u"1" && value != u"0") return;
     const std::string head = "value '" + utf8(value) + "' invalid for attribute '";
     for (std::size_t i = errors_at_event_; i < errors_.size(); ++i) {
@@ -738,9 +741,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
 
   // Resolves an xsi:type value against the bindings in scope and the compiled set.
   const xc::XSTypeDefinition* resolve_type(const XMLCh* value) {
-    std::u16string_view v = view(value);
-    while (!v.empty() && is_xml_space(v.front())) v.remove_prefix(1);
-    while (!v.empty() && is_xml_space(v.back())) v.remove_suffix(1);
+    const std::u16string_view v = strip_xml_space(view(value));
     std::u16string_view prefix;
     std::u16string_view local = v;
     if (std::size_t colon = v.find(u':'); colon != std::u16string_view::npos) {
