@@ -232,7 +232,49 @@ TEST(Patterns, BackReferences) {
       {"^(a)\\11$", "aa1", "true"},
       {"^(a)\\11$", "aa", "false"},
       {"(a)\\2", "aa", kInvalid},
+      // Groups no back-reference names stop capturing; the named ones keep their own.
+      {"^(x)(a)(y)(b)\\4\\2$", "xaybba", "true"},
+      {"^(x)(a)(y)(b)\\4\\2$", "xaybab", "false"},
+      {"^(x)(a)(y)(b)\\2\\4\\2$", "xaybaba", "true"},
+      {"^((a)(b))\\1\\3$", "ababb", "true"},
+      {"^((a)(b))\\1\\3$", "ababa", "false"},
+      {"^(?:(a)|(b))*\\2$", "abb", "true"},
   });
+}
+
+TEST(Patterns, OnlyGroupsNamedByABackReferenceCapture) {
+  const auto translated = [](std::string_view pattern) {
+    auto text = patterns::translate(pattern);
+    return text ? *text : text.error().to_string();
+  };
+  EXPECT_EQ(translated("(a)(b)"), "(?:a)(?:b)");
+  EXPECT_EQ(translated("(a)\\1"), "(a)(?(1)\\g{1}|)");
+  EXPECT_EQ(translated("(a)(b)\\2"), "(?:a)(b)(?(1)\\g{1}|)");
+  EXPECT_EQ(translated("((a)b)(?:c)\\2\\2"), "(?:(a)b)(?:c)(?(1)\\g{1}|)(?(1)\\g{1}|)");
+  EXPECT_EQ(translated("[(]"), "[\\x{28}]");
+}
+
+// The engine copies a slot pair per capturing group at every step: a thousand groups
+// must not make each step a thousand times dearer. Without back-references they capture
+// nothing; with them, the step budget shrinks with the frame.
+TEST(Patterns, ManyGroupsKeepTheSearchCheap) {
+  std::string groups;
+  for (int i = 0; i < 1000; ++i) groups += "(a?)";
+  EXPECT_EQ(answer("ba", groups + "$"), "true");
+  const auto plain = Regex::compile(*patterns::translate(groups + "$"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->step_budget(), Regex::kMatchSteps);
+
+  std::string referenced;
+  for (int i = 1; i <= 500; ++i) referenced += "(a?)\\" + std::to_string(i);
+  ASSERT_LE(referenced.size(), patterns::kMaxPatternBytes);
+  const auto wide = Regex::compile(*patterns::translate(referenced + "$"));
+  ASSERT_TRUE(wide);
+  // 500 pairs of 8-byte offsets a frame: at most kMatchFrameBytes / 8,000 steps.
+  EXPECT_LT(wide->step_budget(), Regex::kMatchFrameBytes / 8000 + 1);
+  EXPECT_GT(wide->step_budget(), 0u);
+  EXPECT_EQ(answer("ba", referenced + "$"), "true");
+  EXPECT_EQ(answer(std::string(4000, 'b'), referenced + "$"), capacity_text("regex execution"));
 }
 
 TEST(Patterns, ConstructsOutsideTheLanguageAreRefused) {

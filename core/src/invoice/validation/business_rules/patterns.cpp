@@ -182,7 +182,7 @@ class Translator {
       if (auto failure = step()) return Err(std::move(*failure));
     }
     if (!open_groups_.empty()) return Err(invalid());
-    return std::move(output_);
+    return finish();
   }
 
  private:
@@ -235,6 +235,7 @@ class Translator {
     if (peek() == U'*') return invalid();
     if (open_groups_.size() >= kMaxGroupDepth) return too_deep();
     open_groups_.push_back(++group_count_);
+    marks_.push_back(Mark{output_.size(), group_count_, false});
     output_ += '(';
     return {};
   }
@@ -280,9 +281,40 @@ class Translator {
       ++position_;
     }
     if (!closed(n)) return invalid();
-    const std::string number = std::to_string(n);
-    output_ += "(?(" + number + ")\\g{" + number + "}|)";
+    marks_.push_back(Mark{output_.size(), n, true});  // written by finish()
+    referenced_.resize(std::max(referenced_.size(), n + 1), false);
+    referenced_[n] = true;
     return {};
+  }
+
+  // The output with only the groups a back-reference names left capturing, numbered
+  // among themselves; the others become "(?:". The engine copies one slot pair per
+  // capturing group at every backtracking step, so groups nothing refers to would only
+  // make every step dearer.
+  std::string finish() {
+    if (marks_.empty()) return std::move(output_);
+    std::vector<std::size_t> number(group_count_ + 1, 0);  // 0: not captured
+    std::size_t kept = 0;
+    for (std::size_t g = 1; g < referenced_.size(); ++g) {
+      if (referenced_[g]) number[g] = ++kept;
+    }
+    std::string out;
+    out.reserve(output_.size() + 2 * marks_.size() + 16 * kept);
+    std::size_t from = 0;
+    for (const Mark& mark : marks_) {
+      out.append(output_, from, mark.at - from);
+      from = mark.at;
+      if (mark.reference) {
+        const std::string n = std::to_string(number[mark.group]);
+        out += "(?(" + n + ")\\g{" + n + "}|)";
+      } else {
+        out += '(';
+        ++from;
+        if (number[mark.group] == 0) out += "?:";
+      }
+    }
+    out.append(output_, from);
+    return out;
   }
 
   // The escape after a backslash (already consumed), as an item; digits are not escapes.
@@ -414,6 +446,14 @@ class Translator {
   std::vector<std::optional<std::size_t>> open_groups_;  // capture number, none for (?:
   std::size_t group_count_ = 0;
   std::vector<bool> closed_groups_;  // by capture number
+  // Where each capturing "(" and each back-reference falls in output_, in order.
+  struct Mark {
+    std::size_t at;
+    std::size_t group;
+    bool reference;
+  };
+  std::vector<Mark> marks_;
+  std::vector<bool> referenced_;  // by capture number: named by a back-reference
   std::string output_;
 };
 

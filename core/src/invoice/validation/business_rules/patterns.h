@@ -22,6 +22,9 @@
 // subtraction is the base class behind a negative look-ahead of the subtracted one, so
 // [^a-z-[aeiou]] is (not a-z) minus the vowels as XSD defines it. "^" and "$" anchor the
 // whole value. A back-reference to a group that did not take part matches the empty text.
+// Only the groups a back-reference names stay capturing in the engine's text, numbered
+// among themselves in order ((a)(b)\2 becomes (?:a)(b)(?(1)\g{1}|)); the others match
+// the same without capturing.
 // \p{IsX} names the Unicode blocks of unicode_blocks.h exactly (case counts); Cs and the
 // surrogate blocks match nothing.
 //

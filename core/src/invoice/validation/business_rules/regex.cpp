@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +57,7 @@ FailureKind compile_failure(int code) {
 }  // namespace
 
 void Regex::Free::operator()(pcre2_real_code_8* code) const noexcept { pcre2_code_free(code); }
+void Regex::Free::operator()(pcre2_real_match_context_8* context) const noexcept { pcre2_match_context_free(context); }
 
 RuleResult<Regex> Regex::compile(std::string_view pattern) {
   std::string text;
@@ -72,6 +74,14 @@ RuleResult<Regex> Regex::compile(std::string_view pattern) {
   std::size_t size = 0;
   pcre2_pattern_info(code, PCRE2_INFO_SIZE, &size);
   if (size > kMaxCompiledBytes) return Err(FailureKind::CapacityExceeded{capacity::kRegexCompiledBytes});
+  std::size_t frame = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_FRAMESIZE, &frame);
+  if (frame > 0 && kMatchFrameBytes / frame < kMatchSteps) {
+    regex.steps_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kMatchFrameBytes / frame));
+  }
+  regex.match_.reset(pcre2_match_context_copy(contexts().match));
+  if (!regex.match_) throw std::bad_alloc();
+  pcre2_set_match_limit(regex.match_.get(), regex.steps_);
   return regex;
 }
 
@@ -84,7 +94,7 @@ RuleResult<bool> Regex::search(std::string_view value) const {
   static constexpr char kEmpty[] = "";
   const char* subject = value.empty() ? kEmpty : value.data();
   const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject), value.size(), 0,
-                             PCRE2_ANCHORED, data.get(), contexts().match);
+                             PCRE2_ANCHORED, data.get(), match_.get());
   if (rc >= 0) return true;
   switch (rc) {
     case PCRE2_ERROR_NOMATCH:

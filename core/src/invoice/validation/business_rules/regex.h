@@ -11,8 +11,14 @@
 //   compiled program above kMaxCompiledBytes, or a
 //   counted repetition above the engine's maximum        CapacityExceeded "regex compiled bytes"
 //   any other compile error                              InvalidRegex
-//   more than kMatchSteps backtracking steps, nesting
+//   more than the search's step budget, nesting
 //   deeper than kMatchDepth or kMatchHeapKib of frames   CapacityExceeded "regex execution"
+//
+// The step budget is kMatchSteps, less for a pattern with wide frames: the engine copies
+// its whole frame, one slot pair per capturing group, at every step, so a search may copy
+// at most kMatchFrameBytes of frames in all (a budget of at least one step). The
+// translator keeps capturing only the groups a back-reference names, so a pattern
+// without back-references has the narrowest frames whatever its groups.
 //
 // Callers hand in a pattern written for the engine (the XSD translator does) and values
 // that are valid UTF-8; a value that is not is a broken invariant (std::logic_error).
@@ -28,6 +34,7 @@
 #include "invoice/validation/business_rules/failure.h"
 
 struct pcre2_real_code_8;
+struct pcre2_real_match_context_8;
 
 namespace zerqana::rules {
 
@@ -35,6 +42,9 @@ class Regex {
  public:
   // Backtracking steps one search may take.
   static constexpr std::uint32_t kMatchSteps = 100'000;
+  // Frame bytes one search may copy: kMatchSteps frames of 512 bytes (room for about
+  // 24 capturing groups) before the budget shrinks.
+  static constexpr std::uint64_t kMatchFrameBytes = std::uint64_t{kMatchSteps} * 512;
   // Nested backtracking points of one search (the engine's default is 10,000,000).
   static constexpr std::uint32_t kMatchDepth = 25'000;
   // Heap for the backtracking frames of one search, in KiB (default 20,000,000).
@@ -49,12 +59,19 @@ class Regex {
   // Whether the pattern matches anywhere in `value`.
   RuleResult<bool> search(std::string_view value) const;
 
+  // The backtracking steps one search of this pattern may take.
+  std::uint32_t step_budget() const noexcept { return steps_; }
+
  private:
   struct Free {
     void operator()(pcre2_real_code_8* code) const noexcept;
+    void operator()(pcre2_real_match_context_8* context) const noexcept;
   };
   explicit Regex(pcre2_real_code_8* code) : code_(code) {}
   std::unique_ptr<pcre2_real_code_8, Free> code_;
+  // The search's bounds, with this pattern's step budget.
+  std::unique_ptr<pcre2_real_match_context_8, Free> match_;
+  std::uint32_t steps_ = kMatchSteps;
 };
 
 }  // namespace zerqana::rules
