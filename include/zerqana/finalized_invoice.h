@@ -13,8 +13,11 @@
  * check of zerqana_InvoiceBuilder_build applies, the VAT breakdown and totals are
  * computed anew and compared with the amounts the document states. Everything the writer
  * writes is read, the buyer included, so a document this library wrote reads back to an
- * invoice that writes the same bytes (and has the same invoice hash). The prepaid, payable
- * rounding and payable amounts are those of the document.
+ * invoice that writes the same bytes (and has the same invoice hash). A buyer the invoice
+ * model cannot hold (without a country, without a VAT number or other identifier, or with
+ * a VAT number the builder refuses) is left out and the invoice has none: the buyer never
+ * makes a document unreadable. The prepaid, payable rounding and payable amounts are
+ * those of the document.
  *
  * Errors of from_xml and from_file (code, then message):
  *   1  "text must be valid UTF-8" / "text must not contain NUL" for the text or path;

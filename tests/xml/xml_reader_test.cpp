@@ -382,16 +382,6 @@ TEST(FinalizedReader, RefusedDocuments) {
        "Missing required field: InvoicedQuantity@unitCode"},
       {"line with blank unit code", replaced(base, " unitCode=\"PCE\"", " unitCode=\" \""),
        "Missing required field: InvoicedQuantity@unitCode"},
-      {"buyer without country",
-       replaced(base, "<cac:AccountingCustomerParty><cac:Party/>",
-                "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>B"
-                "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party>"),
-       "Missing required field: BuyerCountry"},
-      {"buyer without any identifier",
-       replaced(base, "<cac:AccountingCustomerParty><cac:Party/>",
-                "<cac:AccountingCustomerParty><cac:Party><cac:PostalAddress><cac:Country><cbc:IdentificationCode>SA"
-                "</cbc:IdentificationCode></cac:Country></cac:PostalAddress></cac:Party>"),
-       "Missing Buyer ID for buyer"},
       {"line without price", replaced(base, "<cbc:PriceAmount currencyID=\"SAR\">50</cbc:PriceAmount>", ""),
        "Missing required field: PriceAmount"},
       {"line without VAT", replaced(base, "<cac:TaxTotal><cbc:TaxAmount currencyID=\"SAR\">15.00</cbc:TaxAmount><cbc:R",
@@ -748,6 +738,44 @@ TEST(FinalizedReaderSamples, SignedSamples) {
   EXPECT_EQ(export_invoice->data().buyer->address().building_number, "");
   EXPECT_EQ(export_invoice->data().buyer->address().country_code.as_str(), "USA");
   EXPECT_EQ(export_invoice->data().buyer->other_id(), (invoice::OtherId{"USxxxxxxxx1", "OTH"}));
+}
+
+// A buyer the model cannot hold, as simplified invoices often carry, leaves the invoice
+// without a buyer; it never makes the document unreadable.
+TEST(FinalizedReaderSamples, BuyerTheModelCannotHoldIsLeftOut) {
+  const std::string sample =
+      testing::read_file(testing::samples_dir() / "Simplified/Invoice/Simplified_Invoice.xml");
+  const std::regex empty_buyer("<cac:AccountingCustomerParty>\\s*</cac:AccountingCustomerParty>");
+  ASSERT_TRUE(std::regex_search(sample, empty_buyer));
+  const auto with_buyer = [&](std::string_view party) {
+    return std::regex_replace(sample, empty_buyer,
+                              "<cac:AccountingCustomerParty><cac:Party>" + std::string(party) +
+                                  "</cac:Party></cac:AccountingCustomerParty>",
+                              std::regex_constants::format_first_only);
+  };
+  const std::string name = "<cac:PartyLegalEntity><cbc:RegistrationName>B</cbc:RegistrationName></cac:PartyLegalEntity>";
+  const std::string country =
+      "<cac:PostalAddress><cac:Country><cbc:IdentificationCode>SA</cbc:IdentificationCode></cac:Country>"
+      "</cac:PostalAddress>";
+  const std::string parties[] = {
+      name,                                                                             // no country
+      country + name,                                                                   // no identifier
+      country + "<cac:PartyTaxScheme><cbc:CompanyID> </cbc:CompanyID></cac:PartyTaxScheme>" + name,  // blank VAT
+  };
+  const auto plain = parse_finalized_invoice_xml(sample);
+  ASSERT_TRUE(plain) << plain.error().to_string();
+  for (const std::string& party : parties) {
+    const auto read = parse_finalized_invoice_xml(with_buyer(party));
+    ASSERT_TRUE(read) << party << ": " << read.error().to_string();
+    EXPECT_FALSE(read->data().buyer) << party;
+    EXPECT_EQ(read->totals().payable_amount, plain->totals().payable_amount);
+  }
+  // A buyer the model holds is still read.
+  const auto whole = parse_finalized_invoice_xml(
+      with_buyer(country + "<cac:PartyTaxScheme><cbc:CompanyID>300000000000003</cbc:CompanyID></cac:PartyTaxScheme>" + name));
+  ASSERT_TRUE(whole) << whole.error().to_string();
+  ASSERT_TRUE(whole->data().buyer);
+  EXPECT_EQ(whole->data().buyer->name(), "B");
 }
 
 }  // namespace

@@ -128,15 +128,22 @@ Result<std::optional<invoice::Buyer>, ParseError> parse_buyer(const nav::Element
   const nav::Element party = cac(cac(root, "AccountingCustomerParty"), "Party");
   // No buyer is written as an empty cac:Party (or none at all).
   if (!party || party.document()->first_child_element(party.id()) == kNoNode) return std::optional<invoice::Buyer>();
-  ZQ_ASSIGN_OR_RETURN(
-      auto name, party_part(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")), kBuyerLabels.name));
-  // A buyer's VAT number is optional; a present one goes through VatId::parse as given.
-  std::optional<std::string> vat = nav::content(cbc(cac(party, "PartyTaxScheme"), "CompanyID"));
-  std::optional<invoice::OtherId> other_id = read_other_id(party);
-  ZQ_ASSIGN_OR_RETURN(auto address, parse_address(party, kBuyerLabels));
-
-  auto buyer = invoice::Buyer::create(std::move(name), std::move(address), std::move(vat), std::move(other_id));
-  if (!buyer) return Err(ParseError(std::move(buyer).error()));
+  // The buyer is read so that a document this library wrote reads back whole; one the
+  // model cannot hold (a simplified invoice's buyer often has a name and nothing else) is
+  // left out, as the reader leaves out every other element it does not take, rather than
+  // making the whole document unreadable.
+  auto buyer = [&]() -> Result<invoice::Buyer, ParseError> {
+    ZQ_ASSIGN_OR_RETURN(
+        auto name, party_part(nav::content(cbc(cac(party, "PartyLegalEntity"), "RegistrationName")), kBuyerLabels.name));
+    // A buyer's VAT number is optional; a present one goes through VatId::parse as given.
+    std::optional<std::string> vat = nav::content(cbc(cac(party, "PartyTaxScheme"), "CompanyID"));
+    std::optional<invoice::OtherId> other_id = read_other_id(party);
+    ZQ_ASSIGN_OR_RETURN(auto address, parse_address(party, kBuyerLabels));
+    auto made = invoice::Buyer::create(std::move(name), std::move(address), std::move(vat), std::move(other_id));
+    if (!made) return Err(ParseError(std::move(made).error()));
+    return std::move(*made);
+  }();
+  if (!buyer) return std::optional<invoice::Buyer>();
   return std::optional<invoice::Buyer>(std::move(*buyer));
 }
 
