@@ -184,5 +184,39 @@ TEST(RulesCenDocument, Failures) {
   expect_failures(document_rows(), cases);
 }
 
+// BR-CO-15 with several document currencies (schema-invalid, but the rule stages read them
+// all): each currency's steps 2.1 to 2.3 over the root's tax totals, in document order.
+TEST(RulesCenDocument, InclusiveTotalWithSeveralCurrencies) {
+  const std::vector<RuleDefinition> rows = row_with_id("cen:048:BR-CO-15");
+  const std::string sar_code = "<cbc:DocumentCurrencyCode>SAR</cbc:DocumentCurrencyCode>";
+  const std::string two_codes = sar_code + "<cbc:DocumentCurrencyCode>USD</cbc:DocumentCurrencyCode>";
+  const std::string usd_total = "<cac:TaxTotal><cbc:TaxAmount currencyID=\"USD\">4.00</cbc:TaxAmount></cac:TaxTotal>";
+  // Passing: USD named by a later total.
+  EXPECT_TRUE(findings_of(rows, invoice(replaced(replaced(std::string(kBase), sar_code, two_codes),
+                                                 "<cac:LegalMonetaryTotal>", usd_total + "<cac:LegalMonetaryTotal>")))
+                  .empty());
+  // Failing: USD named by no total.
+  EXPECT_EQ(finding_sites(findings_of(rows, invoice(replaced(std::string(kBase), sar_code, two_codes)))),
+            (Sites{{"cen:048:BR-CO-15", kRoot}}));
+  // A failure in a later total comes after a match in an earlier one.
+  const std::string bad_later = "<cac:TaxTotal><cbc:TaxAmount currencyID=\"SAR\">x</cbc:TaxAmount></cac:TaxTotal>";
+  const RuleRunResult r =
+      run_rows(rows, invoice(replaced(std::string(kBase), "<cac:LegalMonetaryTotal>", bad_later + "<cac:LegalMonetaryTotal>")));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error()->kind, FailureKind(FailureKind::InvalidDecimal{}));
+  // Two amounts of the currency in a later total; a bad amount in a currency no
+  // DocumentCurrencyCode names is never looked at.
+  const std::string twice_later = "<cac:TaxTotal><cbc:TaxAmount currencyID=\"SAR\">1</cbc:TaxAmount>"
+                                  "<cbc:TaxAmount currencyID=\"SAR\">2</cbc:TaxAmount></cac:TaxTotal>";
+  const RuleRunResult twice =
+      run_rows(rows, invoice(replaced(std::string(kBase), "<cac:LegalMonetaryTotal>", twice_later + "<cac:LegalMonetaryTotal>")));
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error()->kind, FailureKind(FailureKind::MultipleValues{}));
+  const std::string other_bad = "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">x</cbc:TaxAmount></cac:TaxTotal>";
+  EXPECT_TRUE(findings_of(rows, invoice(replaced(std::string(kBase), "<cac:LegalMonetaryTotal>",
+                                                 other_bad + "<cac:LegalMonetaryTotal>")))
+                  .empty());
+}
+
 }  // namespace
 }  // namespace zerqana::rules::testing

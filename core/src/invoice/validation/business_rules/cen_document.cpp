@@ -44,7 +44,7 @@ bool parent_is(const XmlView& view, ElementIndex element, std::string_view local
 // Per run: BR-CO-15's answer per document currency text (the answer depends on the text
 // only), and the count of tax totals without subtotals per parent (BR-KSA-EN16931-09).
 struct CenDocumentMemo {
-  std::map<std::string, RuleResult<bool>, std::less<>> currency_matched;
+  std::optional<std::map<std::string_view, RuleResult<bool>, std::less<>>> currency_answers;
   std::optional<RuleResult<bool>> exclusive_plus_tax;  // steps 4 to 7 of BR-CO-15
   std::unordered_map<ElementIndex, std::size_t> bare_tax_totals;
 };
@@ -144,38 +144,51 @@ RuleResult<bool> exclusive_plus_tax_matches(Facts& facts) {
   return false;
 }
 
-// Steps 2.1 to 2.3 of BR-CO-15 for one currency text.
-RuleResult<bool> some_total_in_currency(Facts& facts, std::string_view currency) {
+// Steps 2.1 to 2.3 of BR-CO-15 for every currencyID text at once: one pass over the root's
+// tax totals in document order. A text's answer is its first failure (two amounts of that
+// currency in one total, or an unparsable amount), else true (some total has one amount of
+// it). A text that no total names is absent: no matched total.
+using CurrencyAnswers = std::map<std::string_view, RuleResult<bool>, std::less<>>;
+
+CurrencyAnswers currency_answers(Facts& facts) {
   const XmlView& view = facts.view();
-  const std::span<const ElementIndex> totals = view.children(0, qname(ns::kCac, "TaxTotal"));
-  if (totals.empty()) return false;
-  bool matched = false;
-  for (ElementIndex t : totals) {
-    std::optional<ElementIndex> match;
+  CurrencyAnswers answers;
+  std::map<std::string_view, std::pair<std::size_t, ElementIndex>> in_total;
+  for (ElementIndex t : view.children(0, qname(ns::kCac, "TaxTotal"))) {
+    in_total.clear();
     for (ElementIndex amount : view.children(t, qname(ns::kCbc, "TaxAmount"))) {
       const std::optional<std::string_view> id = view.attribute(amount, "currencyID");
-      if (!id || *id != currency) continue;
-      if (match) return Err(FailureKind::MultipleValues{});
-      match = amount;
+      if (!id) continue;
+      auto at = in_total.try_emplace(*id, 0, amount).first;
+      ++at->second.first;
     }
-    if (!match) continue;
-    ZQ_TRY(ExactDecimal::parse(view.element(*match).text, facts.max_decimal_digits()));
-    matched = true;
+    for (const auto& [id, seen] : in_total) {
+      auto at = answers.find(id);
+      if (at != answers.end() && !at->second) continue;  // failed in an earlier total
+      RuleResult<bool> answer = true;
+      if (seen.first > 1) {
+        answer = Err(FailureKind::MultipleValues{});
+      } else if (auto parsed = ExactDecimal::parse(view.element(seen.second).text, facts.max_decimal_digits()); !parsed) {
+        answer = Err(parsed.error());
+      }
+      if (at == answers.end()) answers.emplace(id, std::move(answer));
+      else at->second = std::move(answer);
+    }
   }
-  return matched;
+  return answers;
 }
 
 RuleResult<bool> inclusive_total_matches(Facts& facts) {
   const XmlView& view = facts.view();
   CenDocumentMemo& memo = facts.memo<CenDocumentMemo>();
-  for (ElementIndex c : view.children(0, qname(ns::kCbc, "DocumentCurrencyCode"))) {
-    const std::string_view currency = view.element(c).text;
-    auto at = memo.currency_matched.find(currency);
-    if (at == memo.currency_matched.end()) {
-      at = memo.currency_matched.emplace(std::string(currency), some_total_in_currency(facts, currency)).first;
-    }
+  const std::span<const ElementIndex> currencies = view.children(0, qname(ns::kCbc, "DocumentCurrencyCode"));
+  if (currencies.empty()) return true;
+  if (view.children(0, qname(ns::kCac, "TaxTotal")).empty()) return false;
+  if (!memo.currency_answers) memo.currency_answers = currency_answers(facts);
+  for (ElementIndex c : currencies) {
+    const auto at = memo.currency_answers->find(view.element(c).text);
+    if (at == memo.currency_answers->end()) return false;
     if (!at->second) return Err(at->second.error());
-    if (!*at->second) return false;
     if (!memo.exclusive_plus_tax) memo.exclusive_plus_tax = exclusive_plus_tax_matches(facts);
     if (!*memo.exclusive_plus_tax) return Err(memo.exclusive_plus_tax->error());
     if (!**memo.exclusive_plus_tax) return false;
