@@ -6,6 +6,7 @@
 
 #include "invoice/validation/business_rules/contexts.h"
 #include "invoice/validation/business_rules/structural.h"
+#include "invoice/validation/business_rules/whitespace.h"
 
 namespace zerqana::rules {
 namespace {
@@ -44,7 +45,18 @@ RuleResult<bool> Facts::passes(const RuleCheck& check, ElementIndex context) {
 }
 
 RuleResult<bool> Facts::has_indicator(ElementIndex element, bool expected) const {
-  return structural::indicator(*view_, element, expected);
+  // As structural::indicator, each child read once per run.
+  if (indicator_reads_.size() != view_->size()) indicator_reads_.assign(view_->size(), 0);
+  for (ElementIndex child : view_->children(element, qname(ns::kCbc, "ChargeIndicator"))) {
+    std::uint8_t& read = indicator_reads_[child];
+    if (read == 0) {
+      const std::string_view value = trim_xml_whitespace(view_->element(child).text);
+      read = value == "true" || value == "1" ? 2 : value == "false" || value == "0" ? 1 : 3;
+    }
+    if (read == 3) return Err(FailureKind::InvalidBoolean{});
+    if ((read == 2) == expected) return true;
+  }
+  return false;
 }
 
 RuleResult<std::optional<ExactDecimal>> Facts::amount(ElementIndex element,

@@ -104,7 +104,7 @@ RuleResult<bool> allowance_percentage(Facts& facts, ElementIndex adjustment) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> parent = view.element(adjustment).parent;
   if (parent && view.is(*parent, qname(ns::kCac, "Price"))) return true;
-  ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, kAllowance));
+  ZQ_ASSIGN_OR_RETURN(bool allowance, facts.has_indicator(adjustment, kAllowance));
   if (!allowance) return true;
   const std::span<const ElementIndex> factors = view.children(adjustment, qname(ns::kCbc, "MultiplierFactorNumeric"));
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> factor, view.singleton_text(factors));
@@ -113,9 +113,10 @@ RuleResult<bool> allowance_percentage(Facts& facts, ElementIndex adjustment) {
 }
 
 // An adjustment of that kind carries the child with some text.
-RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool charge,
+RuleResult<bool> reason_given(const Facts& facts, ElementIndex adjustment, bool charge,
                               std::string_view local_name) {
-  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
+  const XmlView& view = facts.view();
+  ZQ_ASSIGN_OR_RETURN(bool kind, facts.has_indicator(adjustment, charge));
   if (!kind) return true;
   ZQ_ASSIGN_OR_RETURN(std::optional<std::string_view> text,
                       view.singleton_text(view.children(adjustment, ns::kCbc, local_name)));
@@ -123,8 +124,9 @@ RuleResult<bool> reason_given(const XmlView& view, ElementIndex adjustment, bool
 }
 
 // An adjustment of that kind has a reason of 1 to 1000 characters, when it has one.
-RuleResult<bool> reason_length(const XmlView& view, ElementIndex adjustment, bool charge) {
-  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, adjustment, charge));
+RuleResult<bool> reason_length(const Facts& facts, ElementIndex adjustment, bool charge) {
+  const XmlView& view = facts.view();
+  ZQ_ASSIGN_OR_RETURN(bool kind, facts.has_indicator(adjustment, charge));
   if (!kind) return true;
   const std::span<const ElementIndex> reasons = view.children(adjustment, qname(ns::kCbc, "AllowanceChargeReason"));
   if (reasons.empty()) return true;
@@ -144,8 +146,9 @@ RuleResult<bool> not_subject_rate(const XmlView& view, ElementIndex category) {
   return true;
 }
 
-RuleResult<bool> adjustment_rate(const XmlView& view, ElementIndex category, bool charge) {
-  ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, *view.element(category).parent, charge));
+RuleResult<bool> adjustment_rate(const Facts& facts, ElementIndex category, bool charge) {
+  const XmlView& view = facts.view();
+  ZQ_ASSIGN_OR_RETURN(bool kind, facts.has_indicator(*view.element(category).parent, charge));
   if (!kind) return true;
   return not_subject_rate(view, category);
 }
@@ -186,13 +189,13 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   const XmlView& view = facts.view();
   switch (check.sub) {
     case 0: return allowance_percentage(facts, context);
-    case 1: case 4: return reason_given(view, context, kCharge, "AllowanceChargeReasonCode");
-    case 2: case 5: return reason_given(view, context, kCharge, "AllowanceChargeReason");
-    case 3: case 6: return reason_length(view, context, kCharge);
-    case 7: case 11: return reason_length(view, context, kAllowance);
+    case 1: case 4: return reason_given(facts, context, kCharge, "AllowanceChargeReasonCode");
+    case 2: case 5: return reason_given(facts, context, kCharge, "AllowanceChargeReason");
+    case 3: case 6: return reason_length(facts, context, kCharge);
+    case 7: case 11: return reason_length(facts, context, kAllowance);
     case 8: return not_subject_rate(view, context);
-    case 9: return adjustment_rate(view, context, kAllowance);
-    case 10: return adjustment_rate(view, context, kCharge);
+    case 9: return adjustment_rate(facts, context, kAllowance);
+    case 10: return adjustment_rate(facts, context, kCharge);
     case 12: return buyer_identified(facts, context);
     case 13: return rate_value(facts, context);
     case 14: return facts.scale(view.path(context, kLineTaxAmount));

@@ -12,6 +12,7 @@
 // cases such as 1.005 x 100 = 100.49999999999999. They compare two-decimal text forms.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -52,13 +53,21 @@ RuleResult<bool> same_form(double a, double b, std::size_t max_digits) {
   return fa == fb;
 }
 
-RuleResult<bool> line_amount_with_vat(const Facts& facts, ElementIndex tax_total) {
+// A line's net amount, by line: a line may hold any number of tax totals, each a context.
+struct LineNetMemo {
+  std::map<ElementIndex, RuleResult<double>> net;
+};
+
+RuleResult<bool> line_amount_with_vat(Facts& facts, ElementIndex tax_total) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> line = view.element(tax_total).parent;
   if (!line) throw std::logic_error("a line tax total without its line");
   ZQ_ASSIGN_OR_RETURN(double ra, single_double(view, view.path(tax_total, kRoundingAmount)));
   ZQ_ASSIGN_OR_RETURN(double ta, single_double(view, view.path(tax_total, kTaxAmount)));
-  ZQ_ASSIGN_OR_RETURN(double na, single_double(view, view.path(*line, kLineExtensionAmount)));
+  auto& nets = facts.memo<LineNetMemo>().net;
+  auto at = nets.find(*line);
+  if (at == nets.end()) at = nets.emplace(*line, single_double(view, view.path(*line, kLineExtensionAmount))).first;
+  ZQ_ASSIGN_OR_RETURN(double na, at->second);
   return same_form(ra, round2(ta + na), facts.max_decimal_digits());
 }
 
@@ -147,7 +156,7 @@ RuleResult<bool> line_net(Facts& facts, ElementIndex line) {
   for (ElementIndex ac : view.children(line, qname(ns::kCac, "AllowanceCharge"))) {
     // The amount is read only for the sum it joins, charges first.
     for (const bool charge : {true, false}) {
-      RuleResult<bool> is = structural::indicator(view, ac, charge);
+      RuleResult<bool> is = facts.has_indicator(ac, charge);
       if (!is) return is;
       if (!*is) continue;
       ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, single_decimal(view, view.path(ac, kAmount), digits));

@@ -312,7 +312,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 13: {
       const std::optional<ElementIndex> parent = view.element(context).parent;
       if (parent && view.is(*parent, qname(ns::kCac, "Price"))) return true;
-      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, context, true));
+      ZQ_ASSIGN_OR_RETURN(bool charge, facts.has_indicator(context, true));
       if (!charge) return true;
       ZQ_ASSIGN_OR_RETURN(std::string_view reason,
                           fields::text_or_empty(view, view.children(context, qname(ns::kCbc, "AllowanceChargeReasonCode"))));

@@ -94,6 +94,9 @@ constexpr std::size_t kMaxRateCharacters = 14;
 // The document checks (subs 4 to 7), each computed at its first context and kept.
 struct CurrencyMemo {
   std::array<std::optional<RuleResult<bool>>, 4> document;
+  // normalize-space of the single cbc:DocumentCurrencyCode (sub 1), read once per run: the
+  // text may be megabytes of white space, and every amount is a context.
+  std::optional<RuleResult<std::string>> document_currency;
 };
 
 // root/<path> when element 0 is an invoice, else nothing.
@@ -128,7 +131,17 @@ RuleResult<bool> iso_code(const Facts& facts, ElementIndex node) {
 RuleResult<bool> document_currency(Facts& facts, ElementIndex node) {
   const std::optional<std::string_view> id = facts.view().attribute(node, "currencyID");
   if (!id) return false;
-  RuleResult<bool> found = currency_matches(facts, facts.document_currency_nodes(), *id);
+  std::optional<RuleResult<std::string>>& value = facts.memo<CurrencyMemo>().document_currency;
+  if (!value) {
+    const std::span<const ElementIndex> currency = facts.document_currency_nodes();
+    if (currency.size() > 1) {
+      value = RuleResult<std::string>(Err(FailureKind::MultipleValues{}));
+    } else {
+      value = currency.empty() ? std::string() : xml::normalize_space(facts.view().element(currency[0]).text);
+    }
+  }
+  if (!*value) return Err(value->error());
+  RuleResult<bool> found = facts.match_cache().matches(**value, *id);
   if (!found) return found;
   return *found && !id->empty();
 }

@@ -144,13 +144,14 @@ struct StandardRateMemo {
   std::optional<RuleResult<ContextList>> categories;
 };
 
-RuleResult<ContextList> gather_standard_rate(const XmlView& view) {
+RuleResult<ContextList> gather_standard_rate(const Facts& facts) {
+  const XmlView& view = facts.view();
   ContextList candidates;
   for (ElementIndex category : view.all_path(kAdjustmentCategory)) {
     const ElementIndex adjustment = *view.element(category).parent;
-    ZQ_ASSIGN_OR_RETURN(bool allowance, structural::indicator(view, adjustment, false));
+    ZQ_ASSIGN_OR_RETURN(bool allowance, facts.has_indicator(adjustment, false));
     if (!allowance) {
-      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, adjustment, true));
+      ZQ_ASSIGN_OR_RETURN(bool charge, facts.has_indicator(adjustment, true));
       if (!charge) continue;
     }
     candidates.push_back(category);
@@ -165,7 +166,7 @@ RuleResult<ContextList> gather_standard_rate(const XmlView& view) {
 
 const RuleResult<ContextList>& standard_rate_categories(Facts& facts) {
   StandardRateMemo& memo = facts.memo<StandardRateMemo>();
-  if (!memo.categories) memo.categories.emplace(gather_standard_rate(facts.view()));
+  if (!memo.categories) memo.categories.emplace(gather_standard_rate(facts));
   return *memo.categories;
 }
 

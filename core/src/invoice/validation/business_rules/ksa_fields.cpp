@@ -105,7 +105,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
       return fields::has_child(view, parent_of(view, context), ns::kCbc, "MultiplierFactorNumeric");
     case 6: return fields::has_child(view, parent_of(view, context), ns::kCbc, "BaseAmount");
     case 7: {
-      ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, context, true));
+      ZQ_ASSIGN_OR_RETURN(bool charge, facts.has_indicator(context, true));
       return !charge;
     }
     case 8: {

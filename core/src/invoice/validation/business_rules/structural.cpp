@@ -190,9 +190,10 @@ RuleResult<ContextList> structural_contexts(Facts& facts, const RuleCheck& check
 
 // Whether a structural rule looks at this context at all (kinds 4 to 6 tell allowances
 // from charges by their indicator); a context it does not apply to passes.
-RuleResult<bool> applies(const XmlView& view, const RuleCheck& check, ElementIndex context) {
-  const auto charge = [&] { return structural::indicator(view, context, true); };
-  const auto allowance = [&] { return structural::indicator(view, context, false); };
+RuleResult<bool> applies(Facts& facts, const RuleCheck& check, ElementIndex context) {
+  const XmlView& view = facts.view();
+  const auto charge = [&] { return facts.has_indicator(context, true); };
+  const auto allowance = [&] { return facts.has_indicator(context, false); };
   switch (static_cast<StructuralContext>(check.tag)) {
     case StructuralContext::kDocumentAllowanceCharges: {
       RuleResult<bool> is_charge = charge();
@@ -219,7 +220,7 @@ RuleResult<bool> applies(const XmlView& view, const RuleCheck& check, ElementInd
 }
 
 RuleResult<bool> structural_passes(Facts& facts, const RuleCheck& check, ElementIndex context) {
-  RuleResult<bool> gate = applies(facts.view(), check, context);
+  RuleResult<bool> gate = applies(facts, check, context);
   if (!gate || !*gate) return gate ? RuleResult<bool>(true) : gate;
   return check.requirement.passes(facts, context);
 }

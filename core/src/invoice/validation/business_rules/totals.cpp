@@ -90,7 +90,7 @@ RuleResult<Adjustments> document_adjustments(Facts& facts, ElementIndex parent, 
   const XmlView& view = facts.view();
   Adjustments out;
   for (ElementIndex node : view.children(parent, qname(ns::kCac, "AllowanceCharge"))) {
-    ZQ_ASSIGN_OR_RETURN(bool matches, structural::indicator(view, node, charge));
+    ZQ_ASSIGN_OR_RETURN(bool matches, facts.has_indicator(node, charge));
     if (!matches) continue;
     ++out.count;
     ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> amount, facts.amount(node, "Amount"));

@@ -182,7 +182,19 @@ struct VatMemo {
   // The taxable amounts of a tax total's standard-rate breakdowns (BR-S-08), by total.
   std::map<ElementIndex, RuleResult<ExactDecimal>> standard_taxable;
   std::optional<RuleResult<bool>> breakdown_id_exactly_s;
+  // A breakdown's single TaxAmount (false) or TaxableAmount (true), by breakdown: a
+  // breakdown may hold any number of categories, each a context that reads them.
+  std::map<std::pair<ElementIndex, bool>, RuleResult<std::optional<ExactDecimal>>> subtotal_amounts;
 };
+
+const RuleResult<std::optional<ExactDecimal>>& subtotal_amount(Facts& facts, ElementIndex subtotal, bool taxable) {
+  auto& cells = facts.memo<VatMemo>().subtotal_amounts;
+  auto at = cells.find({subtotal, taxable});
+  if (at == cells.end()) {
+    at = cells.emplace(std::pair{subtotal, taxable}, facts.amount(subtotal, taxable ? "TaxableAmount" : "TaxAmount")).first;
+  }
+  return at->second;
+}
 
 RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
   auto& cells = facts.memo<VatMemo>().used_anywhere;
@@ -230,7 +242,7 @@ RuleResult<std::optional<ExactDecimal>> compute_taxable(Facts& facts, ElementInd
     const ExactDecimal before = computed;
     computed = ExactDecimal();
     for (ElementIndex ac : adjustments) {
-      ZQ_ASSIGN_OR_RETURN(bool kind, structural::indicator(view, ac, charge));
+      ZQ_ASSIGN_OR_RETURN(bool kind, facts.has_indicator(ac, charge));
       if (!kind) continue;
       ZQ_ASSIGN_OR_RETURN(bool carries, has_code(view, view.children(ac, qname(ns::kCac, "TaxCategory")), code));
       if (!carries) continue;
@@ -275,8 +287,9 @@ RuleResult<bool> taxable_amount_matches(Facts& facts, ElementIndex ctx, std::str
   if (!*at->second) return false;
   const ExactDecimal& computed = **at->second;
   if (code != "S") {
-    ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> declared, facts.amount(subtotal, "TaxableAmount"));
-    return declared.has_value() && *declared == computed;
+    const RuleResult<std::optional<ExactDecimal>>& declared = subtotal_amount(facts, subtotal, true);
+    if (!declared) return Err(declared.error());
+    return declared->has_value() && **declared == computed;
   }
   auto sum = memo.standard_taxable.find(total);
   if (sum == memo.standard_taxable.end()) sum = memo.standard_taxable.emplace(total, standard_taxable(facts, total)).first;
@@ -323,12 +336,12 @@ RuleResult<ContextList> vat_contexts(Facts& facts, const RuleCheck& check) {
 
 // The gate of the allowance and charge rate rows: which of allowances and charges a row
 // looks at (BR-S-06 passes charges outright).
-RuleResult<std::optional<bool>> adjustment_gate(const XmlView& view, std::uint8_t sub, ElementIndex ac) {
+RuleResult<std::optional<bool>> adjustment_gate(const Facts& facts, std::uint8_t sub, ElementIndex ac) {
   if (sub == kSubStandardAllowanceRate) {
-    ZQ_ASSIGN_OR_RETURN(bool charge, structural::indicator(view, ac, true));
+    ZQ_ASSIGN_OR_RETURN(bool charge, facts.has_indicator(ac, true));
     if (charge) return std::optional<bool>(true);
   }
-  ZQ_ASSIGN_OR_RETURN(bool applies, structural::indicator(view, ac, sub == kSubStandardChargeRate));
+  ZQ_ASSIGN_OR_RETURN(bool applies, facts.has_indicator(ac, sub == kSubStandardChargeRate));
   if (!applies) return std::optional<bool>(true);
   return std::optional<bool>();
 }
@@ -345,7 +358,7 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
     case Check::kDocumentChargeRate: {
       bool applies = false;
       for (ElementIndex ac : view.children(ctx, qname(ns::kCac, "AllowanceCharge"))) {
-        RuleResult<bool> charge = structural::indicator(view, ac, true);
+        RuleResult<bool> charge = facts.has_indicator(ac, true);
         if (!charge) return charge;
         if (!*charge) continue;
         for (ElementIndex category : view.children(ac, qname(ns::kCac, "TaxCategory"))) {
@@ -368,11 +381,12 @@ RuleResult<bool> vat_passes(Facts& facts, const RuleCheck& check, ElementIndex c
       RuleResult<bool> applies = category_matches(view, ctx, code);
       if (!applies || !*applies) return applies ? RuleResult<bool>(true) : applies;
       if (kCheckOfSub[check.sub] == Check::kTaxableAmount) return taxable_amount_matches(facts, ctx, code);
-      ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> tax, facts.amount(parent_of(view, ctx), "TaxAmount"));
-      return tax.has_value() && (tax)->is_zero();
+      const RuleResult<std::optional<ExactDecimal>>& tax = subtotal_amount(facts, parent_of(view, ctx), false);
+      if (!tax) return Err(tax.error());
+      return tax->has_value() && (*tax)->is_zero();
     }
     case Check::kAdjustmentRate: {
-      ZQ_ASSIGN_OR_RETURN(std::optional<bool> gate, adjustment_gate(view, check.sub, parent_of(view, ctx)));
+      ZQ_ASSIGN_OR_RETURN(std::optional<bool> gate, adjustment_gate(facts, check.sub, parent_of(view, ctx)));
       if (gate) return *gate;
       [[fallthrough]];
     }
