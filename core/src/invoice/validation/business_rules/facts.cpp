@@ -6,7 +6,6 @@
 
 #include "invoice/validation/business_rules/contexts.h"
 #include "invoice/validation/business_rules/structural.h"
-#include "invoice/validation/business_rules/whitespace.h"
 
 namespace zerqana::rules {
 namespace {
@@ -45,18 +44,31 @@ RuleResult<bool> Facts::passes(const RuleCheck& check, ElementIndex context) {
 }
 
 RuleResult<bool> Facts::has_indicator(ElementIndex element, bool expected) const {
-  // As structural::indicator, each child read once per run.
-  if (indicator_reads_.size() != view_->size()) indicator_reads_.assign(view_->size(), 0);
-  for (ElementIndex child : view_->children(element, qname(ns::kCbc, "ChargeIndicator"))) {
-    std::uint8_t& read = indicator_reads_[child];
-    if (read == 0) {
-      const std::string_view value = trim_xml_whitespace(view_->element(child).text);
-      read = value == "true" || value == "1" ? 2 : value == "false" || value == "0" ? 1 : 3;
+  // Each answer is kept for the run: many contexts ask about one allowance or charge (its
+  // tax categories, for one), which may hold many indicators, each of them megabytes of
+  // white space.
+  enum : std::uint8_t { kUnknown, kFalse, kTrue, kInvalid };
+  if (indicator_answers_.size() != view_->size()) indicator_answers_.assign(view_->size(), 0);
+  const unsigned shift = expected ? 2 : 0;
+  std::uint8_t& kept = indicator_answers_[element];
+  std::uint8_t answer = (kept >> shift) & 3;
+  if (answer == kUnknown) {
+    answer = kFalse;
+    for (ElementIndex child : view_->children(element, qname(ns::kCbc, "ChargeIndicator"))) {
+      const std::optional<bool> value = structural::indicator_value(view_->element(child).text);
+      if (!value) {
+        answer = kInvalid;
+        break;
+      }
+      if (*value == expected) {
+        answer = kTrue;
+        break;
+      }
     }
-    if (read == 3) return Err(FailureKind::InvalidBoolean{});
-    if ((read == 2) == expected) return true;
+    kept = static_cast<std::uint8_t>(kept | (answer << shift));
   }
-  return false;
+  if (answer == kInvalid) return Err(FailureKind::InvalidBoolean{});
+  return answer == kTrue;
 }
 
 RuleResult<std::optional<ExactDecimal>> Facts::amount(ElementIndex element,

@@ -174,10 +174,9 @@ class Facts {
   std::optional<NameCodes> name_codes_;
   std::optional<bool> simplified_;
   std::vector<MemoSlot> memo_;
-  // Each cbc:ChargeIndicator's reading, by element: 0 not read yet, 1 false, 2 true, 3 no
-  // boolean. Many contexts read the indicator of one allowance or charge (its tax
-  // categories, for one), and its text may be megabytes of white space.
-  mutable std::vector<std::uint8_t> indicator_reads_;
+  // has_indicator's answers, by element: two bits for `expected` false, two for true (not
+  // asked yet, false, true, InvalidBoolean).
+  mutable std::vector<std::uint8_t> indicator_answers_;
 };
 
 }  // namespace zerqana::rules

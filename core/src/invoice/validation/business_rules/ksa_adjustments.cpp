@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "invoice/validation/business_rules/contexts.h"
@@ -171,15 +172,32 @@ RuleResult<bool> rate_value(Facts& facts, ElementIndex percent) {
   return text.find('%') == std::string_view::npos;
 }
 
+// The amounts of the run's prices and price allowances, read once each: a price may hold
+// many allowances, an allowance many gross prices, each a context of the net price check.
+struct PriceAmounts {
+  std::unordered_map<ElementIndex, RuleResult<std::optional<ExactDecimal>>> net;        // by cac:Price
+  std::unordered_map<ElementIndex, RuleResult<std::optional<ExactDecimal>>> allowance;  // by cac:AllowanceCharge
+};
+
+const RuleResult<std::optional<ExactDecimal>>& kept_amount(
+    Facts& facts, std::unordered_map<ElementIndex, RuleResult<std::optional<ExactDecimal>>>& kept,
+    ElementIndex element, std::string_view local_name) {
+  auto at = kept.find(element);
+  if (at == kept.end()) at = kept.emplace(element, facts.amount(element, local_name)).first;
+  return at->second;
+}
+
 // The net price equals the gross price less the price allowance.
 RuleResult<bool> net_price(Facts& facts, ElementIndex gross_element) {
   const XmlView& view = facts.view();
   const ElementIndex adjustment = *view.element(gross_element).parent;
   const ElementIndex price = *view.element(adjustment).parent;
-  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> net, facts.amount(price, "PriceAmount"));
+  PriceAmounts& amounts = facts.memo<PriceAmounts>();
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> net, kept_amount(facts, amounts.net, price, "PriceAmount"));
   ZQ_ASSIGN_OR_RETURN(ExactDecimal gross,
                       ExactDecimal::parse(view.element(gross_element).text, facts.max_decimal_digits()));
-  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> allowance, facts.amount(adjustment, "Amount"));
+  ZQ_ASSIGN_OR_RETURN(std::optional<ExactDecimal> allowance,
+                      kept_amount(facts, amounts.allowance, adjustment, "Amount"));
   if (!net || !allowance) return false;
   ZQ_ASSIGN_OR_RETURN(ExactDecimal expected, ExactDecimal::subtract(gross, *allowance, facts.max_decimal_digits()));
   return *net == expected;

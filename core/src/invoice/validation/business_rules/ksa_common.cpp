@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <unicode/uchar.h>
 #include <vector>
 
@@ -77,6 +79,11 @@ struct KsaCommonMemo {
   std::optional<bool> signature_information;  // sub 16
   Lazy<bool> signature_ids;  // sub 17
   std::optional<bool> signature_method;  // sub 18
+  // Per document reference: whether its single ID, normalised, is "PIH" (subs 15 to 18);
+  // per delivery: whether its single ActualDeliveryDate is not blank (sub 19). Many
+  // attachments (dates) may share one reference (delivery) with a long ID (date).
+  std::unordered_map<ElementIndex, RuleResult<bool>> previous_hash_reference;
+  std::unordered_map<ElementIndex, RuleResult<bool>> delivery_dated;
 };
 
 // "^(?:[^\p{P}\p{Z}\p{C}]|[.-])": the first character is no punctuation, separator or
@@ -206,8 +213,11 @@ RuleResult<bool> document_passes(Facts& facts, std::uint8_t sub, ElementIndex ro
       const ElementList seller = view.path(root, fields::kSellerCompanyId);
       const ElementList buyer = view.path(root, fields::kBuyerCompanyId);
       if (!fields::some_non_empty(view, seller) || !fields::some_non_empty(view, buyer)) return true;
+      // A set of the buyer's texts: the seller's are looked up, not compared with each.
+      std::unordered_set<std::string_view> buyer_texts;
+      for (ElementIndex b : buyer) buyer_texts.insert(view.element(b).text);
       for (ElementIndex s : seller) {
-        if (equals(view, buyer, view.element(s).text)) return false;
+        if (buyer_texts.contains(view.element(s).text)) return false;
       }
       return true;
     }
@@ -240,8 +250,14 @@ ElementIndex parent_of(const XmlView& view, ElementIndex element, const char* wh
 RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex attachment) {
   const XmlView& view = facts.view();
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
-  ZQ_ASSIGN_OR_RETURN(std::string_view id, fields::text_or_empty(view, view.children(reference, qname(ns::kCbc, "ID"))));
-  const bool pih = xml::normalized_equals(id, kPreviousHash);
+  auto& known = facts.memo<KsaCommonMemo>().previous_hash_reference;
+  auto at = known.find(reference);
+  if (at == known.end()) {
+    RuleResult<std::string_view> id = fields::text_or_empty(view, view.children(reference, qname(ns::kCbc, "ID")));
+    at = known.emplace(reference, id ? RuleResult<bool>(xml::normalized_equals(*id, kPreviousHash))
+                                     : RuleResult<bool>(Err(id.error()))).first;
+  }
+  ZQ_ASSIGN_OR_RETURN(const bool pih, at->second);
   const std::span<const ElementIndex> objects = view.children(attachment, qname(ns::kCbc, "EmbeddedDocumentBinaryObject"));
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
@@ -335,9 +351,15 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 18: return attachment_passes(facts, check.sub, context);
     case 19: {
       const ElementIndex delivery = parent_of(view, context, "selected delivery date has a parent");
-      ZQ_ASSIGN_OR_RETURN(std::string_view date,
-                          fields::text_or_empty(view, view.children(delivery, qname(ns::kCbc, "ActualDeliveryDate"))));
-      return !xml::is_blank(date);
+      auto& known = facts.memo<KsaCommonMemo>().delivery_dated;
+      auto at = known.find(delivery);
+      if (at == known.end()) {
+        RuleResult<std::string_view> date =
+            fields::text_or_empty(view, view.children(delivery, qname(ns::kCbc, "ActualDeliveryDate")));
+        at = known.emplace(delivery, date ? RuleResult<bool>(!xml::is_blank(*date)) : RuleResult<bool>(Err(date.error())))
+                 .first;
+      }
+      return at->second;
     }
     case 20:
       return !facts.has_transaction("01") || fields::some_non_empty(view, view.path(context, kBuyerName));

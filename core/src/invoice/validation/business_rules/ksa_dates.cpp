@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "invoice/calendar.h"
@@ -240,19 +241,39 @@ RuleResult<bool> issue_date_not_future(const Facts& facts, ElementIndex node) {
   return issue_start <= today;
 }
 
-RuleResult<bool> supply_order(const XmlView& view, ElementIndex end_node) {
-  const std::optional<ElementIndex> delivery = view.element(end_node).parent;
-  if (!delivery) throw std::logic_error("a supply end date without its delivery");
-  const std::span<const ElementIndex> supply = view.children(*delivery, qname(ns::kCbc, "ActualDeliveryDate"));
-  if (supply.empty()) return true;
+// What a delivery's supply date gives the supply order check of each of its end dates:
+// nothing to compare (no date, a blank one, or one outside the delivery calendar), or the
+// parsed date. Kept per delivery for the run: one delivery may hold many end dates and a
+// long supply date.
+struct SupplyDates {
+  std::unordered_map<ElementIndex, RuleResult<std::optional<RuleResult<ksa_dates::ParsedDate>>>> by_delivery;
+};
+
+RuleResult<std::optional<RuleResult<ksa_dates::ParsedDate>>> supply_date(const XmlView& view, ElementIndex delivery) {
+  using Kept = std::optional<RuleResult<ksa_dates::ParsedDate>>;
+  const std::span<const ElementIndex> supply = view.children(delivery, qname(ns::kCbc, "ActualDeliveryDate"));
+  if (supply.empty()) return Kept();
   if (supply.size() > 1) return Err(FailureKind::MultipleValues{});
   const std::string_view supply_text = view.element(supply.front()).text;
-  if (xml::is_blank(supply_text)) return true;
+  if (xml::is_blank(supply_text) || !ksa_dates::delivery_calendar(supply_text)) return Kept();
+  return Kept(parse_date(supply_text));
+}
+
+RuleResult<bool> supply_order(Facts& facts, ElementIndex end_node) {
+  const XmlView& view = facts.view();
+  const std::optional<ElementIndex> delivery = view.element(end_node).parent;
+  if (!delivery) throw std::logic_error("a supply end date without its delivery");
+  auto& known = facts.memo<SupplyDates>().by_delivery;
+  auto at = known.find(*delivery);
+  if (at == known.end()) at = known.emplace(*delivery, supply_date(view, *delivery)).first;
+  if (!at->second) return Err(at->second.error());
+  if (!*at->second) return true;
   const std::string_view end_text = view.element(end_node).text;
-  if (!ksa_dates::delivery_calendar(supply_text) || !ksa_dates::delivery_calendar(end_text)) return true;
-  ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate start, parse_date(supply_text));
+  if (!ksa_dates::delivery_calendar(end_text)) return true;
+  const RuleResult<ksa_dates::ParsedDate>& start = **at->second;
+  if (!start) return Err(start.error());
   ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate end, parse_date(end_text));
-  return day_number(end.date) >= day_number(start.date);
+  return day_number(end.date) >= day_number(start->date);
 }
 
 // YYYY-MM-DD from 2000 on; February has 29 days in every fourth year, as the authority's
@@ -300,7 +321,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 0: return submission_window(facts, context);
     case 1: return issue_time(view, context);
     case 2: return issue_date_not_future(facts, context);
-    case 3: return supply_order(view, context);
+    case 3: return supply_order(facts, context);
     case 4: return date_form(view.element(context).text);
     case 5: return prepayment_time(facts, context);
     default: throw std::logic_error("KSA date check: unknown sub-index");

@@ -102,8 +102,10 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
       return with_subtotals == 1;
     }
     case 5:
-      return fields::has_child(view, parent_of(view, context), ns::kCbc, "MultiplierFactorNumeric");
-    case 6: return fields::has_child(view, parent_of(view, context), ns::kCbc, "BaseAmount");
+      // The name index answers in a binary search; a scan of the parent's children at each
+      // of its many BaseAmount (or multiplier) children would be quadratic.
+      return !view.children(parent_of(view, context), qname(ns::kCbc, "MultiplierFactorNumeric")).empty();
+    case 6: return !view.children(parent_of(view, context), qname(ns::kCbc, "BaseAmount")).empty();
     case 7: {
       ZQ_ASSIGN_OR_RETURN(bool charge, facts.has_indicator(context, true));
       return !charge;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "invoice/validation/business_rules/contexts.h"
@@ -63,6 +64,11 @@ constexpr std::string_view kPrepaymentTypeCode = "386";
 // Document-wide values of the family, read once per run.
 struct PrepaymentMemo {
   std::optional<RuleResult<bool>> positive;  // some prepaid amount above 0
+  // Per line, the line-level part of subs 4 and 5: one line may carry many prepayment
+  // references, and its amounts are read once, not at each of them.
+  std::unordered_map<ElementIndex, RuleResult<bool>> line_amounts_zero;
+  std::unordered_map<ElementIndex, RuleResult<bool>> line_charges_zero;
+  std::unordered_map<ElementIndex, bool> line_complete;  // sub 8, per line
 };
 
 RuleResult<bool> prepaid_positive(Facts& facts) {
@@ -212,9 +218,7 @@ ElementIndex line_of(const XmlView& view, ElementIndex reference) {
   return *line;
 }
 
-RuleResult<bool> zero_line_amounts(const XmlView& view, ElementIndex reference) {
-  if (!all_prepayment_codes(view, view.path(reference, kTypeCode))) return true;
-  const ElementIndex line = line_of(view, reference);
+RuleResult<bool> line_amounts_zero(const XmlView& view, ElementIndex line) {
   for (QNamePath path : {QNamePath(kLineNet), QNamePath(kLineTax), QNamePath(kLineRounding), QNamePath(kLinePrice)}) {
     RuleResult<bool> zero = any_zero(view, view.path(line, path));
     if (!zero || !*zero) return zero;
@@ -222,11 +226,19 @@ RuleResult<bool> zero_line_amounts(const XmlView& view, ElementIndex reference) 
   return true;
 }
 
-RuleResult<bool> zero_line_charges(const XmlView& view, ElementIndex reference) {
-  if (!all_prepayment_codes(view, view.path(reference, kTypeCode))) return true;
-  const ElementIndex line = line_of(view, reference);
+RuleResult<bool> line_charges_zero(const XmlView& view, ElementIndex line) {
   if (view.children(line, qname(ns::kCac, "AllowanceCharge")).empty()) return true;
   return any_zero(view, view.path(line, kLineChargeAmounts));
+}
+
+RuleResult<bool> per_line(Facts& facts, std::unordered_map<ElementIndex, RuleResult<bool>>& kept, ElementIndex reference,
+                          RuleResult<bool> (*check)(const XmlView&, ElementIndex)) {
+  const XmlView& view = facts.view();
+  if (!all_prepayment_codes(view, view.path(reference, kTypeCode))) return true;
+  const ElementIndex line = line_of(view, reference);
+  auto at = kept.find(line);
+  if (at == kept.end()) at = kept.emplace(line, check(view, line)).first;
+  return at->second;
 }
 
 bool reference_complete(const XmlView& view, ElementIndex reference) {
@@ -236,8 +248,7 @@ bool reference_complete(const XmlView& view, ElementIndex reference) {
   return true;
 }
 
-bool prepayment_line_complete(const XmlView& view, ElementIndex reference) {
-  const ElementIndex line = line_of(view, reference);
+bool line_complete(const XmlView& view, ElementIndex line) {
   for (QNamePath path : {QNamePath(kLineSubtotalTax), QNamePath(kLineSubtotalPercent),
                          QNamePath(kLineSubtotalTaxable), QNamePath(kLineSubtotalCategoryId)}) {
     if (view.path(line, path).empty()) return false;
@@ -294,11 +305,17 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 1: case 9: return zero_tax(facts, context);
     case 2: case 10: return rate(facts, context);
     case 3: return type_code(view, context);
-    case 4: return zero_line_amounts(view, context);
-    case 5: return zero_line_charges(view, context);
+    case 4: return per_line(facts, facts.memo<PrepaymentMemo>().line_amounts_zero, context, &line_amounts_zero);
+    case 5: return per_line(facts, facts.memo<PrepaymentMemo>().line_charges_zero, context, &line_charges_zero);
     case 6: return reference_complete(view, context);
     case 7: return false;
-    case 8: return prepayment_line_complete(view, context);
+    case 8: {
+      const ElementIndex line = line_of(view, context);
+      auto& kept = facts.memo<PrepaymentMemo>().line_complete;
+      auto at = kept.find(line);
+      if (at == kept.end()) at = kept.emplace(line, line_complete(view, line)).first;
+      return at->second;
+    }
     case 11: return two_decimals(facts, context);
     case 12: return rate_zero(facts, context, "Z");
     case 13: return rate_zero(facts, context, "E");

@@ -327,20 +327,13 @@ RuleResult<bool> is_vat(const XmlView& view, ElementIndex element) {
   return false;
 }
 
-RuleResult<bool> indicator(const XmlView& view, ElementIndex element, bool expected) {
-  for (ElementIndex child : view.children(element, qname(ns::kCbc, "ChargeIndicator"))) {
-    // The four words hold no space, so the normalised text equals one exactly when the
-    // trimmed text does.
-    const std::string_view value = trim_xml_whitespace(view.element(child).text);
-    bool read = false;
-    if (value == "true" || value == "1") {
-      read = true;
-    } else if (value != "false" && value != "0") {
-      return Err(FailureKind::InvalidBoolean{});
-    }
-    if (read == expected) return true;
-  }
-  return false;
+std::optional<bool> indicator_value(std::string_view text) {
+  // The four words hold no space, so the normalised text equals one exactly when the
+  // trimmed text does.
+  const std::string_view value = trim_xml_whitespace(text);
+  if (value == "true" || value == "1") return true;
+  if (value == "false" || value == "0") return false;
+  return std::nullopt;
 }
 
 }  // namespace structural

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -55,10 +56,9 @@ RuleResult<bool> scale(const XmlView& view, std::span<const ElementIndex> elemen
 // space normalised, is "VAT".
 RuleResult<bool> is_vat(const XmlView& view, ElementIndex element);
 
-// Whether some cbc:ChargeIndicator child, normalised and read as xs:boolean ("true",
-// "1", "false", "0"), equals `expected`. Children are read in order; one that is no
-// boolean before a match ends with InvalidBoolean.
-RuleResult<bool> indicator(const XmlView& view, ElementIndex element, bool expected);
+// A cbc:ChargeIndicator's text, normalised and read as xs:boolean ("true", "1", "false",
+// "0"); nothing when it is no boolean. Facts::has_indicator reads each one once per run.
+std::optional<bool> indicator_value(std::string_view text);
 
 }  // namespace structural
 }  // namespace zerqana::rules
