@@ -59,7 +59,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const 
  * is not well-formed XML or that exceeds what the reader takes, "XML capacity exceeded: ..."
  * (8 MiB, 100,000 elements, nesting depth 128, 256 attributes on one element, 256 namespace
  * declarations in force at one element, 256 distinct element names the schemas do not
- * declare, 10,000 schema errors); code 3 when the schema set cannot be loaded.
+ * declare, 64 Mi characters of namespace names over all elements and attributes, 10,000
+ * schema errors); code 3 when the schema set cannot be loaded.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 

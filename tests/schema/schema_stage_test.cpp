@@ -381,6 +381,16 @@ TEST(SchemaStage, SkippedContentKeepsItsNil) {
 // that never grows, so that a document of very many distinct names (the lax extension
 // content admits them) would cost time quadratic in their number: a run stops past the
 // bound with a capacity error, in either order of loading and validating.
+// The error of a text validated in both orders: streamed first and loaded first.
+void expect_error_both_ways(const std::string& text, const XmlValidationError& expected) {
+  auto streamed = validate_xml_invoice_from_str(text);
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.error(), expected) << streamed.error().debug_string();
+  auto loaded = validate_xml_invoice_loaded_first(text);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), expected) << loaded.error().debug_string();
+}
+
 TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
   // One foreign element holding others: `names` distinct names in all.
   auto foreign = [](std::size_t names, bool own_namespaces) {
@@ -406,13 +416,7 @@ TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
   EXPECT_EQ(kUndeclaredNamesExceeded, "XML capacity exceeded: element names without declaration");
   for (const std::string& content :
        {foreign(kMaxUndeclaredNames + 1, false), foreign(50'000, false), foreign(50'000, true)}) {
-    const std::string text = invoice(payable("1.00"), "", content);
-    auto streamed_past = validate_xml_invoice_from_str(text);
-    ASSERT_FALSE(streamed_past.ok());
-    EXPECT_EQ(streamed_past.error(), capacity) << streamed_past.error().debug_string();
-    auto loaded_past = validate_xml_invoice_loaded_first(text);
-    ASSERT_FALSE(loaded_past.ok());
-    EXPECT_EQ(loaded_past.error(), capacity) << loaded_past.error().debug_string();
+    expect_error_both_ways(invoice(payable("1.00"), "", content), capacity);
   }
   // A text the loader refuses gets the loader's error, as in the defined order, even when
   // the validator would meet the bound first.
@@ -430,6 +434,27 @@ TEST(SchemaStage, DistinctUndeclaredNamesAreBounded) {
 // make a gigabyte of them: a run keeps kMaxSchemaErrors at most (the validator's and the
 // decimal guard's together) and ends with a capacity error past them, in either order of
 // loading and validating.
+// The validator hashes an element's namespace name at every element: one long name used
+// by many elements (or their attributes) is bounded in all, not per element.
+TEST(SchemaStage, NamespaceNamesAreBounded) {
+  EXPECT_EQ(kNamespaceNamesExceeded, "XML capacity exceeded: namespace names");
+  const XmlValidationError capacity(XmlValidationError::XmlParse{std::string(kNamespaceNamesExceeded)});
+  // `uses` foreign elements in a namespace of `length` characters, or plain foreign
+  // elements each with one attribute in it.
+  auto foreign = [](std::size_t length, std::size_t uses, bool on_attributes) {
+    const std::string uri = "urn:" + std::string(length - 4, 'n');
+    std::string out = on_attributes ? R"(<x:w xmlns:x="urn:x" xmlns:p=")" + uri + R"(">)" : R"(<w xmlns=")" + uri + R"(">)";
+    for (std::size_t i = 0; i < uses; ++i) out += on_attributes ? R"(<x:e p:a="1"/>)" : "<e/>";
+    return out + (on_attributes ? "</x:w>" : "</w>");
+  };
+  // 1,001 uses of 60,000 characters pass; of 70,000, they cross the bound.
+  for (const bool on_attributes : {false, true}) {
+    const std::string within = invoice(payable("1.00"), "", foreign(60'000, 1'000, on_attributes));
+    EXPECT_TRUE(validate_xml_invoice_from_str(within).ok()) << on_attributes;
+    expect_error_both_ways(invoice(payable("1.00"), "", foreign(70'000, 1'000, on_attributes)), capacity);
+  }
+}
+
 TEST(SchemaStage, SchemaErrorsAreBounded) {
   // `attributes` notes with an undeclared attribute (one validator error each) and, when
   // `decimals` is not zero, as many bad amounts in the extension (one guard diagnostic

@@ -34,6 +34,8 @@
 //   such element up in it: a document of many distinct undeclared names (which the lax
 //   extension content allows) would cost time quadratic in their number. A run stops at
 //   kMaxUndeclaredNames of them with a capacity error, as the loader does at its bounds.
+// - Xerces hashes an element's namespace name to find its grammar at every element; a run
+//   stops at kMaxNamespaceNameChars of namespace names over its elements and attributes.
 #include "invoice/validation/schema_adapter.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -61,6 +63,7 @@
 #include <xercesc/validators/schema/SchemaSymbols.hpp>
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -462,6 +465,8 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     ordinal_ = 0;
     elements_ = 0;
     comments_ = 0;
+    namespace_chars_ = 0;
+    uri_lengths_.fill(UriLength{});
     guard_.reset();
     open_.clear();
     bindings_.clear();
@@ -534,6 +539,14 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     if (++elements_ > options_->bounds.max_elements || open_.size() + 1 > options_->bounds.max_depth) {
       notes.stopped_at_bound = true;
       notes.loader_may_refuse = true;
+      throw StopAtBound{};
+    }
+    namespace_chars_ += uri_length(uri_id);
+    for (XMLSize_t i = 0; i < count; ++i) namespace_chars_ += uri_length(attributes.elementAt(i)->getURIId());
+    if (namespace_chars_ > kMaxNamespaceNameChars) {
+      notes.stopped_at_bound = true;
+      notes.loader_may_refuse = true;
+      if (!outcome_->reader_error) outcome_->reader_error = std::string(kNamespaceNamesExceeded);
       throw StopAtBound{};
     }
     const bool declared = decl.isDeclared();
@@ -687,6 +700,15 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     return last_uri_;
   }
 
+  // The length of a namespace name by the validator's id, from a small cache of the run's
+  // names: an invoice uses about ten. A name the cache has lost is measured again, which
+  // costs no more than the bound on namespace names it is counted against.
+  std::uint64_t uri_length(unsigned int uri_id) {
+    UriLength& kept = uri_lengths_[uri_id % uri_lengths_.size()];
+    if (kept.id != uri_id) kept = UriLength{uri_id, xc::XMLString::stringLen(parser_.getURIText(uri_id))};
+    return kept.length;
+  }
+
   // A namespace declaration (prefix null for the default namespace). The loader refuses
   // declarations the validator may let pass: reserved prefixes and names, a prefix
   // bound to nothing.
@@ -767,6 +789,12 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   std::uint32_t ordinal_ = 0;
   std::uint64_t elements_ = 0;
   std::uint64_t comments_ = 0;
+  std::uint64_t namespace_chars_ = 0;
+  struct UriLength {
+    unsigned int id = kNoUri;
+    std::uint64_t length = 0;
+  };
+  std::array<UriLength, 32> uri_lengths_{};
   DecimalGuard guard_;
   std::vector<Open> open_;
   std::vector<Binding> bindings_;

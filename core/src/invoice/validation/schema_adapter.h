@@ -66,6 +66,15 @@ inline constexpr std::size_t kMaxUndeclaredNames = 256;
 inline constexpr std::string_view kUndeclaredNamesExceeded =
     "XML capacity exceeded: element names without declaration";
 
+// Characters of namespace names that one run's elements and attributes carry at most, all
+// together (an invoice's come to a few hundred kilobytes at the input bound). The
+// validator hashes an element's namespace name at every element to find its grammar, so
+// one long name declared once and used by many elements would cost time in the product of
+// their number and its length; past the bound (the rule stages' bound on retained text)
+// the run ends with this error, in the loader's form for a passed bound.
+inline constexpr std::uint64_t kMaxNamespaceNameChars = 67'108'864;
+inline constexpr std::string_view kNamespaceNamesExceeded = "XML capacity exceeded: namespace names";
+
 // Errors (the validator's and the decimal guard's) that one run gathers at most: as many
 // as the rule stages keep findings. A text of a few megabytes can hold hundreds of
 // thousands of schema errors, each a diagnostic of its own, whose details would take more
