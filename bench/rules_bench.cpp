@@ -3,7 +3,9 @@
 // repeating a type code or an invoice line there must cost the run linear time. The
 // repetition benchmarks run 1,000 and 10,000 copies (and 50,000 type codes, a document
 // near the 8 MiB input bound) and print, at the end, the ratio of the 10,000 time to the
-// 1,000 time of each kind: near 10 when the run is linear, near 100 when quadratic. The
+// 1,000 time of each kind: near 10 when the run is linear, near 100 when quadratic. Two
+// more kinds pad one value shared by all the copies with white space that grows with them
+// (see with_shared_value). The
 // repetition runs raise the element, node, retained-text and finding bounds so that every
 // copy is evaluated (a rule failing at each copy would otherwise stop the run at 10,000
 // findings, and 10,000 lines hold more than 100,000 elements).
@@ -77,6 +79,31 @@ constexpr std::string_view kLine =
     "<cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:ClassifiedTaxCategory></cac:Item><cac:Price>"
     "<cbc:PriceAmount currencyID=\"SAR\">1.00</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
 
+// One value shared by `copies` contexts, padded with white space that grows with them, so
+// that reading it again at each context would make the run quadratic: a document-level
+// charge's indicator shared by its tax categories, or the document currency shared by
+// every amount's currencyID.
+std::string with_shared_value(std::string_view kind, std::int64_t copies) {
+  std::string text = read(samples() / "Standard/Invoice/Standard_Invoice.xml");
+  const std::string pad(static_cast<std::size_t>(copies) * 100, ' ');
+  std::string repeated;
+  if (kind == "indicator") {
+    repeated = "<cac:AllowanceCharge><cbc:ChargeIndicator>false" + pad + "</cbc:ChargeIndicator>";
+    for (std::int64_t i = 0; i < copies; ++i) {
+      repeated += "<cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>15</cbc:Percent></cac:TaxCategory>";
+    }
+    repeated += "</cac:AllowanceCharge>";
+    text.insert(text.find("<cac:TaxTotal>"), repeated);
+  } else {
+    const std::string code = "<cbc:DocumentCurrencyCode>SAR</cbc:DocumentCurrencyCode>";
+    text.replace(text.find(code), code.size(), "<cbc:DocumentCurrencyCode>SAR" + pad + "</cbc:DocumentCurrencyCode>");
+    for (std::int64_t i = 0; i < copies; ++i) repeated += "<cbc:Amount currencyID=\"SAR\">1</cbc:Amount>";
+    const std::string marker = "<ext:ExtensionContent>";
+    text.insert(text.find(marker) + marker.size(), repeated);
+  }
+  return text;
+}
+
 // Mean seconds per run of each (kind, copies), for the ratio printed at the end.
 std::map<std::pair<std::string, std::int64_t>, double>& timings() {
   static std::map<std::pair<std::string, std::int64_t>, double> t;
@@ -142,6 +169,16 @@ void BM_RulesRepeatedLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RulesRepeatedLines)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+void BM_RulesSharedIndicator(benchmark::State& state) {
+  run_table(state, with_shared_value("indicator", state.range(0)), "shared indicator", repetition_limits());
+}
+BENCHMARK(BM_RulesSharedIndicator)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_RulesSharedCurrency(benchmark::State& state) {
+  run_table(state, with_shared_value("currency", state.range(0)), "shared currency", repetition_limits());
+}
+BENCHMARK(BM_RulesSharedCurrency)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +186,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* kind : {"type codes", "lines"}) {
+  for (const char* kind : {"type codes", "lines", "shared indicator", "shared currency"}) {
     const auto small = timings().find({kind, 1'000});
     const auto large = timings().find({kind, 10'000});
     if (small == timings().end() || large == timings().end() || small->second <= 0) continue;

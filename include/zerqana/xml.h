@@ -19,7 +19,8 @@
  * Findings are part of the report, never errors: a document with schema errors gives a
  * report whose "has_errors" is true. An error means a stage could not be evaluated (codes:
  * 4 not well-formed XML; 1 unsupported XML, an exhausted capacity or an invalid option;
- * 2 a rule that cannot be evaluated; 3 the schema stage; 5 an integrity check); its details
+ * 2 a rule that cannot be evaluated; 3 the schema stage, the bounds of zerqana_Xml_validate
+ * included; 5 an integrity check); its details
  * JSON carries the partial report. Argument checks, buffers and results: zerqana/common.h.
  *
  * Memory: the first validation compiles the schema set (about 9 MB with Xerces-C's own
