@@ -15,7 +15,7 @@
  * writes is read, the buyer included, so a document this library wrote reads back to an
  * invoice that writes the same bytes (and has the same invoice hash). A buyer the invoice
  * model cannot hold (without a country, without a VAT number or other identifier, or with
- * a VAT number the builder refuses) is left out and the invoice has none: the buyer never
+ * a blank VAT number) is left out and the invoice has none: the buyer never
  * makes a document unreadable. The prepaid, payable rounding and payable amounts are
  * those of the document.
  *

@@ -55,7 +55,7 @@ Result<invoice::Seller, ParseError> parse_seller(const nav::Element& root);
 // The buyer (cac:AccountingCustomerParty / cac:Party), read with the seller's readers and
 // kBuyerLabels; none when that party is absent or has no child element, which is how an
 // invoice without a buyer is written. Its VAT number is optional. A buyer the model cannot
-// hold (no country, neither a VAT number nor another identifier, a VAT number VatId refuses)
+// hold (no country, neither a VAT number nor another identifier, a blank VAT number)
 // is none as well: the buyer is never a reason to refuse a document.
 Result<std::optional<invoice::Buyer>, ParseError> parse_buyer(const nav::Element& root);
 
