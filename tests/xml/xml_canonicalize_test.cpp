@@ -178,6 +178,44 @@ TEST(CanonicalXml11, WhereLibxml2IsWrong) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(ours_c14n11(text), expected) << text;
 }
 
+// Attributes are ordered by their namespace URI's text, then by local name, whatever the
+// prefixes, however long the URIs and wherever they were declared; libxml2 agrees (it
+// refuses the URI that is no ASCII).
+TEST(CanonicalXml11, AttributesInUriTextOrder) {
+  const std::string u = "urn:" + std::string(200, 'u');
+  const std::string many = " b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\" j=\"\"";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Equal local names in two namespaces whose URIs share all but their last byte.
+      {"<r xmlns:a=\"" + u + "b\" xmlns:b=\"" + u + "a\" a:x=\"1\" b:x=\"2\"/>",
+       "<r xmlns:a=\"" + u + "b\" xmlns:b=\"" + u + "a\" b:x=\"2\" a:x=\"1\"></r>"},
+      // One URI opens the other: the shorter first.
+      {"<r xmlns:a=\"" + u + "u\" xmlns:b=\"" + u + "\" a:x=\"1\" b:x=\"2\" x=\"0\"/>",
+       "<r xmlns:a=\"" + u + "u\" xmlns:b=\"" + u + "\" x=\"0\" b:x=\"2\" a:x=\"1\"></r>"},
+      // One URI under two prefixes: by local name alone.
+      {"<r xmlns:p=\"" + u + "\" xmlns:q=\"" + u + "\" p:b=\"1\" q:a=\"2\"/>",
+       "<r xmlns:p=\"" + u + "\" xmlns:q=\"" + u + "\" q:a=\"2\" p:b=\"1\"></r>"},
+      // Declared at two levels, and a prefix rebound below to an earlier URI.
+      {"<r xmlns:p=\"u:z\" xmlns:a=\"u:zz\"><s xmlns:q=\"u:z\" xmlns:a=\"u:y\" q:b=\"1\" p:a=\"2\" a:c=\"3\"/>"
+       "<t a:c=\"3\" p:c=\"4\"/></r>",
+       "<r xmlns:a=\"u:zz\" xmlns:p=\"u:z\"><s xmlns:a=\"u:y\" xmlns:q=\"u:z\" a:c=\"3\" p:a=\"2\" q:b=\"1\"></s>"
+       "<t p:c=\"4\" a:c=\"3\"></t></r>"},
+      // Bytes compare unsigned: a URI with a non-ASCII byte after an ASCII one.
+      {"<r xmlns:e=\"u:\xC3\xA9\" xmlns:z=\"u:z\" e:x=\"1\" z:x=\"2\"/>",
+       "<r xmlns:e=\"u:\xC3\xA9\" xmlns:z=\"u:z\" z:x=\"2\" e:x=\"1\"></r>"},
+      // More attributes on one tag, and the xml namespace among the others.
+      {"<r xmlns:a=\"" + u + "b\" xmlns:b=\"" + u + "a\" xmlns:c=\"http://www.w3.org/XML/1998/namespacf\" a:x=\"1\" "
+       "c:x=\"\" xml:lang=\"en\" b:x=\"2\"" + many + "/>",
+       "<r xmlns:a=\"" + u + "b\" xmlns:b=\"" + u + "a\" xmlns:c=\"http://www.w3.org/XML/1998/namespacf\"" + many +
+           " xml:lang=\"en\" c:x=\"\" b:x=\"2\" a:x=\"1\"></r>"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(ours_c14n11(text), expected) << text;
+    if (text.find('\xC3') == std::string::npos) {
+      EXPECT_EQ(ours_c14n11(text), libxml2_c14n11(text)) << text;
+    }
+  }
+}
+
 TEST(CanonicalXml11, DropsDeclarationAndComments) {
   EXPECT_EQ(ours_c14n11("<?xml version='1.0' encoding='UTF-8'?>\n<!--x--><a b='1'><!--y-->t<c/></a>"),
             "<a b=\"1\">t<c></c></a>");

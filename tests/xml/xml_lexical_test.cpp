@@ -177,6 +177,87 @@ TEST(XmlLoader, AcceptsWhatTheRefusalsBorderOn) {
   }
 }
 
+// A namespace is told apart by its URI's text alone: the same text under two prefixes, or
+// declared again lower down, is one namespace; texts that share all but their last byte, or
+// of which one opens the other, are two. Each tag is loaded with a few attributes and with
+// more than are compared pair by pair.
+TEST(XmlLoader, AttributeNamespacesAreTheirUrisText) {
+  const std::string u = "urn:" + std::string(300, 'u');
+  const std::string padding = " b='' c='' d='' e='' f='' g='' h='' i='' j=''";
+  struct Case {
+    const char* name;
+    std::string tag;            // the attributes of the inner element, ahead of the padding
+    std::string declarations;  // on the outer element
+    const char* message;       // nullptr: loads
+  };
+  const std::vector<Case> cases = {
+      {"one URI, two prefixes", "xmlns:p='" + u + "' xmlns:q='" + u + "' p:x='1' q:x='2'", "",
+       "duplicate expanded attribute name"},
+      {"one URI, declared above and here", "xmlns:q='" + u + "' p:x='1' q:x='2'", "xmlns:p='" + u + "'",
+       "duplicate expanded attribute name"},
+      {"one URI, the same prefix declared again", "xmlns:p='" + u + "' xmlns:q='" + u + "' q:x='1' p:x='2'",
+       "xmlns:p='" + u + "'", "duplicate expanded attribute name"},
+      {"one URI, both above", "p:x='1' q:x='2'", "xmlns:p='" + u + "' xmlns:q='" + u + "'",
+       "duplicate expanded attribute name"},
+      {"the prefix rebound to another URI, same text as the other", "xmlns:p='" + u + "' p:x='1' q:x='2'",
+       "xmlns:p='" + u + "x' xmlns:q='" + u + "'", "duplicate expanded attribute name"},
+      {"the xml URI under its own prefix declared", "xml:lang='en' xmlns:xml='http://www.w3.org/XML/1998/namespace' z=''",
+       "", nullptr},
+      {"URIs differing in the last byte", "xmlns:p='" + u + "a' xmlns:q='" + u + "b' p:x='1' q:x='2'", "", nullptr},
+      {"one URI opening the other", "xmlns:p='" + u + "' xmlns:q='" + u + "u' p:x='1' q:x='2'", "", nullptr},
+      {"the prefix rebound to another URI", "xmlns:p='" + u + "x' p:x='1' q:x='2'",
+       "xmlns:p='" + u + "' xmlns:q='" + u + "'", nullptr},
+      {"one URI, two local names", "xmlns:p='" + u + "' xmlns:q='" + u + "' p:x='1' q:y='2'", "", nullptr},
+      {"no namespace beside the default namespace's URI", "xmlns='" + u + "' xmlns:p='" + u + "' x='1' p:x='2'", "",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& more : {std::string(), padding}) {
+      SCOPED_TRACE(std::string(c.name) + (more.empty() ? "" : ", many attributes"));
+      const std::string text = "<a " + c.declarations + "><e " + c.tag + more + "/></a>";
+      auto result = load(text);
+      if (c.message == nullptr) {
+        EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().to_string());
+      } else {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), Kind::InvalidXml);
+        EXPECT_EQ(result.error().message(), c.message);
+      }
+    }
+  }
+}
+
+// Each attribute's namespace rank orders it among every attribute of the tree as its URI's
+// text does, and is equal exactly where the texts are.
+TEST(XmlLoaderTree, NamespaceRanksFollowTheUrisText) {
+  const std::string u = "urn:" + std::string(100, 'u');
+  std::vector<std::string> texts = {
+      "<a xmlns:p='" + u + "b' xmlns:q='" + u + "a' xmlns:r='" + u + "' xmlns:s='u:\xC3\xA9' xmlns:t='u:z' p:x='' "
+      "q:x='' r:x='' s:x='' t:x='' x='' xml:lang=''><b xmlns:q='" + u + "b' xmlns:r='" + u + "c' q:y='' r:y='' y=''/>"
+      "<c xmlns:p='" + u + "a' p:z='' xml:space='preserve'/></a>",
+  };
+  for (const auto& path : sample_files()) texts.push_back(read_file(path));
+  for (const std::string& text : texts) {
+    auto doc = load(text);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    std::vector<AttributeView> all;
+    for (NodeId id = 0; id < doc->node_count(); ++id) {
+      if (!doc->is_element(id)) continue;
+      for (std::size_t i = 0; i < doc->attribute_count(id); ++i) all.push_back(doc->attribute(id, i));
+    }
+    ASSERT_FALSE(all.empty());
+    for (const AttributeView& a : all) {
+      EXPECT_EQ(a.namespace_rank == 0, a.namespace_uri.empty()) << a.qualified_name;
+      for (const AttributeView& b : all) {
+        EXPECT_EQ(a.namespace_rank < b.namespace_rank, a.namespace_uri < b.namespace_uri)
+            << a.qualified_name << " " << b.qualified_name;
+        EXPECT_EQ(a.namespace_rank == b.namespace_rank, a.namespace_uri == b.namespace_uri)
+            << a.qualified_name << " " << b.qualified_name;
+      }
+    }
+  }
+}
+
 TEST(XmlLoader, ErrorTextForms) {
   auto result = load("<a>");
   ASSERT_FALSE(result.ok());

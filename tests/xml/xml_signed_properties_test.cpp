@@ -103,6 +103,15 @@ const RuleCase kRuleCases[] = {
        "<a><b><!--c--></b></a>", "<a xmlns=\"urn:d\"><b><!--c--></b></a>"},
       {"undeclaring the default namespace",
        R"(<a><b xmlns=""><c/></b></a>)", R"(<a xmlns="urn:d"><b xmlns=""><c/></b></a>)"},
+      {"a rendered prefix declared again with its URI, then used by elements and attributes below and beside",
+       R"(<p:a><p:b xmlns:p="urn:p"><p:c p:x="1"/><p:c p:x="2"/></p:b><p:c p:y="3"/></p:a>)",
+       R"(<p:a xmlns:p="urn:p"><p:b><p:c p:x="1"/><p:c p:x="2"/></p:b><p:c p:y="3"/></p:a>)"},
+      {"a rendered URI declared under a second prefix",
+       R"(<p:a><q:b xmlns:q="urn:p" q:x="1"><p:c q:y="2"/></q:b></p:a>)",
+       R"(<p:a xmlns:p="urn:p"><q:b xmlns:q="urn:p" q:x="1"><p:c q:y="2"/></q:b></p:a>)"},
+      {"a prefix bound to another URI and back to the rendered one",
+       R"(<p:a><b xmlns:p="urn:q"><p:c xmlns:p="urn:p" p:x="1"/></b><p:d/></p:a>)",
+       R"(<p:a xmlns:p="urn:p"><b xmlns="urn:d" xmlns:p="urn:q"><p:c xmlns:p="urn:p" p:x="1"></p:c></b><p:d/></p:a>)"},
 };
 
 TEST(SignedPropertiesForm, Rules) {

@@ -183,7 +183,8 @@ class Writer {
     const std::size_t declarations = doc_.namespace_declaration_count(id);
     if (declarations != 0) write_namespaces(id, declarations);
 
-    // Attributes sorted by namespace URI (none first), then local name.
+    // Attributes sorted by namespace URI (none first), then local name. The URIs are
+    // compared by their ranks, which the loader gave in the order of their text.
     const std::size_t count = doc_.attribute_count(id);
     if (count == 1) {
       append_attribute(doc_.attribute(id, 0));
@@ -191,7 +192,7 @@ class Writer {
       attributes_.clear();
       for (std::size_t i = 0; i < count; ++i) attributes_.push_back(doc_.attribute(id, i));
       std::sort(attributes_.begin(), attributes_.end(), [](const AttributeView& a, const AttributeView& b) {
-        return std::pair(a.namespace_uri, a.local_name) < std::pair(b.namespace_uri, b.local_name);
+        return std::pair(a.namespace_rank, a.local_name) < std::pair(b.namespace_rank, b.local_name);
       });
       for (const AttributeView& a : attributes_) append_attribute(a);
     }

@@ -12,6 +12,7 @@ AttributeView Document::attribute(NodeId id, std::size_t index) const {
   v.local_name = a.prefix_length == 0 ? v.qualified_name : v.qualified_name.substr(a.prefix_length + 1);
   v.namespace_uri = str(a.ns_uri);
   v.has_namespace = a.has_ns;
+  v.namespace_rank = namespace_ranks_[a.ns_id];
   v.value = str(a.value);
   return v;
 }

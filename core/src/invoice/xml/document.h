@@ -44,6 +44,10 @@ struct AttributeView {
   std::string_view local_name;
   std::string_view namespace_uri;  // empty when the attribute has no namespace
   bool has_namespace = false;
+  // The place of namespace_uri among the tree's distinct namespace URIs in the order of
+  // their text (0: no namespace): two attributes' ranks compare as their URIs' texts do,
+  // in one step however long the URIs are.
+  std::uint32_t namespace_rank = 0;
   std::string_view value;  // references resolved, whitespace normalised
 };
 
@@ -76,6 +80,7 @@ class Document {
     elements_.clear();
     attributes_.clear();
     namespaces_.clear();
+    namespace_ranks_.clear();
     document_element_ = kNoNode;
     most_declarations_in_scope_ = 0;
     most_attributes_on_element_ = 0;
@@ -177,6 +182,8 @@ class Document {
     std::uint32_t prefix_length = 0;
     StrRef ns_uri;
     bool has_ns = false;
+    // ns_uri's number: the same for the same text throughout the tree (0: no namespace).
+    std::uint32_t ns_id = 0;
     StrRef value;
   };
   struct NamespaceRec {
@@ -199,6 +206,7 @@ class Document {
   std::vector<ElementRec> elements_;
   std::vector<AttributeRec> attributes_;
   std::vector<NamespaceRec> namespaces_;
+  std::vector<std::uint32_t> namespace_ranks_;  // by URI id: its rank (AttributeView::namespace_rank)
   NodeId document_element_ = kNoNode;
   std::size_t most_declarations_in_scope_ = 0;
   std::size_t most_attributes_on_element_ = 0;

@@ -430,7 +430,7 @@ class TreeBuilder {
     reserve_arenas();
     // The XML namespace is bound everywhere; its URI sits at the start of the arena.
     xml_uri_ = intern(kXmlNamespace);
-    scope_.bind("xml", {intern("xml"), xml_uri_});
+    scope_.bind("xml", Binding{{intern("xml"), xml_uri_}});
     doc_.source_ = text_;
     Document::Node document;
     document.kind = static_cast<std::uint8_t>(NodeKind::Document);
@@ -460,6 +460,7 @@ class TreeBuilder {
     if (tree_full_) return Err(XmlError::limit(kLimitDomNodes));
     doc_.nodes_[0].subtree_end = static_cast<NodeId>(doc_.nodes_.size());
     doc_.document_element_ = doc_.first_child_element(Document::kDocumentNode);
+    rank_namespaces();
     return std::move(doc_);
   }
 
@@ -513,7 +514,7 @@ class TreeBuilder {
     const auto prefix_length = qname_prefix_length(name);
     if (!prefix_length) return fail(XmlError::invalid_xml("invalid qualified element name `" + std::string(name) + "`"));
     const std::string_view prefix = name.substr(0, *prefix_length);
-    const Document::NamespaceRec* binding = lookup(prefix);
+    const Binding* binding = scope_.lookup(prefix);
     if (!prefix.empty() && binding == nullptr) return fail(XmlError::invalid_xml("undeclared element prefix"));
 
     if (++elements_ > limits_.max_elements) return fail(XmlError::limit(kLimitElements));
@@ -527,8 +528,8 @@ class TreeBuilder {
       Document::ElementRec rec;
       rec.qname = intern(name);
       rec.prefix_length = *prefix_length;
-      if (binding != nullptr && binding->uri.length != 0) {
-        rec.ns_uri = binding->uri;
+      if (binding != nullptr && binding->declared.uri.length != 0) {
+        rec.ns_uri = binding->declared.uri;
         rec.has_ns = true;
       }
       rec.ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
@@ -543,6 +544,7 @@ class TreeBuilder {
         a.prefix_length = p.prefix_length;
         a.ns_uri = p.ns_uri;
         a.has_ns = p.has_ns;
+        a.ns_id = p.ns_id;
         a.value = intern(p.value);
         doc_.attributes_.push_back(a);
       }
@@ -631,6 +633,13 @@ class TreeBuilder {
   }
 
   // ---- Namespaces and attributes ---------------------------------------------------
+  // A declaration in force while the text is read, with its URI's number once given.
+  static constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
+  struct Binding {
+    Document::NamespaceRec declared;
+    std::uint32_t uri_id = kUnnumbered;
+  };
+
   // Records one attribute if it is a namespace declaration; false after a failure.
   bool declare(std::string_view name, std::string_view uri) {
     std::string_view prefix;
@@ -665,13 +674,72 @@ class TreeBuilder {
     }
     const Document::NamespaceRec rec{intern(prefix), intern(uri)};
     own_declarations_.push_back(rec);
-    scope_.bind(doc_.str(rec.prefix), rec);  // the arena's copy outlives the tag
+    scope_.bind(doc_.str(rec.prefix), Binding{rec});  // the arena's copy outlives the tag
     return true;
   }
 
-  // Nearest binding of `prefix` in scope (the empty prefix is the default namespace).
-  const Document::NamespaceRec* lookup(std::string_view prefix) const {
-    return scope_.lookup(prefix);
+  // The number of the binding's URI text (Document::AttributeRec::ns_id), given when an
+  // attribute first needs it: most declarations (an invoice's) qualify no attribute and are
+  // never numbered, and none is numbered twice.
+  std::uint32_t uri_id(Binding& binding) {
+    if (binding.uri_id == kUnnumbered) binding.uri_id = number(binding.declared.uri);
+    return binding.uri_id;
+  }
+
+  // The number of `uri`'s text: the same for the same text. The text is hashed once, and
+  // compared in full only with a URI of the same length and hash, so numbering costs about
+  // the bytes of the declarations numbered however their URIs repeat or resemble each other.
+  std::uint32_t number(StrRef uri) {
+    if (uri.length == 0) return 0;
+    std::vector<UriSlot>& slots = ws_.uri_slots;
+    std::vector<StrRef>& uris = ws_.uris;
+    if (uris.empty()) uris.push_back(StrRef{});  // id 0, the empty URI, is never in the table
+    if (uris.size() * 2 > slots.size()) {  // doubled; the slots keep their hashes
+      std::vector<UriSlot>& old = ws_.old_uri_slots;
+      old.swap(slots);
+      slots.assign(std::max<std::size_t>(kFirstUriSlots, old.size() * 2), UriSlot{});
+      for (const UriSlot& moved : old) {
+        if (moved.id != 0) slots[free_uri_slot(moved.hash)] = moved;
+      }
+      old.clear();
+    }
+    const std::string_view text = doc_.str(uri);
+    const std::uint64_t h = seeded_hash(text);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      UriSlot& slot = slots[i];
+      if (slot.id == 0) {
+        slot = UriSlot{h, uri.length, static_cast<std::uint32_t>(uris.size())};
+        uris.push_back(uri);
+        return slot.id;
+      }
+      if (slot.hash == h && slot.length == uri.length && doc_.str(uris[slot.id]) == text) return slot.id;
+    }
+  }
+  std::size_t free_uri_slot(std::uint64_t h) const {
+    const std::vector<UriSlot>& slots = ws_.uri_slots;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots[i].id != 0) i = (i + 1) & mask;
+    return i;
+  }
+
+  // Gives each URI number its rank in the text order of the distinct URIs numbered (the
+  // empty URI first): one sort of those URIs, each compared with a handful of others.
+  void rank_namespaces() {
+    std::vector<StrRef>& uris = ws_.uris;
+    if (uris.empty()) uris.push_back(StrRef{});
+    if (uris.size() <= 2) {  // at most one namespace: its rank is its number
+      doc_.namespace_ranks_.assign({0, 1});
+      return;
+    }
+    std::vector<std::uint32_t>& by_text = ws_.uris_by_text;
+    by_text.clear();
+    for (std::uint32_t id = 1; id < uris.size(); ++id) by_text.push_back(id);
+    std::sort(by_text.begin(), by_text.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return doc_.str(uris[a]) < doc_.str(uris[b]); });
+    doc_.namespace_ranks_.assign(uris.size(), 0);
+    for (std::size_t k = 0; k < by_text.size(); ++k) doc_.namespace_ranks_[by_text[k]] = static_cast<std::uint32_t>(k + 1);
   }
 
   struct PendingAttribute {
@@ -679,6 +747,7 @@ class TreeBuilder {
     std::uint32_t prefix_length = 0;
     StrRef ns_uri;
     bool has_ns = false;
+    std::uint32_t ns_id = 0;
     std::string_view value;
   };
 
@@ -700,24 +769,26 @@ class TreeBuilder {
       p.prefix_length = *prefix_length;
       p.value = value;
       if (*prefix_length != 0) {
-        const Document::NamespaceRec* binding = lookup(name.substr(0, *prefix_length));
+        Binding* binding = scope_.lookup(name.substr(0, *prefix_length));
         if (binding == nullptr) {
           unbound = pending_.size();
           pending_.push_back(p);
           break;  // nothing after the unbound prefix is looked at
         }
-        p.ns_uri = binding->uri;
+        p.ns_uri = binding->declared.uri;
+        p.ns_id = uri_id(*binding);
         p.has_ns = true;
       }
       pending_.push_back(p);
     }
-    // The first attribute whose expanded name repeats an earlier one.
+    // The first attribute whose expanded name repeats an earlier one. A namespace is
+    // compared by its URI's number, which is equal exactly when the texts are.
     const std::size_t checked = unbound ? *unbound : pending_.size();
     std::optional<std::size_t> duplicate;
     auto key = [this](std::size_t i) {
       const PendingAttribute& p = pending_[i];
       const std::string_view local = p.prefix_length == 0 ? p.qname : p.qname.substr(p.prefix_length + 1);
-      return std::pair<std::string_view, std::string_view>(doc_.str(p.ns_uri), local);
+      return std::pair<std::uint32_t, std::string_view>(p.ns_id, local);
     };
     if (checked > 1 && checked <= kPairwiseAttributes) {
       for (std::size_t k = 1; k < checked && !duplicate; ++k) {
@@ -846,18 +917,32 @@ class TreeBuilder {
     NodeId last_child;  // its last child so far
   };
 
+  // A slot of the URI table: empty while id is 0.
+  struct UriSlot {
+    std::uint64_t hash = 0;
+    std::uint32_t length = 0;
+    std::uint32_t id = 0;
+  };
+  static constexpr std::size_t kFirstUriSlots = 16;
+
   // The builder's working vectors, kept by each thread from one load to the next.
   struct Workspace {
     std::vector<OpenElement> open;  // document node, then open elements
-    NamespaceScope<Document::NamespaceRec> scope;
+    NamespaceScope<Binding> scope;
     std::vector<std::size_t> scope_marks;                  // scope mark of each open element
     std::vector<Document::NamespaceRec> own_declarations;  // of the start tag being read
     std::vector<PendingAttribute> pending;                 // its attributes, resolved
     std::vector<std::pair<std::string_view, std::string_view>> attributes;  // its attributes as Expat gives them
     std::vector<std::size_t> order;  // attribute indexes, sorted to find a repeated name
+    std::vector<UriSlot> uri_slots;  // the table of distinct namespace URIs
+    std::vector<UriSlot> old_uri_slots;  // the table before it last doubled
+    std::vector<StrRef> uris;        // each URI by number (0: the empty URI)
+    std::vector<std::uint32_t> uris_by_text;
 
     void clear() noexcept {
       open.clear();
+      uri_slots.clear();
+      uris.clear();
       scope.clear();
       scope_marks.clear();
       own_declarations.clear();
@@ -885,7 +970,7 @@ class TreeBuilder {
   Kept<Workspace> workspace_;
   Workspace& ws_;
   std::vector<OpenElement>& open_ = ws_.open;
-  NamespaceScope<Document::NamespaceRec>& scope_ = ws_.scope;
+  NamespaceScope<Binding>& scope_ = ws_.scope;
   std::vector<std::size_t>& scope_marks_ = ws_.scope_marks;
   std::vector<Document::NamespaceRec>& own_declarations_ = ws_.own_declarations;
   std::vector<PendingAttribute>& pending_ = ws_.pending;

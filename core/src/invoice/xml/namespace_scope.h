@@ -23,6 +23,30 @@
 
 namespace zerqana::xml {
 
+// FNV-1a from a start drawn once per process, then mixed so that every bit counts in a
+// table's slot index: a document cannot be written to make its names collide. Shared by
+// the prefix table below and the loader's table of namespace URIs.
+inline std::uint64_t seeded_hash_start() {
+  std::uint64_t seed = 14695981039346656037ull;
+  try {
+    std::random_device source;
+    seed ^= (static_cast<std::uint64_t>(source()) << 32) ^ source();
+  } catch (const std::exception&) {  // no random source: the clock still varies it per process
+    seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  return seed;
+}
+
+inline std::uint64_t seeded_hash(std::string_view s) noexcept {
+  static const std::uint64_t seed = seeded_hash_start();
+  std::uint64_t h = seed;
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
 template <class Binding>
 class NamespaceScope {
  public:
@@ -55,6 +79,10 @@ class NamespaceScope {
     if (head == kEmptySlot || head == kUnbound) return nullptr;
     return &entries_[head].binding;
   }
+  // The same, to change the binding in place.
+  Binding* lookup(std::string_view prefix) {
+    return const_cast<Binding*>(static_cast<const NamespaceScope&>(*this).lookup(prefix));
+  }
   // Forgets every binding and prefix. The memory is kept for the next walk unless a
   // document with unusually many prefixes made the table large.
   void clear() noexcept {
@@ -86,28 +114,7 @@ class NamespaceScope {
     std::uint32_t previous;  // the slot's head before this binding
   };
 
-  // FNV-1a (prefixes are a few bytes long) from a start drawn once per process, then mixed
-  // so that every bit counts in the slot index: a document cannot be written to make its
-  // prefixes collide.
-  static std::size_t hash(std::string_view s) noexcept {
-    static const std::uint64_t seed = random_seed();
-    std::uint64_t h = seed;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return static_cast<std::size_t>(h);
-  }
-  static std::uint64_t random_seed() {
-    std::uint64_t seed = 14695981039346656037ull;
-    try {
-      std::random_device source;
-      seed ^= (static_cast<std::uint64_t>(source()) << 32) ^ source();
-    } catch (const std::exception&) {  // no random source: the clock still varies it per process
-      seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    return seed;
-  }
+  static std::size_t hash(std::string_view s) noexcept { return seeded_hash(s); }
 
   // The slot of `prefix`, or the empty slot where it would go (the table is never full).
   std::size_t find(std::string_view prefix) const {

@@ -66,7 +66,8 @@ Result<void, std::string> write_escaped(Output& out, std::string_view text) {
 
 // The two ways the writers keep namespace bindings: a map with an undo list per element
 // (the event-stream writer), and a scope of views into the loaded tree, closed per element
-// (the tree writer). Both answer the innermost binding of a prefix and bind one.
+// (the tree writer). Both answer the innermost binding of a prefix, bind one, and tell
+// whether a prefix's binding is a given URI.
 struct MapBindings {
   NamespaceMap& map;
   UndoList& undo;
@@ -75,12 +76,23 @@ struct MapBindings {
     return it == map.end() ? nullptr : &it->second;
   }
   void bind(std::string_view prefix, std::string_view uri) { set(map, undo, prefix, uri); }
+  bool holds(std::string_view, const std::string& bound, std::string_view uri) { return bound == uri; }
 };
 
 struct ViewBindings {
   NamespaceScope<std::string_view>& scope;
   const std::string_view* find(std::string_view prefix) const { return scope.lookup(prefix); }
   void bind(std::string_view prefix, std::string_view uri) { scope.bind(prefix, uri); }
+  // The views are mostly of one declaration's bytes in the tree, and then equal without a
+  // look at the text. A declaration that repeats a bound URI's text is bound in its place
+  // (until its element closes), so that the elements and attributes under it that use the
+  // prefix find the same view again instead of comparing the whole URI once each.
+  bool holds(std::string_view prefix, std::string_view bound, std::string_view uri) {
+    if (bound.data() == uri.data() && bound.size() == uri.size()) return true;
+    if (bound != uri) return false;
+    scope.bind(prefix, uri);
+    return true;
+  }
 };
 
 // Declares `prefix` as `uri` in the output unless exactly that binding is already in force
@@ -88,7 +100,7 @@ struct ViewBindings {
 template <class Bindings>
 Result<void, std::string> render(Output& out, Bindings rendered, std::string_view prefix, std::string_view uri) {
   const auto* bound = rendered.find(prefix);
-  if (bound != nullptr && *bound == uri) return {};
+  if (bound != nullptr && rendered.holds(prefix, *bound, uri)) return {};
   for (std::string_view piece : {std::string_view(" "), prefix.empty() ? kXmlnsAttribute : kXmlnsPrefix, prefix,
                                  std::string_view("=\""), uri, std::string_view("\"")}) {
     ZQ_TRY(out.push(piece));
