@@ -69,6 +69,15 @@ class Lazy {
   std::optional<RuleResult<T>> cell_;
 };
 
+// The value kept in `map` under `key`, computing it with `compute()` the first time: a value
+// per element (or per text) that many contexts share, a failure as well.
+template <class Map, class Key, class Compute>
+const typename Map::mapped_type& kept_in(Map& map, const Key& key, Compute&& compute) {
+  auto at = map.find(key);
+  if (at == map.end()) at = map.emplace(key, std::forward<Compute>(compute)()).first;
+  return at->second;
+}
+
 class Facts {
  public:
   Facts(const XmlView& view, EvaluationInstant evaluated_at, std::uint64_t max_decimal_digits);

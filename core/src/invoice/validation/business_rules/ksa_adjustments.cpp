@@ -182,9 +182,7 @@ struct PriceAmounts {
 const RuleResult<std::optional<ExactDecimal>>& kept_amount(
     Facts& facts, std::unordered_map<ElementIndex, RuleResult<std::optional<ExactDecimal>>>& kept,
     ElementIndex element, std::string_view local_name) {
-  auto at = kept.find(element);
-  if (at == kept.end()) at = kept.emplace(element, facts.amount(element, local_name)).first;
-  return at->second;
+  return kept_in(kept, element, [&] { return facts.amount(element, local_name); });
 }
 
 // The net price equals the gross price less the price allowance.

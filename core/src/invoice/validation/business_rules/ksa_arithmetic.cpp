@@ -64,10 +64,9 @@ RuleResult<bool> line_amount_with_vat(Facts& facts, ElementIndex tax_total) {
   if (!line) throw std::logic_error("a line tax total without its line");
   ZQ_ASSIGN_OR_RETURN(double ra, single_double(view, view.path(tax_total, kRoundingAmount)));
   ZQ_ASSIGN_OR_RETURN(double ta, single_double(view, view.path(tax_total, kTaxAmount)));
-  auto& nets = facts.memo<LineNetMemo>().net;
-  auto at = nets.find(*line);
-  if (at == nets.end()) at = nets.emplace(*line, single_double(view, view.path(*line, kLineExtensionAmount))).first;
-  ZQ_ASSIGN_OR_RETURN(double na, at->second);
+  ZQ_ASSIGN_OR_RETURN(double na, kept_in(facts.memo<LineNetMemo>().net, *line, [&] {
+                        return single_double(view, view.path(*line, kLineExtensionAmount));
+                      }));
   return same_form(ra, round2(ta + na), facts.max_decimal_digits());
 }
 

@@ -250,14 +250,13 @@ ElementIndex parent_of(const XmlView& view, ElementIndex element, const char* wh
 RuleResult<bool> attachment_passes(Facts& facts, std::uint8_t sub, ElementIndex attachment) {
   const XmlView& view = facts.view();
   const ElementIndex reference = parent_of(view, attachment, "selected attachment has a parent");
-  auto& known = facts.memo<KsaCommonMemo>().previous_hash_reference;
-  auto at = known.find(reference);
-  if (at == known.end()) {
-    RuleResult<std::string_view> id = fields::text_or_empty(view, view.children(reference, qname(ns::kCbc, "ID")));
-    at = known.emplace(reference, id ? RuleResult<bool>(xml::normalized_equals(*id, kPreviousHash))
-                                     : RuleResult<bool>(Err(id.error()))).first;
-  }
-  ZQ_ASSIGN_OR_RETURN(const bool pih, at->second);
+  ZQ_ASSIGN_OR_RETURN(const bool pih, kept_in(facts.memo<KsaCommonMemo>().previous_hash_reference, reference,
+                                              [&]() -> RuleResult<bool> {
+                                                ZQ_ASSIGN_OR_RETURN(std::string_view id,
+                                                                    fields::text_or_empty(view, view.children(
+                                                                        reference, qname(ns::kCbc, "ID"))));
+                                                return xml::normalized_equals(id, kPreviousHash);
+                                              }));
   const std::span<const ElementIndex> objects = view.children(attachment, qname(ns::kCbc, "EmbeddedDocumentBinaryObject"));
   const bool filled = fields::some_non_empty(view, objects);
   if (sub == 15) {
@@ -351,15 +350,11 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 18: return attachment_passes(facts, check.sub, context);
     case 19: {
       const ElementIndex delivery = parent_of(view, context, "selected delivery date has a parent");
-      auto& known = facts.memo<KsaCommonMemo>().delivery_dated;
-      auto at = known.find(delivery);
-      if (at == known.end()) {
-        RuleResult<std::string_view> date =
-            fields::text_or_empty(view, view.children(delivery, qname(ns::kCbc, "ActualDeliveryDate")));
-        at = known.emplace(delivery, date ? RuleResult<bool>(!xml::is_blank(*date)) : RuleResult<bool>(Err(date.error())))
-                 .first;
-      }
-      return at->second;
+      return kept_in(facts.memo<KsaCommonMemo>().delivery_dated, delivery, [&]() -> RuleResult<bool> {
+        ZQ_ASSIGN_OR_RETURN(std::string_view date, fields::text_or_empty(view, view.children(
+                                                       delivery, qname(ns::kCbc, "ActualDeliveryDate"))));
+        return !xml::is_blank(date);
+      });
     }
     case 20:
       return !facts.has_transaction("01") || fields::some_non_empty(view, view.path(context, kBuyerName));

@@ -96,7 +96,7 @@ struct CurrencyMemo {
   std::array<std::optional<RuleResult<bool>>, 4> document;
   // normalize-space of the single cbc:DocumentCurrencyCode (sub 1), read once per run: the
   // text may be megabytes of white space, and every amount is a context.
-  std::optional<RuleResult<std::string>> document_currency;
+  Lazy<std::string> document_currency;
 };
 
 // root/<path> when element 0 is an invoice, else nothing.
@@ -108,10 +108,15 @@ bool some_text(const XmlView& view, std::span<const ElementIndex> nodes) {
   return std::any_of(nodes.begin(), nodes.end(), [&](ElementIndex n) { return !view.element(n).text.empty(); });
 }
 
+// normalize-space(the single currency node): empty without one, MultipleValues for two.
+RuleResult<std::string> currency_text(const Facts& facts, std::span<const ElementIndex> currency) {
+  if (currency.size() > 1) return Err(FailureKind::MultipleValues{});
+  return currency.empty() ? std::string() : xml::normalize_space(facts.view().element(currency[0]).text);
+}
+
 // matches(normalize-space(the single currency node), pattern).
 RuleResult<bool> currency_matches(Facts& facts, std::span<const ElementIndex> currency, std::string_view pattern) {
-  if (currency.size() > 1) return Err(FailureKind::MultipleValues{});
-  const std::string value = currency.empty() ? std::string() : xml::normalize_space(facts.view().element(currency[0]).text);
+  ZQ_ASSIGN_OR_RETURN(std::string value, currency_text(facts, currency));
   return facts.match_cache().matches(value, pattern);
 }
 
@@ -131,17 +136,10 @@ RuleResult<bool> iso_code(const Facts& facts, ElementIndex node) {
 RuleResult<bool> document_currency(Facts& facts, ElementIndex node) {
   const std::optional<std::string_view> id = facts.view().attribute(node, "currencyID");
   if (!id) return false;
-  std::optional<RuleResult<std::string>>& value = facts.memo<CurrencyMemo>().document_currency;
-  if (!value) {
-    const std::span<const ElementIndex> currency = facts.document_currency_nodes();
-    if (currency.size() > 1) {
-      value = RuleResult<std::string>(Err(FailureKind::MultipleValues{}));
-    } else {
-      value = currency.empty() ? std::string() : xml::normalize_space(facts.view().element(currency[0]).text);
-    }
-  }
-  if (!*value) return Err(value->error());
-  RuleResult<bool> found = facts.match_cache().matches(**value, *id);
+  const RuleResult<std::string>& value =
+      facts.memo<CurrencyMemo>().document_currency.get([&] { return currency_text(facts, facts.document_currency_nodes()); });
+  if (!value) return Err(value.error());
+  RuleResult<bool> found = facts.match_cache().matches(*value, *id);
   if (!found) return found;
   return *found && !id->empty();
 }

@@ -263,14 +263,12 @@ RuleResult<bool> supply_order(Facts& facts, ElementIndex end_node) {
   const XmlView& view = facts.view();
   const std::optional<ElementIndex> delivery = view.element(end_node).parent;
   if (!delivery) throw std::logic_error("a supply end date without its delivery");
-  auto& known = facts.memo<SupplyDates>().by_delivery;
-  auto at = known.find(*delivery);
-  if (at == known.end()) at = known.emplace(*delivery, supply_date(view, *delivery)).first;
-  if (!at->second) return Err(at->second.error());
-  if (!*at->second) return true;
+  const auto& supply = kept_in(facts.memo<SupplyDates>().by_delivery, *delivery, [&] { return supply_date(view, *delivery); });
+  if (!supply) return Err(supply.error());
+  if (!*supply) return true;
   const std::string_view end_text = view.element(end_node).text;
   if (!ksa_dates::delivery_calendar(end_text)) return true;
-  const RuleResult<ksa_dates::ParsedDate>& start = **at->second;
+  const RuleResult<ksa_dates::ParsedDate>& start = **supply;
   if (!start) return Err(start.error());
   ZQ_ASSIGN_OR_RETURN(ksa_dates::ParsedDate end, parse_date(end_text));
   return day_number(end.date) >= day_number(start->date);

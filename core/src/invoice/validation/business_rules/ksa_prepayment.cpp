@@ -236,9 +236,7 @@ RuleResult<bool> per_line(Facts& facts, std::unordered_map<ElementIndex, RuleRes
   const XmlView& view = facts.view();
   if (!all_prepayment_codes(view, view.path(reference, kTypeCode))) return true;
   const ElementIndex line = line_of(view, reference);
-  auto at = kept.find(line);
-  if (at == kept.end()) at = kept.emplace(line, check(view, line)).first;
-  return at->second;
+  return kept_in(kept, line, [&] { return check(view, line); });
 }
 
 bool reference_complete(const XmlView& view, ElementIndex reference) {
@@ -311,10 +309,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
     case 7: return false;
     case 8: {
       const ElementIndex line = line_of(view, context);
-      auto& kept = facts.memo<PrepaymentMemo>().line_complete;
-      auto at = kept.find(line);
-      if (at == kept.end()) at = kept.emplace(line, line_complete(view, line)).first;
-      return at->second;
+      return kept_in(facts.memo<PrepaymentMemo>().line_complete, line, [&] { return line_complete(view, line); });
     }
     case 11: return two_decimals(facts, context);
     case 12: return rate_zero(facts, context, "Z");

@@ -188,12 +188,8 @@ struct VatMemo {
 };
 
 const RuleResult<std::optional<ExactDecimal>>& subtotal_amount(Facts& facts, ElementIndex subtotal, bool taxable) {
-  auto& cells = facts.memo<VatMemo>().subtotal_amounts;
-  auto at = cells.find({subtotal, taxable});
-  if (at == cells.end()) {
-    at = cells.emplace(std::pair{subtotal, taxable}, facts.amount(subtotal, taxable ? "TaxableAmount" : "TaxAmount")).first;
-  }
-  return at->second;
+  return kept_in(facts.memo<VatMemo>().subtotal_amounts, std::pair{subtotal, taxable},
+                 [&] { return facts.amount(subtotal, taxable ? "TaxableAmount" : "TaxAmount"); });
 }
 
 RuleResult<bool> used_anywhere(Facts& facts, std::string_view code) {
@@ -281,11 +277,10 @@ RuleResult<bool> taxable_amount_matches(Facts& facts, ElementIndex ctx, std::str
   const ElementIndex total = parent_of(view, subtotal);
   const ElementIndex root = parent_of(view, total);
   VatMemo& memo = facts.memo<VatMemo>();
-  auto at = memo.computed_taxable.find(code);
-  if (at == memo.computed_taxable.end()) at = memo.computed_taxable.emplace(code, compute_taxable(facts, root, code)).first;
-  if (!at->second) return Err(at->second.error());
-  if (!*at->second) return false;
-  const ExactDecimal& computed = **at->second;
+  const auto& taxable = kept_in(memo.computed_taxable, code, [&] { return compute_taxable(facts, root, code); });
+  if (!taxable) return Err(taxable.error());
+  if (!*taxable) return false;
+  const ExactDecimal& computed = **taxable;
   if (code != "S") {
     const RuleResult<std::optional<ExactDecimal>>& declared = subtotal_amount(facts, subtotal, true);
     if (!declared) return Err(declared.error());
