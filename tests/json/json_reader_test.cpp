@@ -113,5 +113,30 @@ TEST(JsonReader, ValueLimit) {
   EXPECT_FALSE(bad.error().capacity);
 }
 
+// A string is decoded into storage reserved once for its whole raw form, so no reallocation
+// leaves a copy of part of it (a credential) behind: an escaped quote or backslash does not
+// end the reservation early. Checked through the capacity the decoded text ends with, which
+// a grown buffer would have doubled past the raw length.
+TEST(JsonReader, StringStorageCoversTheWholeString) {
+  const std::string tail(1000, 'b');
+  struct Case {
+    std::string raw;      // between the quotes
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"a\\\"" + tail, "a\"" + tail},
+      {"\\\\" + tail + "\\\"", "\\" + tail + "\""},
+      {tail + "\\u00e9\\n", tail + "\xC3\xA9\n"},
+  };
+  for (const Case& c : cases) {
+    auto v = parse("{\"k\":\"" + c.raw + "\",\"after\":\"x\\\\\"}");
+    ASSERT_TRUE(v.ok()) << c.raw.substr(0, 8);
+    const Value& s = v->members.at(0).value;
+    EXPECT_EQ(s.string, c.decoded);
+    EXPECT_LE(s.string.capacity(), c.raw.size()) << c.raw.substr(0, 8);
+    EXPECT_EQ(v->members.at(1).value.string, "x\\");
+  }
+}
+
 }  // namespace
 }  // namespace zerqana::json

@@ -328,12 +328,24 @@ class Reader {
     return {};
   }
 
+  // Bytes from the current position to the quote that closes the string, or to the end.
+  std::size_t raw_string_length() const {
+    std::size_t i = pos_;
+    while (true) {
+      i = text_.find_first_of("\"\\", i);
+      if (i == std::string_view::npos) return text_.size() - pos_;
+      if (text_[i] == '"') return i - pos_;
+      i += 2;  // a backslash and the byte it escapes
+      if (i >= text_.size()) return text_.size() - pos_;
+    }
+  }
+
   Status parse_string(std::string& out) {
     advance();  // opening quote
-    // The decoded text is never longer than its raw form up to the next quote (or the end):
-    // reserving that much up front means no reallocation leaves copies of a credential behind.
-    const std::size_t next_quote = text_.find('"', pos_);
-    out.reserve((next_quote == std::string_view::npos ? text_.size() : next_quote) - pos_);
+    // The decoded text is never longer than its raw form up to the closing quote (or the
+    // end): reserving that much up front means no reallocation leaves copies of a credential
+    // behind. An escaped quote does not close the string.
+    out.reserve(raw_string_length());
     while (true) {
       if (at_end()) return fail("EOF while parsing a string");
       const unsigned char c = peek();
