@@ -1,10 +1,14 @@
 // C classes of the API client: ZatcaClient, credentials, prepared requests and answers.
 #include "zerqana/api.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -205,22 +209,30 @@ template <class R>
 zerqana_Result request_method(const R* r, zerqana_WriteBuffer* out) noexcept {
   return write_text(r, out, [](const R& x) -> const std::string& { return x.value.request.method(); });
 }
+// JSON that wipes every buffer it lets go of, growth included: its strings' texts, the text it
+// is written to, and the nodes that hold a short string in place. The headers hold the
+// one-time password and the Authorization value.
+using WipingString = std::basic_string<char, std::char_traits<char>, zerqana::crypto::WipingAllocator<char>>;
+using WipingJson = nlohmann::basic_json<std::map, std::vector, WipingString, bool, std::int64_t, std::uint64_t,
+                                        double, zerqana::crypto::WipingAllocator>;
+
 template <class R>
 zerqana_Result request_headers_json(const R* r, zerqana_WriteBuffer* out) noexcept {
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
     ZQ_TRY(common::require(r));
-    nlohmann::json pairs = nlohmann::json::array();
+    WipingJson pairs = WipingJson::array();
     for (const RequestHeader& h : r->value.request.headers()) {
-      pairs.push_back(nlohmann::json::array({h.name, std::string(h.value.view())}));
+      const std::string_view value = h.value.view();
+      pairs.push_back(WipingJson::array({WipingString(h.name.begin(), h.name.end()),
+                                         WipingString(value.begin(), value.end())}));
     }
-    std::string text;
-    zerqana::crypto::WipeOnExit wipe(text);  // holds the Authorization value
+    WipingString text;
     try {
       text = pairs.dump();
     } catch (const nlohmann::json::exception& e) {
       return common::fail(common::kInternalFailure, e.what());
     }
-    return common::write(text, buffer);
+    return common::write(std::string_view(text.data(), text.size()), buffer);
   });
 }
 template <class R>

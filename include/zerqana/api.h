@@ -19,19 +19,21 @@
  * client. Every exchange and every answer is bounded by the limits below.
  *
  * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded (a status below
- * 100 or above 999 included), an error status to a first credential request, or a
- * credential answer whose body broke off (a 2xx one; another status is decoded with an
- * empty body, and a renewal's with any status); 7 the exchange failed before the whole
- * head of the answer came (and, for an invoice submission, while its body was read), or a
- * header value cannot be sent; 8 the authority answered 401 to an invoice submission or a
- * renewal; 9 a request refused before sending (credentials of another environment,
- * missing request id, a standard invoice sent for reporting or a simplified one for
- * clearance); 10 another error status to an invoice submission or a renewal, or no
- * confirmed acceptance.
+ * 100 or above 999 included), an error status to a first credential request or, to a
+ * renewal, one that is neither 401 nor 5xx, or a credential answer whose body broke off (a
+ * 2xx one; another status is decoded with an empty body, and a renewal's with any
+ * status); 7 the exchange failed before the whole head of the answer came (and, for an
+ * invoice submission, while its body was read), or a header value cannot be sent; 8 the
+ * authority answered 401 to an invoice submission or a renewal; 9 a request refused before
+ * sending (credentials of another environment, missing request id, a standard invoice sent
+ * for reporting or a simplified one for clearance); 10 another error status to an invoice
+ * submission, a 5xx answer to a renewal, or no confirmed acceptance.
  *
  * The CSID secret, the one-time password and the Authorization header the caller gives
  * appear only where a function below hands them out (secret, headers_json); never in an
- * error. An error status's answer is quoted in the error as the server sent it.
+ * error. An error status's answer is quoted in the error as the server sent it. The
+ * library wipes its own copies of them before it lets their memory go; libcurl, which
+ * sends the blocking calls, frees its copy of a request's headers without wiping it.
  *
  * Thread safety: any function may be called from any thread, several blocking calls at
  * once too (also on one client); one handle must not be used by two threads at once
