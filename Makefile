@@ -13,7 +13,8 @@ FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
-# The builds of this file treat every compiler warning as an error.
+# The library, test and example builds of this file treat every compiler warning as an error
+# (not the bench and fuzz builds).
 STRICT     := -DZERQANA_WERROR=ON
 
 .PHONY: all deps build example test test-sanitize bench install fuzz conformance clean

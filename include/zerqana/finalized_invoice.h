@@ -23,6 +23,11 @@
  *   1  "text must be valid UTF-8" / "text must not contain NUL" for the text or path;
  *   1  "Missing required field: {label}" and "Invalid value for {label}: {value}", with
  *      a fixed field label such as ID, SellerName, LineExtensionAmount or TaxSubtotal;
+ *   1  the decimal error alone, with no field named, for a PrepaidAmount or
+ *      PayableRoundingAmount that is not decimal notation ("expected decimal notation
+ *      with digits before and after any decimal point", details {"type":"invalid_decimal"})
+ *      or beyond the decimal's range ("decimal precision or range exceeded", details
+ *      {"type":"decimal_out_of_range"});
  *   2  "invoice validation failed; ..." when the builder refuses the fields read;
  *   4  "XML parse error: {kind}(\"{detail}\")" when the text is not acceptable XML, among
  *      them XML parse error: Limit("XML input bytes") for a document (or file) longer
