@@ -12,3 +12,6 @@ add_test(NAME frame_exported_symbols
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exported_symbols.sh $<TARGET_FILE:zerqana>)
 add_test(NAME frame_exports_called_by_tests
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_exports_called.sh $<TARGET_FILE:zerqana> ${CMAKE_SOURCE_DIR}/tests)
+# Memory exhaustion through the C interface; a binary of its own, since it replaces the
+# global allocation functions.
+zq_test(NAME oom_test SOURCES oom_test.cpp DEPS zerqana)

@@ -49,6 +49,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
@@ -122,11 +123,34 @@ std::vector<std::string>& requests() {
   return *list;
 }
 
+constexpr std::string_view kPlatformFailed = "XML platform failure: the schema engine could not start";
+
+// Xerces-C's own panic handler ends the process; this one throws, so that a platform that
+// cannot start (no memory for its transcoders or static data) fails the call instead.
+class ThrowingPanicHandler final : public xc::PanicHandler {
+ public:
+  void panic(const xc::PanicHandler::PanicReasons reason) override {
+    throw std::runtime_error(std::string("XML platform failure: ") + xc::PanicHandler::getPanicReasonString(reason));
+  }
+};
+
 void ensure_platform() {
   // Initialised once for the process and never terminated: other threads may still
-  // hold validators when any one caller is done.
+  // hold validators when any one caller is done. Xerces-C counts itself initialised
+  // before the work that can fail, and neither a second start nor its Terminate copes
+  // with what a failed start leaves, so a start that failed (no memory for its
+  // transcoders or static data) is not tried again.
   static std::once_flag once;
-  std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
+  static bool failed = false;
+  std::call_once(once, [] {
+    static ThrowingPanicHandler panic_handler;
+    try {
+      xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale, nullptr, &panic_handler);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  if (failed) throw std::runtime_error(std::string(kPlatformFailed));
 }
 
 std::u16string_view view(const XMLCh* s) {

@@ -891,6 +891,8 @@ class TreeBuilder {
 
   XmlError expat_failure(XML_Parser parser) const {
     const XML_Error code = XML_GetErrorCode(parser);
+    // The C library had no memory for Expat: the text may be fine, so no XML error.
+    if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
     if (code == XML_ERROR_NO_ELEMENTS && depth_ > 0) return XmlError::invalid_xml("unclosed element");
     // Expat reports a misplaced markup at one of its first bytes; the markup itself
     // decides the message for a DOCTYPE anywhere and an end tag with nothing open (a "<"
@@ -1011,8 +1013,12 @@ ScratchTree::ScratchTree() {
 
 ScratchTree::~ScratchTree() {
   tree_.clear();  // no view of a text that is about to go stays behind
-  std::vector<Document>& kept = kept_trees();
-  if (kept.size() < kKeptTrees && tree_.arena_capacity() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
+  try {
+    std::vector<Document>& kept = kept_trees();
+    if (kept.size() < kKeptTrees && tree_.arena_capacity() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
+  } catch (const std::bad_alloc&) {
+    // No memory for the thread's list of kept trees: this one is freed instead.
+  }
 }
 
 Result<void, XmlError> ScratchTree::load(std::string_view text, const XmlLimits& limits) {
@@ -1051,7 +1057,11 @@ class EventStream {
       const XML_Status status =
           XML_Parse(parser_, fragment_.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
       if (stopped_) return {};
-      if (status != XML_STATUS_OK) return Err(std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
+      if (status != XML_STATUS_OK) {
+        const XML_Error code = XML_GetErrorCode(parser_);
+        if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();  // no fault of the text
+        return Err(std::string(XML_ErrorString(code)));
+      }
       offset += length;
     } while (offset < fragment_.size());
     return {};
