@@ -4,6 +4,8 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -258,7 +260,52 @@ std::string oid_to_dotted(Bytes c) {
   return out;
 }
 
+namespace {
+
+// Integers of up to this many bytes (a certificate's serial has at most 20) are converted
+// without GMP, whose allocation failures end the process.
+constexpr std::size_t kSmallIntegerBytes = 64;
+
+std::string small_unsigned_decimal(Bytes be) {
+  std::array<std::uint32_t, kSmallIntegerBytes / 4> words{};  // least significant first
+  std::size_t used = 0;
+  for (std::uint8_t byte : be) {
+    std::uint32_t carry = byte;
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::uint64_t v = (std::uint64_t{words[i]} << 8) | carry;
+      words[i] = static_cast<std::uint32_t>(v);
+      carry = static_cast<std::uint32_t>(v >> 32);
+    }
+    if (carry != 0) words[used++] = carry;
+  }
+  // Nine digits at a time, least significant group first.
+  constexpr std::uint32_t kGroup = 1'000'000'000;
+  std::array<std::uint32_t, kSmallIntegerBytes * 3 / 9 + 2> groups{};
+  std::size_t count = 0;
+  while (used > 0) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = used; i-- > 0;) {
+      const std::uint64_t v = (rest << 32) | words[i];
+      words[i] = static_cast<std::uint32_t>(v / kGroup);
+      rest = v % kGroup;
+    }
+    groups[count++] = static_cast<std::uint32_t>(rest);
+    while (used > 0 && words[used - 1] == 0) --used;
+  }
+  if (count == 0) return "0";
+  std::string out = std::to_string(groups[count - 1]);
+  for (std::size_t i = count - 1; i-- > 0;) {
+    const std::string group = std::to_string(groups[i]);
+    out.append(9 - group.size(), '0');
+    out += group;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string unsigned_decimal(Bytes be) {
+  if (be.size() <= kSmallIntegerBytes) return small_unsigned_decimal(be);
   // GMP converts in less than quadratic time: a certificate's serial may be as long as the
   // 16 MiB bound of a DER text, and schoolbook division took hours for that.
   struct Integer {
