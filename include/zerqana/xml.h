@@ -25,8 +25,14 @@
  *
  * Memory: the first validation compiles the schema set (about 9 MB with Xerces-C's own
  * state), which is kept for the whole process, as is Xerces-C once initialised: unloading the
- * library (dlclose) does not give it back. A thread that has validated may keep a validator
- * of its own until it ends.
+ * library (dlclose) does not give it back. The set also keeps every namespace name that
+ * documents declare beyond its own, shared by all threads: once those pass about 32 MiB
+ * (estimated), the set is compiled anew and the old one freed when no thread uses it any
+ * more, so a process that validates documents with ever new namespace names holds up to
+ * about twice that much besides. A thread that has validated may keep a validator of its
+ * own until it ends. If memory runs out while Xerces-C starts (the first schema
+ * validation of the process), the failure is kept: every later call that needs the schema
+ * stage answers code 9.
  */
 #ifndef ZERQANA_XML_H
 #define ZERQANA_XML_H
