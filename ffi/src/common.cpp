@@ -316,7 +316,12 @@ ZERQANA_EXPORT zerqana_ByteSlice zerqana_Bytes_as_slice(const zerqana_Bytes* byt
   return {bytes->value.data(), bytes->value.size()};
 }
 
-ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes* bytes) noexcept { delete bytes; }
+// Overwritten before it goes: a key's DER comes as bytes, and the caller's only view of
+// them is read-only.
+ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes* bytes) noexcept {
+  if (bytes != nullptr) explicit_bzero(bytes->value.data(), bytes->value.capacity());
+  delete bytes;
+}
 
 ZERQANA_EXPORT size_t zerqana_BytesList_len(const zerqana_BytesList* list) noexcept {
   return list == nullptr ? 0 : list->items.size();

@@ -32,8 +32,9 @@
  * The CSID secret, the one-time password and the Authorization header the caller gives
  * appear only where a function below hands them out (secret, headers_json); never in an
  * error. An error status's answer is quoted in the error as the server sent it. The
- * library wipes its own copies of them before it lets their memory go; libcurl, which
- * sends the blocking calls, frees its copy of a request's headers without wiping it.
+ * library wipes its own copies of them, and of the credentials an answer brings, before
+ * it lets their memory go; libcurl and OpenSSL, which carry the blocking calls, free their
+ * copies of a request's headers and of an answer without wiping them.
  *
  * Thread safety: any function may be called from any thread, several blocking calls at
  * once too (also on one client); one handle must not be used by two threads at once

@@ -320,7 +320,7 @@ typedef struct zerqana_ByteSlice {
 /* The bytes of the object, valid until it is destroyed ({NULL, 0} for NULL). */
 ZERQANA_EXPORT zerqana_ByteSlice zerqana_Bytes_as_slice(const zerqana_Bytes *bytes) ZERQANA_NOEXCEPT;
 
-/* Frees the byte string; NULL does nothing. */
+/* Overwrites and frees the byte string (a key's DER among them); NULL does nothing. */
 ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes *bytes) ZERQANA_NOEXCEPT;
 
 /* zerqana_BytesResult: a new zerqana_Bytes, or an error. */

@@ -52,8 +52,17 @@ std::size_t next_sequence(std::string_view bytes, bool& valid) {
 }  // namespace
 
 std::string text_from_bytes(std::string_view bytes) {
+  // Sized in a first pass, so that no growth leaves a copy of the text behind (answers
+  // carry credentials): each invalid sequence becomes a replacement character.
+  std::size_t size = 0;
+  for (std::string_view rest = bytes; !rest.empty();) {
+    bool valid = false;
+    const std::size_t n = next_sequence(rest, valid);
+    size += valid ? n : kReplacementCharacter.size();
+    rest.remove_prefix(n);
+  }
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(size);
   while (!bytes.empty()) {
     bool valid = false;
     const std::size_t n = next_sequence(bytes, valid);

@@ -7,9 +7,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace zerqana::json {
+
+namespace {
+// Overwrites the whole buffer of a text, in a way the optimiser keeps.
+void wipe(std::string& text) noexcept { explicit_bzero(text.data(), text.capacity()); }
+}  // namespace
+
+Value::~Value() { wipe(string); }
+Member::~Member() { wipe(name); }
 
 std::string Error::plain() const {
   if (!position) return message;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,9 +62,18 @@ struct Error {
 
 struct Member;
 
+// Texts of a tree are overwritten when it is destroyed, a tree that failed to parse and the
+// moved-from values a growing list leaves behind included: answers carry credentials.
 class Value {
  public:
   enum class Type : std::uint8_t { Null, Bool, Unsigned, Signed, BigInteger, Float, String, Array, Object };
+
+  Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  ~Value();
 
   Type type = Type::Null;
   bool boolean = false;
@@ -95,6 +105,14 @@ class Value {
 };
 
 struct Member {
+  Member() = default;
+  Member(std::string n, Value v) noexcept : name(std::move(n)), value(std::move(v)) {}
+  Member(const Member&) = default;
+  Member(Member&&) noexcept = default;
+  Member& operator=(const Member&) = default;
+  Member& operator=(Member&&) noexcept = default;
+  ~Member();
+
   std::string name;
   Value value;
 };
