@@ -319,7 +319,7 @@ ZERQANA_EXPORT zerqana_ByteSlice zerqana_Bytes_as_slice(const zerqana_Bytes* byt
 // Overwritten before it goes: a key's DER comes as bytes, and the caller's only view of
 // them is read-only.
 ZERQANA_EXPORT void zerqana_Bytes_destroy(zerqana_Bytes* bytes) noexcept {
-  if (bytes != nullptr) explicit_bzero(bytes->value.data(), bytes->value.capacity());
+  if (bytes != nullptr && bytes->value.capacity() > 0) explicit_bzero(bytes->value.data(), bytes->value.capacity());
   delete bytes;
 }
 
