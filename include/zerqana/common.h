@@ -50,6 +50,15 @@
  * thread cancelled during a call gets the call's answer, and the cancellation acts at its
  * next cancellation point after the call.
  *
+ * Processes that fork. A child forked while no other thread of the parent is inside a
+ * library call may use the library, handles made before the fork included (an API client
+ * opens connections of its own in the child and leaves the parent's alone). A child forked
+ * while another thread is inside a call must exec before it calls the library: locks that
+ * thread held stay held in the child (the first schema compile's, and OpenSSL's and
+ * libcurl's while a first connection is made), and a call that needs one never returns.
+ * The library's connections and the files it reads are closed on exec; a socket pair
+ * libcurl keeps for its own signalling is not.
+ *
  * Error codes (zerqana_BindingError_code):
  *   1 invalid argument or state           6 input/output failure
  *   2 validation failed                   7 the HTTP exchange failed

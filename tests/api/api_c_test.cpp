@@ -3,7 +3,13 @@
 // answer or of credentials gets a value of its own, so an accessor that reads its
 // neighbour's field fails; base64 forms are checked with OpenSSL's encoder.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -166,6 +172,61 @@ TEST_F(ApiC, BlockingCallsAgainstServer) {
   zerqana_CsidProduction_destroy(pcsid.u.value);
   zerqana_CsidCompliance_destroy(ccsid.u.value);
   zerqana_Csr_destroy(csr);
+}
+
+// The client's connections are closed on exec, so that programs the host starts do not
+// inherit them: the connection a blocking call leaves pooled is found by its peer, the
+// server's port.
+TEST_F(ApiC, PooledConnectionIsClosedOnExec) {
+  server_->respond(zqtest::ScriptedResponse{
+      200, "OK", {}, R"({"requestID":1,"binarySecurityToken":"VE9L","secret":"c2Vj"})", std::nullopt, false});
+  auto ccsid = zerqana_ZatcaClient_post_csr_for_ccsid(client_, csr_, "123456", 6);
+  ASSERT_TRUE(ccsid.is_ok) << message(ccsid.u.error);
+  zerqana_CsidCompliance_destroy(ccsid.u.value);
+  const std::string url = server_->base_url();
+  const int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
+  int found = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+    sockaddr_in self{};
+    len = sizeof self;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len) != 0) continue;
+    if (ntohs(peer.sin_port) != port || ntohs(self.sin_port) == port) continue;  // not a client's end
+    ++found;
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "fd " << fd;
+  }
+  EXPECT_GE(found, 1);
+}
+
+// A client used before a fork serves both processes: the child's calls open connections of
+// their own instead of writing into the parent's pooled TLS session, which the parent's
+// next call then found broken (or whose answer went to the wrong process).
+TEST_F(ApiC, ClientUsedOnBothSidesOfAFork) {
+  server_->respond(zqtest::ScriptedResponse{
+      200, "OK", {}, R"({"requestID":1,"binarySecurityToken":"VE9L","secret":"c2Vj"})", std::nullopt, false});
+  const auto call = [&] {
+    auto r = zerqana_ZatcaClient_post_csr_for_ccsid(client_, csr_, "123456", 6);
+    if (!r.is_ok) {
+      const std::string m = message(r.u.error);
+      return m;
+    }
+    zerqana_CsidCompliance_destroy(r.u.value);
+    return std::string();
+  };
+  ASSERT_EQ(call(), "");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(30);  // a hang fails the test instead of holding it
+    std::_Exit(call().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(call(), "");
+  EXPECT_EQ(call(), "");
 }
 
 TEST_F(ApiC, CsrBase64FormsAreOfTheDerAndOfThePem) {

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -137,6 +138,12 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
   return 1;  // non-zero ends the transfer
 }
 
+// Opens libcurl's connections closed on exec, so that programs the host starts do not
+// inherit them.
+curl_socket_t open_socket(void*, curlsocktype, struct curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // Switches on TCP keepalive with the client's timing on every connection libcurl opens.
 int on_socket(void* user, curl_socket_t fd, curlsocktype purpose) {
   if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
@@ -263,15 +270,26 @@ std::optional<LimitHit> limit_of(int curl_code, long os_errno) {
   }
 }
 
-Client::Client(Settings settings, TransportLimits limits) : settings_(std::move(settings)), limits_(limits) {}
+Client::Client(Settings settings, TransportLimits limits)
+    : settings_(std::move(settings)), limits_(limits), owner_(::getpid()) {}
 
 Client::~Client() {
+  std::lock_guard lock(mutex_);
+  leave_inherited();
   for (void* handle : idle_) curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+void Client::leave_inherited() {
+  const pid_t self = ::getpid();
+  if (owner_ == self) return;
+  idle_.clear();  // the parent's handles: neither used nor cleaned up in this process
+  owner_ = self;
 }
 
 void* Client::acquire() {
   {
     std::lock_guard lock(mutex_);
+    leave_inherited();
     if (!idle_.empty()) {
       void* handle = idle_.back();
       idle_.pop_back();
@@ -283,6 +301,7 @@ void* Client::acquire() {
 
 void Client::release(void* handle) {
   std::lock_guard lock(mutex_);
+  leave_inherited();
   idle_.push_back(handle);
 }
 
@@ -340,6 +359,7 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   set(CURLOPT_XFERINFODATA, &exchange);
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_answer_bytes));
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
+  set(CURLOPT_OPENSOCKETFUNCTION, open_socket);
   set(CURLOPT_SOCKOPTFUNCTION, on_socket);
   set(CURLOPT_SOCKOPTDATA, &limits_);
   if (!ok) {

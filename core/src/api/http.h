@@ -33,6 +33,8 @@
 // handle pool takes a lock only to hand out and take back a handle.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -146,11 +148,16 @@ class Client {
  private:
   void* acquire();               // a CURL* from the pool, or a new one (null on failure)
   void release(void* handle);    // back into the pool
+  // In a process forked from the pool's owner, forgets the handles it inherited (under
+  // mutex_): their connections and TLS sessions are the parent's, and cleaning them up
+  // here would close the parent's sessions.
+  void leave_inherited();
 
   Settings settings_;
   TransportLimits limits_;
-  std::mutex mutex_;             // guards idle_
+  std::mutex mutex_;             // guards idle_ and owner_
   std::vector<void*> idle_;      // CURL* handles not in use, last released on top
+  pid_t owner_;                  // the process whose connections idle_ holds
 };
 
 }  // namespace zerqana::api::http

@@ -119,7 +119,8 @@ Result<CsrProperties, CsrError> parse_csr_config_file(std::string_view path) {
   std::string p(path);
   auto io_error = [&](std::string text) { return Err(CsrError(CsrError::ConfigIo{p, std::move(text)})); };
   if (p.find('\0') != std::string::npos) return io_error(io_error_text(EINVAL));
-  std::FILE* f = std::fopen(p.c_str(), "rb");
+  // "e": closed on exec, so that a program the host starts meanwhile does not inherit it.
+  std::FILE* f = std::fopen(p.c_str(), "rbe");
   if (!f) return io_error(io_error_text(errno));
   // Read at most one byte past the limit, so that an oversized file (or a device that never
   // ends) is recognised without reading it all.

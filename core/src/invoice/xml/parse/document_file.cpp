@@ -32,7 +32,8 @@ Result<std::string, ParseError> read_document_file(std::string_view path) {
   auto io_failure = [&](std::string text) { return Err(ParseError(ParseError::Io{p, std::move(text)})); };
   // A C path ends at its first NUL: refuse rather than open another file.
   if (p.find('\0') != std::string::npos) return io_failure(io_error_text(EINVAL));
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
+  // "e": closed on exec, so that a program the host starts meanwhile does not inherit it.
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rbe"));
   if (!file) return io_failure(io_error_text(errno));
 
   std::string content;
