@@ -123,8 +123,6 @@ std::vector<std::string>& requests() {
   return *list;
 }
 
-constexpr std::string_view kPlatformFailed = "XML platform failure: the schema engine could not start";
-
 // Xerces-C's own panic handler ends the process; this one throws, so that a platform that
 // cannot start (no memory for its transcoders or static data) fails the call instead.
 class ThrowingPanicHandler final : public xc::PanicHandler {
@@ -150,7 +148,8 @@ void ensure_platform() {
       failed = true;
     }
   });
-  if (failed) throw std::runtime_error(std::string(kPlatformFailed));
+  // Like every exception, answered at the C interface as code 9 "internal operation panicked".
+  if (failed) throw std::runtime_error("the XML platform could not start");
 }
 
 std::u16string_view view(const XMLCh* s) {
