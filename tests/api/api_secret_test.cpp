@@ -1,29 +1,39 @@
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <string_view>
+#include <utility>
 
-#include "api/records_json.h"
+#include "json/reader.h"
 
-namespace zerqana::api {
+namespace zerqana::json {
 namespace {
 
-// Credential answers are wiped once decoded: every text of the tree, at any depth, member
-// names included, is gone afterwards.
-TEST(JsonWipe, ClearsEveryTextOfTheTree) {
-  auto value = json::parse(R"({"binarySecurityToken":"TUlJ","secret":"s3cr3t","list":[{"k":"v"},["deep"]],"n":1})");
-  ASSERT_TRUE(value);
-  wipe(*value);
-  std::function<void(const json::Value&)> check = [&](const json::Value& v) {
-    EXPECT_TRUE(v.string.empty());
-    for (const json::Value& item : v.items) check(item);
-    for (const auto& [name, member] : v.members) {
-      EXPECT_TRUE(name.empty());
-      check(member);
-    }
+// Credential answers are decoded into JSON trees, which overwrite their texts when they are
+// destroyed: a short text, which lives inside its string object, leaves nothing in the
+// object's memory either (the trees' heap buffers are checked by api_wipe_test).
+TEST(JsonWipe, DestroyedValuesLeaveNoText) {
+  const auto holds = [](const unsigned char* bytes, std::size_t size, std::string_view text) {
+    return std::search(bytes, bytes + size, text.begin(), text.end()) != bytes + size;
   };
-  check(*value);
-  EXPECT_EQ(value->members.size(), 4u);
+  auto parsed = parse(R"("s3cr3t")");
+  ASSERT_TRUE(parsed);
+  alignas(Value) unsigned char value_bytes[sizeof(Value)];
+  Value* value = new (value_bytes) Value(std::move(*parsed));
+  ASSERT_TRUE(holds(value_bytes, sizeof value_bytes, "s3cr3t"));
+  value->~Value();
+  EXPECT_FALSE(holds(value_bytes, sizeof value_bytes, "s3cr3t"));
+
+  alignas(Member) unsigned char member_bytes[sizeof(Member)];
+  Member* member = new (member_bytes) Member("secret", Value());
+  member->value.string = "c2VjcmV0";
+  ASSERT_TRUE(holds(member_bytes, sizeof member_bytes, "secret"));
+  member->~Member();
+  EXPECT_FALSE(holds(member_bytes, sizeof member_bytes, "secret"));
+  EXPECT_FALSE(holds(member_bytes, sizeof member_bytes, "c2VjcmV0"));
 }
 
 }  // namespace
-}  // namespace zerqana::api
+}  // namespace zerqana::json

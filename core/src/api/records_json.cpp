@@ -2,7 +2,6 @@
 #include "api/records_json.h"
 
 #include "api/limits.h"
-#include "crypto/secure.h"
 
 #include <algorithm>
 #include <array>
@@ -324,18 +323,12 @@ Result<ValidationResponse, json::Error> decode_validation_response(std::string_v
 Result<CsidResponseBody, json::Error> decode_csid_response(std::string_view text) {
   auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
-  auto decoded = csid_from(*value);
-  wipe(*value);  // the tree holds the secret
-  return decoded;
+  return csid_from(*value);  // the tree holds the secret: json::Value wipes its texts when destroyed
 }
 
 Result<RenewalResponseBody, json::Error> decode_renewal_response(std::string_view text) {
   auto value = json::parse(text, kAnswerLimits);
   if (!value) return Err(std::move(value).error());
-  struct WipeTree {
-    json::Value& v;
-    ~WipeTree() { wipe(v); }  // the tree holds the secret
-  } wipe_tree{*value};
   if (auto direct = csid_from(*value)) return RenewalResponseBody{RenewalResponseBody::Shape::Direct, std::move(*direct)};
   if (auto wrapped = wrapped_from(*value)) {
     return RenewalResponseBody{RenewalResponseBody::Shape::Wrapped, std::move(*wrapped)};
@@ -407,17 +400,6 @@ nlohmann::json to_json(const ValidationResponse& response) {
   out["reportingStatus"] = optional_json(response.reporting_status);
   out["validationResults"] = std::move(validation);
   return out;
-}
-
-void wipe(json::Value& value) noexcept {
-  crypto::wipe(value.string.data(), value.string.capacity());
-  value.string.clear();
-  for (json::Value& item : value.items) wipe(item);
-  for (auto& [name, member] : value.members) {
-    crypto::wipe(name.data(), name.capacity());
-    name.clear();
-    wipe(member);
-  }
 }
 
 }  // namespace zerqana::api

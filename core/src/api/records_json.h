@@ -57,8 +57,4 @@ nlohmann::json to_json(const ValidationMessage& message);
 // (many) or null (none). http_status and kind are not part of it.
 nlohmann::json to_json(const ValidationResponse& response);
 
-// Overwrites every string and member name of a JSON tree with zeros (answers that carry
-// credentials); the tree's shape stays, its texts become empty.
-void wipe(json::Value& value) noexcept;
-
 }  // namespace zerqana::api
