@@ -338,6 +338,27 @@ TEST(SchemaStage, CompileResolvesOnlyTableEntries) {
   fresh.join();
 }
 
+// Xerces-C's own tables of element declarations have 109 chains whatever they hold; the
+// compiled set's large ones are re-filed with room for every declaration, and each key and
+// id still finds its declaration (every authority sample validating shows the same).
+TEST(SchemaStage, LargeDeclarationTablesAreRefiled) {
+  auto adapter = shared_adapter();
+  ASSERT_TRUE(adapter.ok()) << adapter.error();
+  std::size_t large = 0;
+  std::size_t total = 0;
+  for (const Adapter::DeclarationTable& table : (*adapter)->declaration_tables()) {
+    SCOPED_TRACE(table.namespace_name);
+    EXPECT_TRUE(table.consistent);
+    total += table.declarations;
+    if (table.declarations < 128) continue;
+    ++large;
+    EXPECT_GT(table.chains, 2 * table.declarations);
+  }
+  EXPECT_GE(large, 2u);  // UBL's basic and aggregate components at least
+  EXPECT_GT(total, 1500u);
+  EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+}
+
 TEST(SchemaStage, UndeclaredExtensionContentIsLaxlyAccepted) {
   auto result = validate_xml_invoice_from_str(
       invoice(payable("1.00"), "", R"(<x:foo xmlns:x="urn:x"><x:bar/></x:foo>)"));

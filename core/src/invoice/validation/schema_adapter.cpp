@@ -51,6 +51,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/RefHash3KeysIdPool.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -67,12 +68,14 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "invoice/validation/decimal_guard.h"
 #include "invoice/validation/parser_memory.h"
@@ -433,6 +436,85 @@ struct Adapter::Impl {
 
 namespace {
 
+// Xerces-C files a grammar's element declarations in a table of 109 chains that never
+// grows, and looks one up for every start tag (twice for a reference: first in the scope of
+// the enclosing type). UBL's basic-components namespace alone declares about a thousand
+// elements, so every lookup walked chains of about ten, each link a string comparison and,
+// often, a cache miss. Once compiled, each large table is re-filed into one sized to what
+// it holds, with the same keys and the same declarations under the same ids (the validator
+// finds declarations by id as well). The table is a private member of the grammar, reached
+// through explicit instantiation, which may name private members; it is checked against
+// the installed headers at compile time.
+using XercesDeclTable = xc::RefHash3KeysIdPool<xc::SchemaElementDecl>;
+template <typename Tag, typename Tag::type Member>
+struct Reach {
+  friend typename Tag::type member(Tag) { return Member; }
+};
+struct GrammarElemDecls {
+  using type = XercesDeclTable* xc::SchemaGrammar::*;
+  friend type member(GrammarElemDecls);
+};
+struct TableAdopts {
+  using type = bool XercesDeclTable::*;
+  friend type member(TableAdopts);
+};
+template struct Reach<GrammarElemDecls, &xc::SchemaGrammar::fElemDeclPool>;
+template struct Reach<TableAdopts, &XercesDeclTable::fAdoptedElems>;
+
+// Below this the chains are short already.
+constexpr XMLSize_t kRefileFrom = 128;
+
+XMLSize_t prime_at_least(XMLSize_t n) {
+  for (;; ++n) {
+    bool prime = n > 1;
+    for (XMLSize_t d = 2; prime && d * d <= n; ++d) prime = n % d != 0;
+    if (prime) return n;
+  }
+}
+
+void refile_declarations(xc::SchemaGrammar& grammar) {
+  XercesDeclTable*& slot = grammar.*member(GrammarElemDecls{});
+  XercesDeclTable* const old = slot;
+  struct Entry {
+    void* name;
+    int uri;
+    int scope;
+    xc::SchemaElementDecl* decl;
+  };
+  std::vector<Entry> entries;
+  {
+    xc::RefHash3KeysIdPoolEnumerator<xc::SchemaElementDecl> keys(old, false);
+    const XMLSize_t count = keys.size();
+    if (count < kRefileFrom) return;
+    entries.resize(count);
+    XMLSize_t seen = 0;
+    while (keys.hasMoreKeys()) {
+      Entry e{};
+      keys.nextElementKey(e.name, e.uri, e.scope);
+      e.decl = old->getByKey(e.name, e.uri, e.scope);
+      // Ids run from 1 to the count, one a declaration; anything else is not the table
+      // this was written for, and it stays as it is.
+      if (e.decl == nullptr || e.decl->getId() == 0 || e.decl->getId() > count) return;
+      Entry& place = entries[e.decl->getId() - 1];
+      if (place.decl != nullptr) return;
+      place = e;
+      ++seen;
+    }
+    if (seen != count) return;
+  }
+  const XMLSize_t chains = prime_at_least(2 * entries.size() + 1);
+  auto fresh = std::make_unique<XercesDeclTable>(chains, false, entries.size() + 2, old->getMemoryManager());
+  for (const Entry& e : entries) {
+    // A fresh table gives the next id to each new key, so each declaration keeps its own.
+    const unsigned int id = e.decl->getId();
+    if (fresh->put(e.name, e.uri, e.scope, e.decl) != id) throw std::logic_error("declaration re-filed under another id");
+  }
+  fresh.get()->*member(TableAdopts{}) = true;
+  old->*member(TableAdopts{}) = false;
+  slot = fresh.release();
+  delete old;
+}
+
 // Fills in what Xerces would otherwise build on first use inside a shared grammar, and
 // records the guard's facts of every declaration.
 Result<void, std::string> prepare(Adapter::Impl& impl) {
@@ -442,6 +524,7 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
     xc::Grammar& grammar = grammars.nextElement();
     if (grammar.getGrammarType() != xc::Grammar::SchemaGrammarType) continue;
     auto& schema = static_cast<xc::SchemaGrammar&>(grammar);
+    refile_declarations(schema);
     if (xc::RefHashTableOf<xc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
       xc::RefHashTableOfEnumerator<xc::ComplexTypeInfo> each(types, false);
       while (each.hasMoreElements()) {
@@ -921,6 +1004,37 @@ Result<std::unique_ptr<Adapter>, std::string> Adapter::compile() {
 }
 
 std::uint64_t Adapter::generation_id() const { return current_->id.load(std::memory_order_acquire); }
+
+std::vector<Adapter::DeclarationTable> Adapter::declaration_tables() const {
+  std::shared_ptr<const Impl> impl = current_->get();
+  std::vector<DeclarationTable> out;
+  xc::RefHashTableOfEnumerator<xc::Grammar> grammars = impl->pool->getGrammarEnumerator();
+  while (grammars.hasMoreElements()) {
+    xc::Grammar& grammar = grammars.nextElement();
+    if (grammar.getGrammarType() != xc::Grammar::SchemaGrammarType) continue;
+    auto& schema = static_cast<xc::SchemaGrammar&>(grammar);
+    XercesDeclTable* table = schema.*member(GrammarElemDecls{});
+    DeclarationTable facts;
+    facts.namespace_name = utf8(schema.getTargetNamespace());
+    facts.chains = table->getHashModulus();
+    facts.consistent = true;
+    xc::RefHash3KeysIdPoolEnumerator<xc::SchemaElementDecl> keys(table, false);
+    while (keys.hasMoreKeys()) {
+      void* name = nullptr;
+      int uri = 0;
+      int scope = 0;
+      keys.nextElementKey(name, uri, scope);
+      ++facts.declarations;
+      const xc::SchemaElementDecl* decl = table->getByKey(name, uri, scope);
+      if (decl == nullptr || decl->getId() == 0 || decl->getId() > keys.size() || table->getById(decl->getId()) != decl) {
+        facts.consistent = false;
+      }
+    }
+    if (facts.declarations != keys.size()) facts.consistent = false;
+    out.push_back(std::move(facts));
+  }
+  return out;
+}
 
 // Replaces the set `stale` once: the first thread to see it grown compiles the new one;
 // the others go on with the old set meanwhile. A compile that fails (the same texts

@@ -175,6 +175,16 @@ class Adapter {
   // lifetime.
   std::uint64_t generation_id() const;
 
+  // For tests: each grammar's table of element declarations in the set in use.
+  struct DeclarationTable {
+    std::string namespace_name;
+    std::size_t declarations = 0;
+    std::size_t chains = 0;
+    // Every key the table holds finds a declaration whose id finds it again.
+    bool consistent = false;
+  };
+  std::vector<DeclarationTable> declaration_tables() const;
+
   struct Impl;
 
  private:
