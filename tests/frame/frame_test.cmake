@@ -15,3 +15,7 @@ add_test(NAME frame_exports_called_by_tests
 # Memory exhaustion through the C interface; a binary of its own, since it replaces the
 # global allocation functions.
 zq_test(NAME oom_test SOURCES oom_test.cpp DEPS zerqana)
+# Whole-file reads under signals and error texts under a host locale.
+zq_test(NAME system_io_test SOURCES system_io_test.cpp DEPS zq_base)
+include(${CMAKE_SOURCE_DIR}/tests/support/test_locale.cmake)
+zq_use_test_locale(system_io_test)

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "no_cancel.h"
+#include "system_io.h"
 
 namespace zerqana::api {
 namespace {
@@ -31,6 +32,10 @@ std::optional<std::string> run_on_worker(const std::function<void()>& work) {
     started.fetch_add(1, std::memory_order_relaxed);
     worker.join();
   } catch (const std::system_error& e) {
+    const std::error_category& category = e.code().category();
+    if (category == std::generic_category() || category == std::system_category()) {
+      return system_error_text(e.code().value());
+    }
     return e.code().message();
   }
   return std::nullopt;

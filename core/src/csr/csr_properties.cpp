@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "csr/properties.h"
+#include "system_io.h"
 #include "text/unicode_text.h"
 #include "utf8.h"
 
@@ -68,8 +67,6 @@ std::optional<std::string> check(const std::array<std::string, 9>& v) {
   return std::nullopt;
 }
 
-std::string io_error_text(int err) { return std::strerror(err); }
-
 }  // namespace
 
 Result<CsrProperties, CsrError> CsrProperties::create(
@@ -118,28 +115,12 @@ Result<CsrProperties, CsrError> CsrProperties::from_properties_str(std::string_v
 Result<CsrProperties, CsrError> parse_csr_config_file(std::string_view path) {
   std::string p(path);
   auto io_error = [&](std::string text) { return Err(CsrError(CsrError::ConfigIo{p, std::move(text)})); };
-  if (p.find('\0') != std::string::npos) return io_error(io_error_text(EINVAL));
-  // "e": closed on exec, so that a program the host starts meanwhile does not inherit it.
-  std::FILE* f = std::fopen(p.c_str(), "rbe");
-  if (!f) return io_error(io_error_text(errno));
-  // Read at most one byte past the limit, so that an oversized file (or a device that never
+  if (p.find('\0') != std::string::npos) return io_error(system_error_text(EINVAL));
+  // At most one byte past the limit, so that an oversized file (or a device that never
   // ends) is recognised without reading it all.
-  std::string content;
-  char chunk[1 << 16];
-  bool read_failed = false;
-  int read_errno = 0;
-  while (content.size() <= kMaxConfigFileBytes) {
-    std::size_t want = std::min(sizeof chunk, kMaxConfigFileBytes + 1 - content.size());
-    std::size_t got = std::fread(chunk, 1, want, f);
-    content.append(chunk, got);
-    if (got < want) {
-      read_failed = std::ferror(f) != 0;
-      read_errno = errno;
-      break;
-    }
-  }
-  std::fclose(f);
-  if (read_failed) return io_error(io_error_text(read_errno));
+  Result<std::string, int> read = read_whole_file(p, std::uint64_t{kMaxConfigFileBytes} + 1);
+  if (!read) return io_error(system_error_text(read.error()));
+  const std::string content = std::move(*read);
   if (content.size() > kMaxConfigFileBytes) return io_error("file too large");
   if (!is_valid_utf8(content)) return io_error("stream did not contain valid UTF-8");
 
