@@ -2,12 +2,15 @@
  * Calls made while a thread or the process ends: a host that flushes its last invoices from
  * a pthread key destructor or an atexit handler calls after the thread's C++ objects are
  * destroyed. Six-stage validation, the invoice hash, the schema check and signing must then
- * give the same answers as before. Uses the public headers only.
+ * give the same answers as before, whether the handler was registered after the library's
+ * first calls or before them (then it runs after the library's own statics and OpenSSL
+ * have been shut down). Uses the public headers only.
  */
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/c_check.h"
@@ -94,9 +97,19 @@ static void *worker(void *unused) {
 
 static struct Answers main_first;
 
+/* Registered after the first calls: runs before the library's statics are destroyed. */
 static void at_process_end(void) {
   struct Answers late = round_of_calls();
   const int ok = same("atexit handler", &main_first, &late);
+  free_answers(&late);
+  if (!ok) _exit(1);
+}
+
+/* Registered before the first calls: runs last, after the library's statics made during
+ * main and OpenSSL's own exit handler. */
+static void at_process_end_registered_first(void) {
+  struct Answers late = round_of_calls();
+  const int ok = same("atexit handler registered before the first call", &main_first, &late);
   free_answers(&late);
   free_answers(&main_first);
   zerqana_Signer_destroy(signer);
@@ -104,19 +117,55 @@ static void at_process_end(void) {
   if (!ok) _exit(1);
 }
 
-int main(void) {
-  document = zq_read_fixture("samples/Simplified/Invoice/Simplified_Invoice.xml", &document_len);
+static zerqana_Signer *make_signer(void) {
   size_t cert_len = 0, key_len = 0;
   char *cert = zq_read_fixture("certs/cert.pem", &cert_len);
   char *private_key = zq_read_fixture("certs/key.pem", &key_len);
-  CHECK(document != NULL && cert != NULL && private_key != NULL);
-  if (document == NULL || cert == NULL || private_key == NULL) return zq_check_exit();
+  if (cert == NULL || private_key == NULL) return NULL;
   zerqana_SignerResult made = zerqana_Signer_from_pem(cert, cert_len, private_key, key_len);
   free(cert);
   free(private_key);
-  CHECK(made.is_ok);
-  if (!made.is_ok) return zq_check_exit();
-  signer = made.u.value;
+  if (!made.is_ok) {
+    zerqana_BindingError_destroy(made.u.error);
+    return NULL;
+  }
+  return made.u.value;
+}
+
+/* A process whose first signing key is made in an exit handler registered before its first
+ * call, after a hash in main has started OpenSSL (and so registered OpenSSL's clean-up). */
+static void first_signer_at_exit(void) {
+  zerqana_Signer *late = make_signer();
+  if (late == NULL) _exit(1);
+  zerqana_WriteBuffer *out = zerqana_write_buffer_create(16384);
+  char *signed_xml = taken(zerqana_Signer_sign_xml(late, document, document_len, out), out);
+  const int ok = strstr(signed_xml, "<ds:SignatureValue>") != NULL;
+  free(signed_xml);
+  zerqana_Signer_destroy(late);
+  _exit(ok ? 0 : 1);
+}
+
+int main(void) {
+  document = zq_read_fixture("samples/Simplified/Invoice/Simplified_Invoice.xml", &document_len);
+  CHECK(document != NULL);
+  if (document == NULL) return zq_check_exit();
+
+  const pid_t child = fork();
+  CHECK(child >= 0);
+  if (child == 0) {
+    atexit(first_signer_at_exit);
+    zerqana_WriteBuffer *hash = zerqana_write_buffer_create(64);
+    free(taken(zerqana_Xml_hash(document, document_len, hash), hash));
+    exit(0);
+  }
+  int status = 0;
+  CHECK(waitpid(child, &status, 0) == child);
+  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  CHECK(atexit(at_process_end_registered_first) == 0);
+  signer = make_signer();
+  CHECK(signer != NULL);
+  if (signer == NULL) return zq_check_exit();
 
   /* A thread calls, then calls again from its key destructor after its C++ objects are gone. */
   CHECK(pthread_key_create(&key, at_thread_end) == 0);

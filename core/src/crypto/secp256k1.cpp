@@ -1,13 +1,15 @@
 // The libsecp256k1 wrapper; see secp256k1.h.
 #include "crypto/secp256k1.h"
 
-#include <openssl/rand.h>
 #include <secp256k1.h>
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <system_error>
 
 #include "crypto/secure.h"
+#include "crypto/system_random.h"
 
 namespace zerqana::crypto::secp256k1 {
 namespace {
@@ -23,12 +25,19 @@ const secp256k1_context* context() {
     secp256k1_context* c = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
     if (c == nullptr) throw std::runtime_error("secp256k1 context creation failed");
     unsigned char seed[kSeedBytes];
-    // Blinding only; without a seed the context still works, just unblinded.
-    if (RAND_bytes(seed, sizeof seed) == 1) {
-      if (secp256k1_context_randomize(c, seed) != 1) {
-        secp256k1_context_destroy(c);
-        throw std::runtime_error("secp256k1 context randomisation failed");
-      }
+    // Blinding only; without a seed the context still works, just unblinded. The kernel's
+    // source rather than OpenSSL's, which a host's exit handler may call after OpenSSL
+    // has been shut down.
+    bool seeded = false;
+    try {
+      fill_system_random(std::span<std::uint8_t>(seed, sizeof seed));
+      seeded = true;
+    } catch (const std::system_error&) {
+    }
+    if (seeded && secp256k1_context_randomize(c, seed) != 1) {
+      wipe(seed, sizeof seed);
+      secp256k1_context_destroy(c);
+      throw std::runtime_error("secp256k1 context randomisation failed");
     }
     wipe(seed, sizeof seed);
     return c;

@@ -1,54 +1,11 @@
 #include "csr/signing_key.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "crypto/pkcs8.h"
 #include "crypto/secure.h"
+#include "crypto/system_random.h"
 
 namespace zerqana::csr {
 namespace {
-
-constexpr const char* kUrandomPath = "/dev/urandom";
-
-// Fills `out` from the urandom device, for kernels without the getrandom system call.
-void fill_from_urandom(std::span<std::uint8_t> out) {
-  int fd;
-  do {
-    fd = ::open(kUrandomPath, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), kUrandomPath);
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      throw std::system_error(err, std::generic_category(), kUrandomPath);
-    }
-    filled += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
-// Fills `out` from the kernel's random source, repeating interrupted and short reads.
-void fill_random(std::span<std::uint8_t> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    ssize_t n = ::getrandom(out.data() + filled, out.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == ENOSYS) return fill_from_urandom(out.subspan(filled));
-      throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-    filled += static_cast<std::size_t>(n);
-  }
-}
 
 CsrError decode_error(std::string reason) { return CsrError(CsrError::KeyDecode{std::move(reason)}); }
 
@@ -57,7 +14,7 @@ CsrError decode_error(std::string reason) { return CsrError(CsrError::KeyDecode{
 SigningKey SigningKey::generate() {
   crypto::SecureBytes bytes(crypto::kScalarBytes);
   for (;;) {
-    fill_random(bytes);
+    crypto::fill_system_random(bytes);
     // A candidate of zero or not below the group order is discarded; no retry limit.
     if (auto d = crypto::secp256k1::SecretScalar::from_bytes(bytes)) {
       auto q = crypto::secp256k1::public_point(*d);

@@ -24,7 +24,9 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept = default;
 JsonValue::~JsonValue() = default;
 
 const nlohmann::json& JsonValue::get() const noexcept {
-  static const nlohmann::json kNull;
+  // Kept for the process: a host's exit handler may still call in after static
+  // destruction has begun.
+  static const nlohmann::json& kNull = *new const nlohmann::json();
   return value_ ? *value_ : kNull;
 }
 

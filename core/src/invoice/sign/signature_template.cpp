@@ -118,7 +118,9 @@ void append_fill(std::string& out, Fill fill, const TemplateValues& values) {
 void fill_templates(const TemplateValues& values, fragments::SigningFragments& out) {
   std::string& extension = out.extension;
   extension.clear();
-  static const std::string start_tag = fragments::standalone_extension_start_tag();
+  // Kept for the process: a host's exit handler may still sign after static destruction
+  // has begun.
+  static const std::string& start_tag = *new const std::string(fragments::standalone_extension_start_tag());
   extension += start_tag;
   std::size_t copied = kLayout.body_begin;
   for (const Slot& slot : kLayout.slots) {

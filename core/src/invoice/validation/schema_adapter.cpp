@@ -144,7 +144,8 @@ void ensure_platform() {
   static std::once_flag once;
   static bool failed = false;
   std::call_once(once, [] {
-    static ThrowingPanicHandler panic_handler;
+    // Kept for the process, like the platform that holds it.
+    static ThrowingPanicHandler& panic_handler = *new ThrowingPanicHandler();
     try {
       xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale, nullptr, &panic_handler);
     } catch (...) {

@@ -139,7 +139,9 @@ struct FixedMembers {
 };
 
 const FixedMembers& fixed() {
-  static const FixedMembers shared;
+  // Kept for the process: a host's exit handler may still validate after static
+  // destruction has begun.
+  static const FixedMembers& shared = *new const FixedMembers();
   return shared;
 }
 
