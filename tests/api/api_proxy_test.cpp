@@ -79,6 +79,18 @@ TEST_F(ApiProxy, HttpsProxyCarriesTheExchange) {
   EXPECT_EQ(first_->refused(), 0);
 }
 
+// An HTTPS proxy is checked against the client's trust store (SSL_CERT_FILE, here the
+// loopback server's CA alone), as the server is: one whose certificate that CA signed
+// carries the exchange, and the system's bundle plays no part.
+TEST_F(ApiProxy, TlsProxyIsCheckedAgainstTheTrustStore) {
+  zqtest::ConnectProxy tls_proxy(server_->ssl_context());
+  ASSERT_EQ(tls_proxy.url().rfind("https://", 0), 0u);
+  setenv("HTTPS_PROXY", tls_proxy.url().c_str(), 1);
+  exchange_via("localhost");
+  EXPECT_EQ(tls_proxy.targets(), Strings{server_at("localhost")});
+  EXPECT_EQ(tls_proxy.refused(), 0);
+}
+
 // A proxy that refuses the tunnel gives no answer from the server: every kind of call
 // fails as an exchange without an answer (the proxy's head is not the server's).
 TEST_F(ApiProxy, RefusedTunnelIsNoAnswer) {

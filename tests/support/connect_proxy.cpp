@@ -3,6 +3,7 @@
 #include "support/loopback_socket.h"
 
 #include <arpa/inet.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,7 +32,6 @@ bool send_all(int fd, const char* data, std::size_t len) {
   return true;
 }
 
-bool send_text(int fd, const char* text) { return send_all(fd, text, std::char_traits<char>::length(text)); }
 
 // The port of a loopback "host:port" target, or 0.
 int loopback_port(const std::string& target) {
@@ -59,24 +59,51 @@ int connect_loopback(int port) {
   return fd;
 }
 
+// The client's side of a connection: the socket itself, or TLS over it.
+struct ClientSide {
+  int fd;
+  SSL* ssl;
+  ssize_t receive(char* buffer, std::size_t len) {
+    if (ssl == nullptr) return ::recv(fd, buffer, len, 0);
+    const int n = SSL_read(ssl, buffer, static_cast<int>(std::min<std::size_t>(len, 1 << 30)));
+    return n > 0 ? n : -1;
+  }
+  bool send(const char* data, std::size_t len) {
+    if (ssl == nullptr) return send_all(fd, data, len);
+    while (len > 0) {
+      const int n = SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(len, 1 << 30)));
+      if (n <= 0) return false;
+      data += n;
+      len -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool send_text(const char* text) { return send(text, std::char_traits<char>::length(text)); }
+  bool pending() const { return ssl != nullptr && SSL_pending(ssl) > 0; }
+};
+
 // Copies bytes both ways until either side closes, the proxy stops or nothing moves for
 // the idle limit.
-void relay(int a, int b, const std::atomic<bool>& stopping) {
+void relay(ClientSide& client, int upstream, const std::atomic<bool>& stopping) {
   char chunk[kChunk];
   auto last_activity = std::chrono::steady_clock::now();
   while (!stopping) {
-    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, kPollMillis);
+    pollfd fds[2] = {{client.fd, POLLIN, 0}, {upstream, POLLIN, 0}};
+    const int ready = client.pending() ? 1 : ::poll(fds, 2, kPollMillis);
     if (ready < 0) return;
     if (ready == 0) {
       if (std::chrono::steady_clock::now() - last_activity > std::chrono::seconds(ConnectProxy::kIdleSeconds)) return;
       continue;
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].revents == 0) continue;
-      const ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
+    if (client.pending() || fds[0].revents != 0) {
+      const ssize_t n = client.receive(chunk, sizeof chunk);
       if (n <= 0) return;
-      if (!send_all(fds[1 - i].fd, chunk, static_cast<std::size_t>(n))) return;
+      if (!send_all(upstream, chunk, static_cast<std::size_t>(n))) return;
+    }
+    if (fds[1].revents != 0) {
+      const ssize_t n = ::recv(upstream, chunk, sizeof chunk, 0);
+      if (n <= 0) return;
+      if (!client.send(chunk, static_cast<std::size_t>(n))) return;
     }
     last_activity = std::chrono::steady_clock::now();
   }
@@ -84,7 +111,7 @@ void relay(int a, int b, const std::atomic<bool>& stopping) {
 
 }  // namespace
 
-ConnectProxy::ConnectProxy() {
+ConnectProxy::ConnectProxy(SSL_CTX* tls) : tls_(tls) {
   server_.start(16, kIdleSeconds, [this](int fd) { serve(fd); });
 }
 
@@ -92,7 +119,9 @@ ConnectProxy::~ConnectProxy() { stop(); }
 
 void ConnectProxy::stop() { server_.stop(); }
 
-std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+std::string ConnectProxy::url() const {
+  return std::string(tls_ != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_.port());
+}
 
 std::vector<std::string> ConnectProxy::targets() const {
   std::lock_guard lock(mutex_);
@@ -106,12 +135,23 @@ void ConnectProxy::clear() {
 }
 
 void ConnectProxy::serve(int client_fd) {
+  ClientSide client{client_fd, nullptr};
+  if (tls_ != nullptr) {
+    client.ssl = SSL_new(tls_);
+    SSL_set_fd(client.ssl, client_fd);
+    if (SSL_accept(client.ssl) != 1) {
+      ++refused_;
+      SSL_free(client.ssl);
+      server_.close_connection(client_fd);
+      return;
+    }
+  }
   std::string head;
   char chunk[1024];
   std::size_t head_end;
   bool ok = true;
   while ((head_end = head.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t n = head.size() > kMaxHead ? 0 : ::recv(client_fd, chunk, sizeof chunk, 0);
+    const ssize_t n = head.size() > kMaxHead ? 0 : client.receive(chunk, sizeof chunk);
     if (n <= 0) {
       ok = false;
       break;
@@ -122,7 +162,7 @@ void ConnectProxy::serve(int client_fd) {
   int upstream = -1;
   if (!ok) {
     ++refused_;
-    send_text(client_fd, kBadRequest);
+    client.send_text(kBadRequest);
   } else {
     const std::string line = head.substr(0, head.find("\r\n"));
     const std::size_t sp1 = line.find(' ');
@@ -136,19 +176,23 @@ void ConnectProxy::serve(int client_fd) {
     const int port = method == "CONNECT" ? loopback_port(target) : 0;
     if (port == 0) {
       ++refused_;
-      send_text(client_fd, method == "CONNECT" ? kForbidden : kBadRequest);
+      client.send_text(method == "CONNECT" ? kForbidden : kBadRequest);
     } else if ((upstream = connect_loopback(port)) < 0) {
-      send_text(client_fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      client.send_text("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else {
       server_.track(upstream);
       // Bytes the client sent after the head belong to the tunnel.
       const std::string early = head.substr(head_end + 4);
-      if (send_text(client_fd, kEstablished) && send_all(upstream, early.data(), early.size())) {
-        relay(client_fd, upstream, server_.stopping());
+      if (client.send_text(kEstablished) && send_all(upstream, early.data(), early.size())) {
+        relay(client, upstream, server_.stopping());
       }
     }
   }
 
+  if (client.ssl != nullptr) {
+    SSL_shutdown(client.ssl);
+    SSL_free(client.ssl);
+  }
   for (int fd : {client_fd, upstream}) {
     if (fd >= 0) server_.close_connection(fd);
   }

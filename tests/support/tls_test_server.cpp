@@ -209,6 +209,8 @@ ScriptedResponse TlsTestServer::answer(const RecordedRequest& request) {
   return handler(request);
 }
 
+SSL_CTX* TlsTestServer::ssl_context() const { return tls_->ctx; }
+
 void TlsTestServer::serve(int fd) {
   SSL* ssl = SSL_new(tls_->ctx);
   SSL_set_fd(ssl, fd);

@@ -28,6 +28,8 @@
 
 #include "support/loopback_socket.h"
 
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace zqtest {
 
 struct RecordedRequest {
@@ -87,6 +89,9 @@ class TlsTestServer {
   // "https://127.0.0.1:<port>/"
   std::string base_url() const;
   const std::string& ca_file() const { return ca_file_; }
+  // The server's TLS context (its certificate for localhost and 127.0.0.1, signed by the
+  // CA of ca_file()), for a TLS proxy the same trust store accepts.
+  SSL_CTX* ssl_context() const;
   // Sets the process environment so that API clients made afterwards reach this server:
   // no proxy variables, this server's CA as the only trust store, and the base URL
   // variable at base_url() followed by `path` (call after start()).

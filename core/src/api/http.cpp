@@ -334,9 +334,12 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   // TLS 1.2 or 1.3, whatever older versions the TLS library would still agree to.
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // One trust store for the server and for an HTTPS proxy.
   if (settings_.ca_file || settings_.ca_dir) {
     set(CURLOPT_CAINFO, settings_.ca_file ? settings_.ca_file->c_str() : nullptr);
     set(CURLOPT_CAPATH, settings_.ca_dir ? settings_.ca_dir->c_str() : nullptr);
+    set(CURLOPT_PROXY_CAINFO, settings_.ca_file ? settings_.ca_file->c_str() : nullptr);
+    set(CURLOPT_PROXY_CAPATH, settings_.ca_dir ? settings_.ca_dir->c_str() : nullptr);
   }
   // An explicit empty proxy keeps libcurl from reading the environment by its own rules.
   const std::optional<std::string> proxy = settings_.proxy_for(request.url);
