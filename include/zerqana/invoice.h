@@ -126,7 +126,9 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 /* Below 32; otherwise code 1 "invalid invoice flags". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_flags(zerqana_InvoiceBuilder *builder,
                                                            uint8_t flags) ZERQANA_NOEXCEPT;
-/* A note with its language code (e.g. "ar", "en"), both stored as given. */
+/* A note with its language code (e.g. "ar", "en"), both stored as given. The language is
+ * written as the note's languageID attribute, an xsd:language: any other text (an empty
+ * one, "ar_SA") builds and signs, but fails the schema stage of validation. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_note(zerqana_InvoiceBuilder *builder, const char *text_ptr,
                                                               size_t text_len, const char *language_ptr,
                                                               size_t language_len) ZERQANA_NOEXCEPT;
