@@ -51,6 +51,18 @@
  * thread cancelled during a call gets the call's answer, and the cancellation acts at its
  * next cancellation point after the call.
  *
+ * Stack. A call runs on the calling thread's stack (an API call's exchange on a worker
+ * thread of its own). Everyday calls need less than 64 KiB of it; the deepest inputs the
+ * limits allow need up to about 256 KiB: a document whose rule patterns (currencyID and
+ * the like) nest groups and character-class subtractions to their bounds, options nested
+ * to the JSON reader's depth limit. Give calling threads at least 512 KiB (glibc's default
+ * is 8 MiB).
+ *
+ * Loading. Once loaded, the library stays loaded: dlclose does not unload it, as what it
+ * keeps for the process (the schema set, Xerces-C and libcurl once started) cannot be
+ * given back. Calls from a host's atexit handlers and pthread key destructors work, also
+ * from handlers registered before the library's first call.
+ *
  * Processes that fork. A child forked while no other thread of the parent is inside a
  * library call may use the library, handles made before the fork included (an API client
  * opens connections of its own in the child and leaves the parent's alone). A child forked

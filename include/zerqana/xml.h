@@ -24,8 +24,8 @@
  * JSON carries the partial report. Argument checks, buffers and results: zerqana/common.h.
  *
  * Memory: the first validation compiles the schema set (about 9 MB with Xerces-C's own
- * state), which is kept for the whole process, as is Xerces-C once initialised: unloading the
- * library (dlclose) does not give it back. The set also keeps every namespace name that
+ * state), which is kept for the whole process, as is Xerces-C once initialised (the library
+ * stays loaded once loaded: zerqana/common.h). The set also keeps every namespace name that
  * documents declare beyond its own, shared by all threads: once those pass about 32 MiB
  * (estimated), the set is compiled anew and the old one freed when no thread uses it any
  * more, so a process that validates documents with ever new namespace names holds up to
@@ -33,6 +33,14 @@
  * own until it ends. If memory runs out while Xerces-C starts (the first schema
  * validation of the process), the failure is kept: every later call that needs the schema
  * stage answers code 9.
+ *
+ * Xerces-C is shared with the host: the library starts it on its first schema validation
+ * (unless the host has started it already) and never ends it. A host that uses Xerces-C
+ * itself should start it first, from one thread while no library call runs, and keep the
+ * memory manager and panic handler it gives alive until the process ends: its Terminate
+ * does not end Xerces-C once the library has started it. Process-wide switches the host
+ * sets apply to the library's validation too; with XMLPlatformUtils::recognizeNEL(true),
+ * U+0085 and U+2028 count as line ends, so a value ending in one may pass the schema stage.
  */
 #ifndef ZERQANA_XML_H
 #define ZERQANA_XML_H

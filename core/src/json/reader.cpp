@@ -145,7 +145,16 @@ class Reader {
  private:
   using Status = Result<void, Error>;
 
-  Err<Error> fail(std::string message) const { return Err(Error{std::move(message), Position{line_, column_}}); }
+  // Out of line, so that the recursive parse keeps small frames: the options text is read
+  // on the caller's stack, nested up to kMaxDepth levels.
+  [[gnu::noinline, gnu::cold]] Err<Error> fail(const char* message) const {
+    return Err(Error{std::string(message), Position{line_, column_}});
+  }
+  [[gnu::noinline, gnu::cold]] Err<Error> too_many_values() const {
+    Error error{"more than " + std::to_string(limits_.max_values) + " JSON values", Position{line_, column_}};
+    error.capacity = true;
+    return Err(std::move(error));
+  }
 
   bool at_end() const { return pos_ >= text_.size(); }
   unsigned char peek() const { return static_cast<unsigned char>(text_[pos_]); }
@@ -164,11 +173,7 @@ class Reader {
 
   Status parse_value(Value& out, std::size_t depth) {
     if (at_end()) return fail("EOF while parsing a value");
-    if (++values_ > limits_.max_values) {
-      Error error{"more than " + std::to_string(limits_.max_values) + " JSON values", Position{line_, column_}};
-      error.capacity = true;
-      return Err(std::move(error));
-    }
+    if (++values_ > limits_.max_values) return too_many_values();
     switch (peek()) {
       case 'n': return literal("null", out, Value::Type::Null, false);
       case 't': return literal("true", out, Value::Type::Bool, true);
@@ -195,7 +200,7 @@ class Reader {
     return {};
   }
 
-  Status literal(std::string_view word, Value& out, Value::Type type, bool boolean) {
+  [[gnu::noinline]] Status literal(std::string_view word, Value& out, Value::Type type, bool boolean) {
     for (char c : word) {
       if (at_end()) return fail("EOF while parsing a value");
       if (text_[pos_] != c) {
@@ -210,7 +215,7 @@ class Reader {
     return {};
   }
 
-  Status parse_number(Value& out) {
+  [[gnu::noinline]] Status parse_number(Value& out) {
     const std::size_t start = pos_;
     const bool negative = peek() == '-';
     if (negative) advance();
@@ -349,7 +354,7 @@ class Reader {
     }
   }
 
-  Status parse_string(std::string& out) {
+  [[gnu::noinline]] Status parse_string(std::string& out) {
     advance();  // opening quote
     // The decoded text is never longer than its raw form up to the closing quote (or the
     // end): reserving that much up front means no reallocation leaves copies of a credential
@@ -409,7 +414,7 @@ class Reader {
     }
   }
 
-  Status parse_array(Value& out, std::size_t depth) {
+  [[gnu::noinline]] Status parse_array(Value& out, std::size_t depth) {
     advance();  // [
     if (depth >= kMaxDepth) return fail("recursion limit exceeded");
     out.type = Value::Type::Array;
@@ -437,7 +442,7 @@ class Reader {
     }
   }
 
-  Status parse_object(Value& out, std::size_t depth) {
+  [[gnu::noinline]] Status parse_object(Value& out, std::size_t depth) {
     advance();  // {
     if (depth >= kMaxDepth) return fail("recursion limit exceeded");
     out.type = Value::Type::Object;
