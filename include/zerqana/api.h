@@ -15,12 +15,14 @@
  * the client is made; an empty value counts as unset. The HTTPS client takes its trust
  * store, for the server and an HTTPS proxy alike, from SSL_CERT_FILE and SSL_CERT_DIR (else
  * the system's bundle) and its proxies from HTTPS_PROXY, HTTP_PROXY, ALL_PROXY and NO_PROXY
- * (upper case before lower case; none when REQUEST_METHOD is set). It follows no
- * redirects; connections stay pooled in the client. Every exchange and every answer is
- * bounded by the limits below. libcurl also reads SSLKEYLOGFILE: when it is set, the TLS
- * session secrets of every connection are appended to the file it names, and with them
- * anyone who holds the file and the traffic can read the credentials; never set it outside
- * a debugging session.
+ * (upper case before lower case; none when REQUEST_METHOD is set). It speaks HTTP/1.1
+ * over TLS 1.2 or 1.3 (over HTTP/2, the libcurl of Debian 12 throws away an answer the
+ * server sends before it has read the whole request) and follows no redirects;
+ * connections stay pooled in the client. Every exchange and every answer is bounded by
+ * the limits below. libcurl also reads SSLKEYLOGFILE: when it is set, the TLS session
+ * secrets of every connection are appended to the file it names, and with them anyone who
+ * holds the file and the traffic can read the credentials; never set it outside a
+ * debugging session.
  *
  * Error codes (see zerqana/common.h): 3 an answer that cannot be decoded (a status below
  * 100 or above 999 included), an error status to a first credential request or, to a

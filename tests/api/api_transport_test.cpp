@@ -351,6 +351,21 @@ TEST_F(ApiTransport, OlderTlsRefused) {
   EXPECT_TRUE(legacy.requests().empty());
 }
 
+// The client speaks HTTP/1.1 only: over HTTP/2, Debian 12's libcurl (7.88) throws away a
+// complete answer that the server ends by resetting the stream before it has read the
+// whole request (RFC 9113 8.1 allows it: a 401 before a large invoice is read), and the
+// call failed with code 7 although the authority had answered.
+TEST_F(ApiTransport, OffersHttp11Only) {
+  server_->respond(answer(200, kCompliant));
+  ZatcaClient c = client();
+  const std::size_t before = server_->offered_protocols().size();
+  auto r = run_blocking<ValidationResponse>([&] { return check_invoice_compliance(c, kSimplified, compliance); });
+  ASSERT_TRUE(r.ok());
+  const std::vector<std::string> offered = server_->offered_protocols();
+  ASSERT_GT(offered.size(), before);
+  for (std::size_t i = before; i < offered.size(); ++i) EXPECT_EQ(offered[i], "http/1.1");
+}
+
 TEST_F(ApiTransport, ConnectionReusedBetweenCalls) {
   server_->respond(answer(200, kCompliant));
   ZatcaClient c = client();

@@ -144,6 +144,32 @@ TlsTestServer::TlsTestServer(TlsVersions versions) : tls_(std::make_unique<Tls>(
   }
   check(SSL_CTX_use_certificate(tls_->ctx, tls_->cert) == 1, "use certificate");
   check(SSL_CTX_use_PrivateKey(tls_->ctx, tls_->key) == 1, "use key");
+  SSL_CTX_set_alpn_select_cb(
+      tls_->ctx,
+      [](SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned int inlen,
+         void* self) -> int {
+        auto* server = static_cast<TlsTestServer*>(self);
+        std::string list;
+        bool http11 = false;
+        for (unsigned int i = 0; i < inlen;) {
+          const unsigned int len = in[i];
+          if (i + 1 + len > inlen) break;
+          const std::string name(reinterpret_cast<const char*>(in + i + 1), len);
+          if (name == "http/1.1") {
+            http11 = true;
+            *out = in + i + 1;
+            *outlen = static_cast<unsigned char>(len);
+          }
+          list += (list.empty() ? "" : ",") + name;
+          i += 1 + len;
+        }
+        {
+          std::lock_guard lock(server->alpn_mutex_);
+          server->offered_.push_back(list);
+        }
+        return http11 ? SSL_TLSEXT_ERR_OK : SSL_TLSEXT_ERR_NOACK;
+      },
+      this);
   // No session tickets: every new connection is a full handshake that the counter sees.
   SSL_CTX_set_options(tls_->ctx, SSL_OP_NO_TICKET);
   SSL_CTX_set_session_cache_mode(tls_->ctx, SSL_SESS_CACHE_OFF);
@@ -210,6 +236,11 @@ ScriptedResponse TlsTestServer::answer(const RecordedRequest& request) {
 }
 
 SSL_CTX* TlsTestServer::ssl_context() const { return tls_->ctx; }
+
+std::vector<std::string> TlsTestServer::offered_protocols() const {
+  std::lock_guard lock(alpn_mutex_);
+  return offered_;
+}
 
 void TlsTestServer::serve(int fd) {
   SSL* ssl = SSL_new(tls_->ctx);

@@ -104,6 +104,10 @@ class TlsTestServer {
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
   int tls_connections() const { return tls_connections_.load(); }
+  // The application protocols (ALPN) clients have offered, each handshake's list as
+  // written ("h2,http/1.1"; empty when a client offered none). The server speaks
+  // HTTP/1.1 whatever is offered.
+  std::vector<std::string> offered_protocols() const;
 
  private:
   void serve(int fd);
@@ -113,6 +117,8 @@ class TlsTestServer {
   std::unique_ptr<Tls> tls_;
   std::string ca_file_;
   std::atomic<int> tls_connections_{0};
+  mutable std::mutex alpn_mutex_;  // guards offered_
+  std::vector<std::string> offered_;
   mutable std::mutex mutex_;  // guards everything below
   Handler handler_;
   std::vector<RecordedRequest> requests_;

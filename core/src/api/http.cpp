@@ -331,7 +331,10 @@ Result<Answer, Failure> Client::perform(const Request& request) {
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // HTTP/1.1 only: over HTTP/2 this libcurl (7.88) throws away a complete answer that the
+  // server ends by resetting the stream before it has read the whole request, which RFC
+  // 9113 8.1 allows (a 401 before a large invoice is read), and reports a failed exchange.
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // TLS 1.2 or 1.3, whatever older versions the TLS library would still agree to.
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   // One trust store for the server and for an HTTPS proxy.

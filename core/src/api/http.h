@@ -4,8 +4,8 @@
 // first use and keeps it until the process ends; a failed attempt leaves nothing behind
 // and the next call tries again. `Client` is one pooled HTTP client: it owns libcurl easy
 // handles and hands each exchange one of them, so a later exchange reuses the open
-// connection of an earlier one. Redirects are never followed. TLS is 1.2 or 1.3. HTTP/2 is
-// offered by ALPN over TLS; plain HTTP is HTTP/1.1.
+// connection of an earlier one. Redirects are never followed. TLS is 1.2 or 1.3. The
+// protocol is HTTP/1.1, also over TLS (see Client::perform for why not HTTP/2).
 //
 // Every exchange keeps to the client's TransportLimits (limits.h): the answer's body and
 // heads are capped in size (an announced length above the cap is refused before any body
