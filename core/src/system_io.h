@@ -41,6 +41,10 @@ inline Result<std::string, int> read_whole_file(const std::string& path, std::ui
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Err(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};  // also when memory runs out below
   std::string content;
   std::vector<char> chunk(std::size_t{64} * 1024);
   int failure = 0;
@@ -55,7 +59,6 @@ inline Result<std::string, int> read_whole_file(const std::string& path, std::ui
     if (got == 0) break;
     content.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   if (failure != 0) return Err(failure);
   return content;
 }

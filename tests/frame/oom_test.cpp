@@ -10,12 +10,16 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "support/xml_samples.h"
+#include "zerqana/crypto.h"
+#include "zerqana/finalized_invoice.h"
 #include "zerqana/xml.h"
 
 namespace {
@@ -152,6 +156,39 @@ TEST(OutOfMemory, HashWhenTheParserRunsOutOfMemory) {
   const std::string note = "<cbc:Note>" + std::string(200'000, 'n') + "</cbc:Note>";
   xml.insert(xml.find("<cbc:IssueDate>"), note);
   hash_under_failures(xml, true, true);
+}
+
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A file read whose memory runs out closes the file it opened.
+TEST(OutOfMemory, FileReadsCloseTheirFiles) {
+  const std::string invoice = (samples_dir() / "Standard/Invoice/Standard_Invoice.xml").string();
+  const std::string settings = std::string(ZQ_FIXTURES_DIR) + "/csr/csr-config-example-EN.properties";
+  const auto read_invoice = [&] {
+    zerqana_FinalizedInvoiceResult r = zerqana_FinalizedInvoice_from_file(invoice.data(), invoice.size());
+    if (r.is_ok) zerqana_FinalizedInvoice_destroy(r.u.value);
+    else zerqana_BindingError_destroy(r.u.error);
+  };
+  const auto read_settings = [&] {
+    zerqana_CsrPropertiesResult r = zerqana_CsrProperties_parse_csr_config_file(settings.data(), settings.size());
+    if (r.is_ok) zerqana_CsrProperties_destroy(r.u.value);
+    else zerqana_BindingError_destroy(r.u.error);
+  };
+  for (const auto& read : {std::function<void()>(read_invoice), std::function<void()>(read_settings)}) {
+    read();  // the thread's first call makes what it keeps
+    for (long n = 1; n < 10'000; ++n) {
+      const std::size_t before = open_descriptors();
+      arm(n, false);
+      read();
+      const bool injected = disarm();
+      EXPECT_EQ(open_descriptors(), before) << "n=" << n;
+      if (!injected || ::testing::Test::HasFailure()) break;
+    }
+  }
 }
 
 // The first schema validation of a process starts Xerces-C and compiles the schema set. A
