@@ -13,8 +13,10 @@ namespace zerqana::ffi::common {
 namespace {
 
 // Answered when not even an error object can be allocated. Never freed, never changed:
-// the destroy functions recognise it.
-BindingError kOutOfMemoryError{kInternalFailure, std::string(kPanicked), std::string(kLocalDetails)};
+// the destroy functions recognise it. Made when the library is loaded and never
+// destroyed, so that it is still there for calls from a host's exit handlers.
+BindingError& kOutOfMemoryError =
+    *new BindingError{kInternalFailure, std::string(kPanicked), std::string(kLocalDetails)};
 
 }  // namespace
 

@@ -61,7 +61,10 @@
  * Loading. Once loaded, the library stays loaded: dlclose does not unload it, as what it
  * keeps for the process (the schema set, Xerces-C and libcurl once started) cannot be
  * given back. Calls from a host's atexit handlers and pthread key destructors work, also
- * from handlers registered before the library's first call.
+ * from handlers registered before the library's first call: nothing of the library is
+ * destroyed at exit, and the library starts OpenSSL without OpenSSL's own exit handler.
+ * When the host has started OpenSSL before the library, that handler stands, and an API
+ * call from a handler registered before it may find OpenSSL shut down.
  *
  * Processes that fork. A child forked while no other thread of the parent is inside a
  * library call may use the library, handles made before the fork included (an API client

@@ -4,3 +4,7 @@ zq_test(NAME api_c_test SOURCES api_c_test.cpp support/tls_test_server.cpp suppo
 # Secrets (request headers written as JSON, credential answers, a key's DER) leave no copy in
 # memory given back; a binary of its own, since it replaces the global operator new and delete.
 zq_test(NAME api_wipe_test SOURCES api_wipe_test.cpp DEPS zerqana)
+# An API call from an exit handler registered before the library's first call; a program
+# with its own main, as the process must not start OpenSSL before the library does.
+zq_test(NAME api_late_calls_test SOURCES api_late_calls_test.cpp support/tls_test_server.cpp
+  support/loopback_socket.cpp DEPS zerqana PkgConfig::LIBSSL PkgConfig::LIBCRYPTO ONE_PROCESS)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/openssl_start.h"
 #include "crypto/secure.h"
 
 namespace zerqana::api::http {
@@ -210,6 +211,7 @@ class HeaderList {
 Result<void, std::string> Runtime::ensure() {
   std::lock_guard lock(runtime_mutex());
   if (runtime_ready) return {};
+  crypto::start_openssl();  // before libcurl starts it with OpenSSL's own exit handler
   const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (rc != CURLE_OK) return Err(std::string(curl_easy_strerror(rc)));
   runtime_ready = true;

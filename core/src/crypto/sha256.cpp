@@ -1,5 +1,6 @@
 // SHA-256 through OpenSSL's EVP interface; see sha256.h.
 #include "crypto/sha256.h"
+#include "crypto/openssl_start.h"
 #include "thread_cache.h"
 
 #include <openssl/evp.h>
@@ -23,6 +24,7 @@ void check(int ok) {
 // provider tables at every initialisation, which costs more than hashing a short text.
 const EVP_MD* sha256_md() {
   static EVP_MD* const md = [] {
+    start_openssl();
     EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
     if (fetched == nullptr) throw std::bad_alloc();
     return fetched;

@@ -29,12 +29,14 @@ template <std::size_t N>
 ByteVec bytes_of(const std::array<std::uint8_t, N>& oid) {
   return ByteVec(oid.begin(), oid.end());
 }
-const ByteVec kOidEcPublicKey = bytes_of(crypto::oid::kEcPublicKey);
-const ByteVec kOidSecp256k1 = bytes_of(crypto::oid::kSecp256k1);
-const ByteVec kOidEcdsaSha256 = bytes_of(crypto::oid::kEcdsaWithSha256);
-const ByteVec kOidExtensionRequest = bytes_of(crypto::oid::kExtensionRequest);
-const ByteVec kOidTemplateName = bytes_of(crypto::oid::kTemplateName);
-const ByteVec kOidSubjectAltName = bytes_of(crypto::oid::kSubjectAltName);
+// Kept for the process (never destroyed), so that a host's exit handler may still make a
+// request after static destruction has begun.
+const ByteVec& kOidEcPublicKey = *new const ByteVec(bytes_of(crypto::oid::kEcPublicKey));
+const ByteVec& kOidSecp256k1 = *new const ByteVec(bytes_of(crypto::oid::kSecp256k1));
+const ByteVec& kOidEcdsaSha256 = *new const ByteVec(bytes_of(crypto::oid::kEcdsaWithSha256));
+const ByteVec& kOidExtensionRequest = *new const ByteVec(bytes_of(crypto::oid::kExtensionRequest));
+const ByteVec& kOidTemplateName = *new const ByteVec(bytes_of(crypto::oid::kTemplateName));
+const ByteVec& kOidSubjectAltName = *new const ByteVec(bytes_of(crypto::oid::kSubjectAltName));
 
 constexpr std::uint8_t kDirectoryNameTag = 0xA4;  // [4] EXPLICIT Name
 constexpr std::uint8_t kAttributesTag = 0xA0;     // [0] IMPLICIT SET OF Attribute
