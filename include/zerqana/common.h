@@ -63,8 +63,9 @@
  * given back. Calls from a host's atexit handlers and pthread key destructors work, also
  * from handlers registered before the library's first call: nothing of the library is
  * destroyed at exit, and the library starts OpenSSL without OpenSSL's own exit handler.
- * When the host has started OpenSSL before the library, that handler stands, and an API
- * call from a handler registered before it may find OpenSSL shut down.
+ * When the host has started OpenSSL before the library (a host that starts Xerces-C or
+ * libcurl itself starts OpenSSL too), that handler stands, and an API call from a handler
+ * registered before it may find OpenSSL shut down.
  *
  * Processes that fork. A child forked while no other thread of the parent is inside a
  * library call may use the library, handles made before the fork included (an API client

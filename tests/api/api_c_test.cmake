@@ -8,3 +8,7 @@ zq_test(NAME api_wipe_test SOURCES api_wipe_test.cpp DEPS zerqana)
 # with its own main, as the process must not start OpenSSL before the library does.
 zq_test(NAME api_late_calls_test SOURCES api_late_calls_test.cpp support/tls_test_server.cpp
   support/loopback_socket.cpp DEPS zerqana PkgConfig::LIBSSL PkgConfig::LIBCRYPTO ONE_PROCESS)
+# The same with a schema validation as the process's first call.
+add_test(NAME api_late_calls_after_validation_test COMMAND api_late_calls_test validate-first)
+set_tests_properties(api_late_calls_test api_late_calls_after_validation_test PROPERTIES TIMEOUT 120
+  ENVIRONMENT "ZQ_FIXTURES_DIR=${ZQ_FIXTURES_DIR}")

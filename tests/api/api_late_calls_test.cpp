@@ -3,8 +3,12 @@
 // OpenSSL registers one, and a first TLS connection made there crashed in a shut-down
 // OpenSSL. A program of its own (its own main, no test framework): the process must not
 // have started OpenSSL before the library does. The loopback HTTPS server runs in a child
-// process; the parent calls in main, then again with a new client in the handler.
+// process; the parent calls in main, then again with a new client in the handler. With the
+// argument "validate-first", the process's first call is a schema validation (Xerces-C's
+// start, which starts OpenSSL through libcurl's libssh2 unless the library did first).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +18,9 @@
 
 #include "support/c_results.h"
 #include "support/tls_test_server.h"
+#include "support/xml_samples.h"
 #include "zerqana/api.h"
+#include "zerqana/xml.h"
 
 namespace {
 
@@ -54,12 +60,20 @@ void at_exit_registered_first() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool validate_first = argc > 1 && std::string(argv[1]) == "validate-first";
   int fds[2];
   if (pipe(fds) != 0) return 1;
+  const pid_t parent = getpid();
   server_pid = fork();
   if (server_pid < 0) return 1;
   if (server_pid == 0) {
+    // Ends with the parent, whatever way the parent ends (a crash is what this test looks
+    // for), and holds none of the test runner's output pipes meanwhile.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
     zqtest::TlsTestServer server;
     server.start();
     server.respond(zqtest::ScriptedResponse{200, "OK", {}, kCredentials, std::nullopt, false});
@@ -86,6 +100,15 @@ int main() {
   for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "SSL_CERT_DIR"}) unsetenv(name);
 
   std::atexit(at_exit_registered_first);
+  if (validate_first) {
+    const std::string xml =
+        zerqana::xml::testing::read_file(zerqana::xml::testing::samples_dir() / "Standard/Invoice/Standard_Invoice.xml");
+    const zerqana_BoolResult valid = zerqana_Xml_validate(xml.data(), xml.size());
+    if (!valid.is_ok || !valid.u.value) {
+      stop_server();
+      _exit(1);
+    }
+  }
   csr = zqtest::new_csr(2);
   client = zqtest::new_client(2);
   if (csr == nullptr || client == nullptr || !call("main")) {

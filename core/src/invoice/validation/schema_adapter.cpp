@@ -77,6 +77,7 @@
 #include <variant>
 #include <vector>
 
+#include "crypto/openssl_start.h"
 #include "invoice/validation/decimal_guard.h"
 #include "invoice/validation/parser_memory.h"
 #include "invoice/validation/schemas.h"
@@ -146,6 +147,9 @@ void ensure_platform() {
   std::call_once(once, [] {
     // Kept for the process, like the platform that holds it.
     static ThrowingPanicHandler& panic_handler = *new ThrowingPanicHandler();
+    // Xerces-C's start starts libcurl for its net accessor, and with it OpenSSL (through
+    // libssh2): the library's own start comes first, without OpenSSL's exit handler.
+    crypto::start_openssl();
     try {
       xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale, nullptr, &panic_handler);
     } catch (...) {
