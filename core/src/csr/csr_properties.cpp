@@ -1,6 +1,5 @@
 #include "csr/csr_properties.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
