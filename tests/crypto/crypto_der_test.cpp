@@ -26,6 +26,12 @@ TEST(DerReader, RefusedForms) {
       {"3082000102", K::NonMinimalLength, 1},        // leading zero length octet
       {"3085010000000000", K::LengthTooLarge, 1},
       {"1f0100", K::HighTagNumber, 0},
+      {"2c040c026162", K::ConstructedString, 0},  // UTF8String in two pieces
+      {"2400", K::ConstructedString, 0},          // OCTET STRING
+      {"2300", K::ConstructedString, 0},          // BIT STRING
+      {"3600", K::ConstructedString, 0},          // IA5String
+      {"3700", K::ConstructedString, 0},          // UTCTime
+      {"3e00", K::ConstructedString, 0},          // BMPString
   };
   for (const auto& c : cases) {
     const auto r_bytes = from_hex(c.hex);
@@ -34,6 +40,12 @@ TEST(DerReader, RefusedForms) {
     ASSERT_FALSE(t.ok()) << c.hex;
     EXPECT_EQ(t.error().kind, c.kind) << c.hex;
     EXPECT_EQ(t.error().offset, c.offset) << c.hex;
+  }
+  // Constructed by definition, or not a string: read as they are.
+  for (const char* hex : {"3000", "3100", "2800", "2b00", "3d00", "a0020500", "6000", "0c026162"}) {
+    const auto r_bytes = from_hex(hex);
+    Reader r(r_bytes);
+    EXPECT_TRUE(r.read_any().ok()) << hex;
   }
 }
 

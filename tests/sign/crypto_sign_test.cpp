@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -206,6 +207,13 @@ TEST(InvoiceSigner, LoadErrors) {
   cert_plus.push_back(0);
   const std::vector<std::uint8_t> garbage = {0xDE, 0xAD, 0xBE, 0xEF};
   const std::string n = std::to_string(cert.size());
+  // The issuer's first domain component (an IA5String) in the constructed form only BER has.
+  auto cert_ber_string = cert;
+  const std::uint8_t domain_component[] = {0x06, 0x0a, 0x09, 0x92, 0x26, 0x89, 0x93, 0xf2, 0x2c, 0x64, 0x01, 0x19, 0x16};
+  const auto at = std::search(cert_ber_string.begin(), cert_ber_string.end(), std::begin(domain_component), std::end(domain_component));
+  ASSERT_NE(at, cert_ber_string.end());
+  const auto string_offset = static_cast<std::size_t>(at - cert_ber_string.begin()) + sizeof domain_component - 1;
+  cert_ber_string[string_offset] = 0x36;
   struct Case {
     const char* name;
     std::vector<std::uint8_t> cert, key;
@@ -220,6 +228,8 @@ TEST(InvoiceSigner, LoadErrors) {
       {"garbage key", cert, garbage,
        "Private key parse error: Pkcs8Error(\"malformed key: unexpected tag at offset 0\")"},
       {"empty key", cert, {}, "Private key parse error: Pkcs8Error(\"empty key input\")"},
+      {"issuer string in constructed form", cert_ber_string, key,
+       "Certificate parse error: Der(DerError { kind: ConstructedString, offset: " + std::to_string(string_offset) + " })"},
       {"key given as certificate", key, key,
        "Certificate parse error: Der(DerError { kind: UnexpectedTag, offset: 3, expected: 0x30, found: 0x02 })"},
   };

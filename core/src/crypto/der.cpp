@@ -27,6 +27,7 @@ const char* kind_name(DerError::Kind k) {
     case DerError::Kind::InvalidBitString: return "InvalidBitString";
     case DerError::Kind::InvalidOid: return "InvalidOid";
     case DerError::Kind::InvalidValue: return "InvalidValue";
+    case DerError::Kind::ConstructedString: return "ConstructedString";
   }
   return "Invalid";
 }
@@ -46,6 +47,7 @@ const char* kind_text(DerError::Kind k) {
     case DerError::Kind::InvalidBitString: return "invalid BIT STRING";
     case DerError::Kind::InvalidOid: return "invalid OBJECT IDENTIFIER";
     case DerError::Kind::InvalidValue: return "invalid value";
+    case DerError::Kind::ConstructedString: return "constructed string";
   }
   return "invalid DER";
 }
@@ -57,6 +59,22 @@ std::string hex_byte(std::uint8_t b) {
 }
 
 DerError fail(DerError::Kind k, std::size_t offset) { return DerError{k, offset}; }
+
+// A universal tag with the constructed bit whose type is a string (bit and octet strings,
+// the character strings, the two times, ObjectDescriptor): BER may cut such a value into
+// pieces, DER never does (X.690 10.2). EXTERNAL, EMBEDDED PDV, CHARACTER STRING, SEQUENCE
+// and SET are constructed by definition and stay allowed.
+bool constructed_string(std::uint8_t t) {
+  if ((t & 0xE0) != 0x20) return false;
+  switch (t & 0x1F) {
+    case 3: case 4: case 7: case 12:
+    case 18: case 19: case 20: case 21: case 22: case 23: case 24:
+    case 25: case 26: case 27: case 28: case 30:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -91,6 +109,7 @@ Result<Tlv, DerError> Reader::read_any() {
   if (pos_ >= n) return Err(fail(DerError::Kind::Truncated, base_ + pos_));
   const std::uint8_t t = data_[pos_];
   if ((t & 0x1F) == 0x1F) return Err(fail(DerError::Kind::HighTagNumber, base_ + pos_));
+  if (constructed_string(t)) return Err(fail(DerError::Kind::ConstructedString, base_ + pos_));
   std::size_t p = pos_ + 1;
   if (p >= n) return Err(fail(DerError::Kind::Truncated, base_ + p));
   const std::uint8_t first = data_[p++];

@@ -2,8 +2,8 @@
 //
 // The reader walks one level of TLVs at a time and hands out the raw slices of what it read,
 // so callers can keep the exact bytes of a certificate, its issuer or its public key. It
-// refuses every BER form: indefinite and non-minimal lengths, constructed strings (they show as
-// unexpected tags), non-minimal INTEGERs, BOOLEANs other than 00/FF, BIT STRINGs with non-zero
+// refuses every BER form: indefinite and non-minimal lengths, constructed strings (a string
+// type's tag with the constructed bit, wherever it stands), non-minimal INTEGERs, BOOLEANs other than 00/FF, BIT STRINGs with non-zero
 // padding bits, and trailing bytes where a structure must end. Tags are single bytes (tag
 // numbers up to 30), which covers every structure this library reads.
 //
@@ -66,6 +66,7 @@ struct DerError {
     InvalidBitString,
     InvalidOid,
     InvalidValue,
+    ConstructedString,
   };
   Kind kind;
   std::size_t offset;           // position in the outermost input
