@@ -2,6 +2,7 @@
 // on hand-made edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "crypto/base64.h"
@@ -266,6 +267,17 @@ TEST(Pem, RoundTripAndLineEnds) {
   auto from_crlf = pem_decode(crlf, kPemCertificateLabel);
   ASSERT_TRUE(from_crlf.ok()) << from_crlf.error().message;
   EXPECT_EQ(*from_crlf, der);
+  // CR alone ends a line too, and the three may be mixed.
+  std::string cr = pem;
+  std::replace(cr.begin(), cr.end(), '\n', '\r');
+  std::string mixed = crlf;
+  mixed.replace(mixed.find("\r\n"), 2, "\r");
+  mixed.replace(mixed.rfind("\r\n"), 2, "\n");
+  for (const std::string& text : {cr, mixed}) {
+    auto decoded = pem_decode(text, kPemCertificateLabel);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(*decoded, der);
+  }
   auto no_final_eol = pem_decode(pem.substr(0, pem.size() - 1), kPemCertificateLabel);
   EXPECT_TRUE(no_final_eol.ok());
   // Exactly 64 bytes of DER -> two lines of body: 64 and 24 characters.
@@ -302,7 +314,10 @@ TEST(Pem, StrictReadingRefuses) {
       {"long line", replace(body_line, body_line.substr(0, 64) + "QUFB" + "\n"), "malformed PEM body at line 2"},
       {"trailing space", replace(body_line, body_line.substr(0, 64) + " \n"), "malformed PEM body at line 2"},
       {"blank line", replace(body_line, body_line + "\n"), "malformed PEM body at line 3"},
-      {"lone CR", replace(body_line, body_line.substr(0, 64) + "\r\r\n"), "malformed PEM body at line 2"},
+      {"CR then CRLF: a blank line", replace(body_line, body_line.substr(0, 64) + "\r\r\n"),
+       "malformed PEM body at line 3"},
+      {"CR inside a line", replace(body_line, body_line.substr(0, 32) + "\r" + body_line.substr(32)),
+       "malformed PEM body at line 3"},
       {"bad base64", replace(body_line, std::string(63, 'A') + "*\n"), "invalid PEM base64: InvalidEncoding"},
       {"spaces in boundary", replace("-----BEGIN CERTIFICATE-----", "----- BEGIN CERTIFICATE -----"),
        "missing PEM BEGIN line"},

@@ -10,8 +10,8 @@ constexpr std::string_view kDashes = "-----";
 constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 
-// Splits off the next line; `line_end_ok` tells whether it ended in LF or CRLF (or at the end
-// of the text, `at_end`). A lone CR is left inside the line and fails its check later.
+// Splits off the next line. RFC 7468 lets a line end in CRLF, CR or LF (each line on its
+// own); `terminated` is false for text that ends without one.
 struct Line {
   std::string_view text;
   bool terminated = false;
@@ -19,16 +19,16 @@ struct Line {
 
 Line next_line(std::string_view& rest) {
   Line l;
-  const std::size_t lf = rest.find('\n');
-  if (lf == std::string_view::npos) {
+  const std::size_t eol = rest.find_first_of("\r\n");
+  if (eol == std::string_view::npos) {
     l.text = rest;
     rest = {};
     return l;
   }
-  l.text = rest.substr(0, lf);
-  if (!l.text.empty() && l.text.back() == '\r') l.text.remove_suffix(1);
+  l.text = rest.substr(0, eol);
   l.terminated = true;
-  rest.remove_prefix(lf + 1);
+  const bool crlf = rest[eol] == '\r' && eol + 1 < rest.size() && rest[eol + 1] == '\n';
+  rest.remove_prefix(eol + (crlf ? 2 : 1));
   return l;
 }
 

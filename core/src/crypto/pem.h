@@ -7,7 +7,8 @@
 // Reading is strict too: exactly one block and nothing around it; the boundaries exactly
 // "-----BEGIN <label>-----" and "-----END <label>-----" with the expected label; body lines of
 // exactly 64 base64 characters except the last, which has 1 to 64; no white space; strict
-// base64. Each line may end in LF or CRLF; the END line may lack a line end.
+// base64. Each line may end in LF, CRLF or CR (RFC 7468 allows all three, line by line); the
+// END line may lack a line end.
 //
 // Failure texts name what is wrong and where (a line number, a label), never the body.
 //
