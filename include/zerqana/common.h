@@ -116,9 +116,12 @@
 #define ZERQANA_WARN_UNUSED_RESULT
 #endif
 
-/* No function of the library throws; C++ callers see that in the declarations. */
-#if defined(__cplusplus)
+/* No function of the library throws; C++ callers see that in the declarations (C++98 and
+ * C++03 spell it throw()). */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #define ZERQANA_NOEXCEPT noexcept
+#elif defined(__cplusplus)
+#define ZERQANA_NOEXCEPT throw()
 #else
 #define ZERQANA_NOEXCEPT
 #endif

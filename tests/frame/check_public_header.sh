@@ -1,7 +1,8 @@
 #!/bin/sh
-# Compiles the umbrella header as strict C99 and as C++ with every warning an error; checks
-# that an ignored result record is a compile error under -Werror (and that the marking can
-# be switched off), and that every exported function has a comment of its own.
+# Compiles the umbrella header as strict C99 and C11 and as C++98, C++11 and C++20 with every
+# warning an error; checks that an ignored result record is a compile error under -Werror
+# (and that the marking can be switched off), and that every exported function has a
+# comment of its own.
 # Usage: check_public_header.sh <c compiler> <c++ compiler> <include dir>
 set -eu
 cc=$1
@@ -11,6 +12,7 @@ src='#include "zerqana.h"
 int main(void) { return 0; }'
 printf '%s\n' "$src" | "$cc" -std=c99 -pedantic -Werror -Wall -Wextra -I"$include" -fsyntax-only -x c -
 printf '%s\n' "$src" | "$cc" -std=c11 -pedantic -Werror -Wall -Wextra -I"$include" -fsyntax-only -x c -
+printf '%s\n' "$src" | "$cxx" -std=c++98 -pedantic -Werror -Wall -Wextra -I"$include" -fsyntax-only -x c++ -
 printf '%s\n' "$src" | "$cxx" -std=c++11 -pedantic -Werror -Wall -Wextra -I"$include" -fsyntax-only -x c++ -
 printf '%s\n' "$src" | "$cxx" -std=c++20 -pedantic -Werror -Wall -Wextra -I"$include" -fsyntax-only -x c++ -
 # Where the compiler lacks the attribute the macro is empty; a caller may empty it too.
