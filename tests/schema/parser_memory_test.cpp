@@ -56,6 +56,24 @@ TEST(ParserMemory, KeepsNoBlockLargerThanItsLargestSizeAndNoMoreThanItsBound) {
   EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
 }
 
+// What the parser holds is counted by usable size, kept and unkept blocks alike, and
+// falls back to nothing once all is given back.
+TEST(ParserMemory, CountsWhatIsHandedOutAndNotGivenBack) {
+  ParserMemory memory;
+  EXPECT_EQ(memory.in_use_bytes(), 0u);
+  void* small = memory.allocate(100);  // 128-byte class
+  EXPECT_EQ(memory.in_use_bytes(), 128 - ParserMemory::kHeader);
+  void* large = memory.allocate(ParserMemory::kLargestKeptBlock + 1000);
+  EXPECT_EQ(memory.in_use_bytes(), 128 - ParserMemory::kHeader + ParserMemory::kLargestKeptBlock + 1000);
+  memory.deallocate(small);
+  EXPECT_EQ(memory.in_use_bytes(), ParserMemory::kLargestKeptBlock + 1000);
+  void* again = memory.allocate(90);  // the kept block again
+  EXPECT_EQ(again, small);
+  memory.deallocate(large);
+  memory.deallocate(again);
+  EXPECT_EQ(memory.in_use_bytes(), 0u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer a kept block reads as freed, so a use after it was given
 // back is reported, until it is handed out again.

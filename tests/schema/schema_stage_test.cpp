@@ -319,6 +319,26 @@ TEST(SchemaStage, OneCompilePerProcess) {
   EXPECT_EQ(validator_count(), validators + 2);
 }
 
+// A parser whose buffers grew for one long text is not kept for the thread's next
+// document: the thread holds what an ordinary invoice needs, not what its longest one did.
+TEST(SchemaStage, ParserThatGrewForALongTextIsNotKept) {
+  std::thread fresh([] {
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    const std::uint64_t validators = validator_count();
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    EXPECT_EQ(validator_count(), validators);
+    const std::string note = "<cbc:Note>" + std::string(1024 * 1024, 'x') + "</cbc:Note>";
+    auto long_note = validate_xml_invoice_from_str(invoice(payable("100.00"), note));
+    EXPECT_TRUE(long_note.ok()) << long_note.error().debug_string();
+    EXPECT_EQ(validator_count(), validators);  // the kept parser ran it
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    EXPECT_EQ(validator_count(), validators + 1);  // and a fresh one the next
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    EXPECT_EQ(validator_count(), validators + 1);
+  });
+  fresh.join();
+}
+
 TEST(SchemaStage, CompileResolvesOnlyTableEntries) {
   std::thread fresh([] {
     auto adapter = shared_adapter();

@@ -604,6 +604,25 @@ TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {
   EXPECT_EQ(outer.tree().namespace_uri(outer.tree().first_child_element(outer.tree().document_element())), "u:p");
 }
 
+// A tree that grew for a document of many elements (little text, large node arenas) is
+// not kept for the thread's next load.
+TEST(ScratchTree, KeepsNoTreeWhoseArenasGrewPastTheBound) {
+  std::string many = "<a>";
+  for (int i = 0; i < 90000; ++i) many += "<b/>";
+  many += "</a>";
+  std::thread([&] {
+    {
+      lexical::ScratchTree scratch;
+      ASSERT_TRUE(scratch.load(many, XmlLimits::standard()));
+      ASSERT_GT(scratch.tree().held_bytes(), lexical::ScratchTree::kKeptTreeBytes);
+      ASSERT_LT(scratch.tree().arena_capacity(), lexical::ScratchTree::kKeptTreeBytes);
+    }
+    lexical::ScratchTree next;
+    EXPECT_LE(next.tree().held_bytes(), lexical::ScratchTree::kKeptTreeBytes);
+    ASSERT_TRUE(next.load("<a><b/></a>", XmlLimits::standard()));
+  }).join();
+}
+
 TEST(XmlLoaderTree, LineEndsAreNormalised) {
   auto doc = load("<a b='1\r\n2'>x\r\ny\rz</a>");
   ASSERT_TRUE(doc.ok());

@@ -22,8 +22,11 @@ unsigned class_of(std::size_t bytes) {
   return std::max(ParserMemory::kSmallestClass, static_cast<unsigned>(std::bit_width(bytes - 1)));
 }
 
-void* marked(void* block, unsigned cls) {
+// The header holds the class and the usable size of the block.
+void* marked(void* block, unsigned cls, std::size_t usable) {
+  static_assert(sizeof(unsigned) + sizeof(std::size_t) <= ParserMemory::kHeader);
   std::memcpy(block, &cls, sizeof cls);
+  std::memcpy(static_cast<char*>(block) + sizeof(unsigned), &usable, sizeof usable);
   return static_cast<char*>(block) + ParserMemory::kHeader;
 }
 
@@ -31,7 +34,7 @@ void* new_block(std::size_t usable, unsigned cls) {
   if (usable > SIZE_MAX - ParserMemory::kHeader) throw xc::OutOfMemoryException();
   void* block = std::malloc(usable + ParserMemory::kHeader);
   if (block == nullptr) throw xc::OutOfMemoryException();
-  return marked(block, cls);
+  return marked(block, cls, usable);
 }
 
 }  // namespace
@@ -39,19 +42,28 @@ void* new_block(std::size_t usable, unsigned cls) {
 xc::MemoryManager* ParserMemory::getExceptionMemoryManager() { return xc::XMLPlatformUtils::fgMemoryManager; }
 
 void* ParserMemory::allocate(XMLSize_t size) {
-  if (size > kLargestKeptBlock - kHeader) return new_block(size, kUnkept);
+  if (size > kLargestKeptBlock - kHeader) {
+    void* p = new_block(size, kUnkept);
+    in_use_ += size;
+    return p;
+  }
   const unsigned cls = class_of(size + kHeader);
   const std::size_t usable = (std::size_t{1} << cls) - kHeader;
-  if (void* block = blocks_.take(cls - kSmallestClass, usable)) return marked(block, cls);
-  return new_block(usable, cls);
+  void* block = blocks_.take(cls - kSmallestClass, usable);
+  void* p = block != nullptr ? marked(block, cls, usable) : new_block(usable, cls);
+  in_use_ += usable;
+  return p;
 }
 
 void ParserMemory::deallocate(void* p) {
   if (p == nullptr) return;
   void* block = static_cast<char*>(p) - kHeader;
   unsigned cls = kUnkept;
+  std::size_t usable = 0;
   std::memcpy(&cls, block, sizeof cls);
-  if (cls == kUnkept || !blocks_.give(block, cls - kSmallestClass, (std::size_t{1} << cls) - kHeader, kKeptBytes)) {
+  std::memcpy(&usable, static_cast<char*>(block) + sizeof(unsigned), sizeof usable);
+  in_use_ -= usable;
+  if (cls == kUnkept || !blocks_.give(block, cls - kSmallestClass, usable, kKeptBytes)) {
     std::free(block);
   }
 }

@@ -33,9 +33,12 @@ class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
 
   // Bytes held for reuse, headers included.
   std::size_t kept_bytes() const { return blocks_.kept_bytes(); }
+  // Bytes handed out and not given back (headers not included): what the parser holds.
+  std::size_t in_use_bytes() const { return in_use_; }
 
  private:
   KeptBlocks<kLargestClass - kSmallestClass + 1> blocks_;
+  std::size_t in_use_ = 0;
 };
 
 }  // namespace zerqana::validation

@@ -924,6 +924,11 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   std::u16string_view last_uri_;
 };
 
+// What a parser holds after an ordinary invoice is about 120 KB; a text of 256 KiB makes it
+// hold about 2 MB. The same bound as for the prefixes it keeps (kMaxPrefixBytes), which
+// it counts as well.
+constexpr std::size_t kHeldParserBytes = std::size_t{4} << 20;
+
 // One thread's parser over a shared compiled set.
 class ThreadValidator {
  public:
@@ -942,7 +947,9 @@ class ThreadValidator {
   // Whether the parser can take the next document as a fresh one would: not after a run
   // that met an element without declaration, or that ended early (a stand-in may have
   // been made for the element it stopped at); nor, for the sake of memory, once it has
-  // kept too many prefixes.
+  // kept too many prefixes, or when it holds more than kHeldParserBytes after the run (its
+  // buffers grow to the longest text or attribute list it met and never shrink: one long
+  // document would otherwise stay a thread's cost for the thread's life).
   bool validate(std::string_view xml, const RunOptions& options, ValidationOutcome& outcome) {
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), kDocumentId, false);
     // The text outlives the parse, so the stream reads it in place rather than copying the
@@ -968,8 +975,10 @@ class ThreadValidator {
     handler_.end_run();
     return !handler_.met_undeclared() && !handler_.met_fatal() && !outcome.reader_error &&
            !outcome.notes.stopped_at_bound &&
-           !handler_.prefixes_grown();
+           !handler_.prefixes_grown() && memory_.in_use_bytes() <= kHeldParserBytes;
   }
+
+  std::size_t parser_bytes() const { return memory_.in_use_bytes(); }
 
  private:
   std::shared_ptr<const Adapter::Impl> set_;

@@ -88,6 +88,13 @@ class Document {
 
   // Bytes of text the character arena holds without growing.
   std::size_t arena_capacity() const noexcept { return chars_.capacity(); }
+  // Bytes all the tree's arenas hold without growing: text, nodes, elements, attributes and
+  // namespaces.
+  std::size_t held_bytes() const noexcept {
+    return chars_.capacity() + nodes_.capacity() * sizeof(Node) + elements_.capacity() * sizeof(ElementRec) +
+           attributes_.capacity() * sizeof(AttributeRec) + namespaces_.capacity() * sizeof(NamespaceRec) +
+           namespace_ranks_.capacity() * sizeof(std::uint32_t);
+  }
 
   std::size_t node_count() const noexcept { return nodes_.size(); }
   std::size_t element_count() const noexcept { return elements_.size(); }

@@ -1015,7 +1015,7 @@ ScratchTree::~ScratchTree() {
   tree_.clear();  // no view of a text that is about to go stays behind
   try {
     std::vector<Document>& kept = kept_trees();
-    if (kept.size() < kKeptTrees && tree_.arena_capacity() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
+    if (kept.size() < kKeptTrees && tree_.held_bytes() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
   } catch (const std::bad_alloc&) {
     // No memory for the thread's list of kept trees: this one is freed instead.
   }

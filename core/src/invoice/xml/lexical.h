@@ -46,7 +46,7 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
 // after text and are done with each tree before the next: the arenas keep their capacity,
 // so loading allocates nothing once they are large enough. A ScratchTree takes one of the
 // thread's kept trees (or an empty one) and hands it back, emptied, when it goes; a few are
-// kept, none whose arenas grew past kKeptTreeBytes. Any number may be alive at once.
+// kept, none whose arenas together grew past kKeptTreeBytes. Any number may be alive at once.
 //
 // Thread safety: a ScratchTree belongs to the thread that made it.
 class ScratchTree {
