@@ -754,6 +754,7 @@ TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
 
   const std::uint64_t first = (*adapter)->generation_id();
   const std::uint64_t compiles = compile_count();
+  const std::vector<std::string> requested = resolver_requests();
   const std::string repeated_tail(4'000, 'r');
   const std::string repeated = invoice(payable("1.00"), "",
                                        R"(<x:w xmlns:x="urn:x"><x:e xmlns:p="urn:)" + repeated_tail + R"("/></x:w>)");
@@ -785,6 +786,8 @@ TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
   EXPECT_EQ(compile_count(), compiles + 1);
   EXPECT_GE(documents, 2);
   check_results();
+  // The new compile asked for the same schemas; the record of them did not grow.
+  EXPECT_EQ(resolver_requests(), requested);
 }
 
 // A thread's parser keeps every namespace prefix declared in the documents it reads; it is

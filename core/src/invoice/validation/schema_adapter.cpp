@@ -65,6 +65,7 @@
 #include <xercesc/validators/schema/SchemaSymbols.hpp>
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -121,10 +122,17 @@ std::atomic<std::uint64_t> g_compiles{0};
 std::atomic<std::uint64_t> g_validators{0};
 std::atomic<std::uint64_t> g_adapter_ids{0};
 
+// Each location once, in the order first asked for: every compile asks for the same ones,
+// and a process may compile many times.
 std::mutex g_requests_mutex;
 std::vector<std::string>& requests() {
   static auto* list = new std::vector<std::string>();  // kept for the process
   return *list;
+}
+void record_request(std::string location) {
+  std::lock_guard lock(g_requests_mutex);
+  std::vector<std::string>& list = requests();
+  if (std::find(list.begin(), list.end(), location) == list.end()) list.push_back(std::move(location));
 }
 
 // Xerces-C's own panic handler ends the process; this one throws, so that a platform that
@@ -261,10 +269,7 @@ class BundledResolver final : public xc::XMLEntityResolver {
  public:
   xc::InputSource* resolveEntity(xc::XMLResourceIdentifier* id) override {
     std::string location = resolve_location(utf8(id->getSystemId()), utf8(id->getBaseURI()));
-    {
-      std::lock_guard lock(g_requests_mutex);
-      requests().push_back(location);
-    }
+    record_request(location);
     Result<std::string, std::string> text = schemas::BundledLoader().load(location);
     if (!text) {
       refused_.push_back(location);
@@ -1091,10 +1096,7 @@ Result<std::shared_ptr<const Adapter::Impl>, std::string> Adapter::compile_set()
     Result<std::string, std::string> root = schemas::BundledLoader().load(schemas::kRootSchemaPath);
     if (!root) return Err(root.error());
     std::u16string root_id = utf16(schemas::kRootSchemaPath);
-    {
-      std::lock_guard lock(g_requests_mutex);
-      requests().emplace_back(schemas::kRootSchemaPath);
-    }
+    record_request(std::string(schemas::kRootSchemaPath));
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(root->data()), root->size(), root_id.c_str(),
                                  false);
     xc::Grammar* grammar = nullptr;

@@ -206,8 +206,8 @@ std::uint64_t compile_count();
 // How many per-thread validators this process has made (for tests and benchmarks).
 std::uint64_t validator_count();
 
-// Every location the schema resolver has been asked for in this process, in order
-// (bundled or not). Lets tests show that no document makes the validator reach outside
+// Every location the schema resolver has been asked for in this process, each once, in the
+// order first asked for (bundled or not). Lets tests show that no document makes the validator reach outside
 // the built-in table.
 std::vector<std::string> resolver_requests();
 
