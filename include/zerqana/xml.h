@@ -27,10 +27,14 @@
  * state), which is kept for the whole process, as is Xerces-C once initialised (the library
  * stays loaded once loaded: zerqana/common.h). The set also keeps every namespace name that
  * documents declare beyond its own, shared by all threads: once those pass about 32 MiB
- * (estimated), the set is compiled anew and the old one freed when no thread uses it any
- * more, so a process that validates documents with ever new namespace names holds up to
- * about twice that much besides. A thread that has validated may keep a validator of its
- * own until it ends. If memory runs out while Xerces-C starts (the first schema
+ * (estimated), the set is compiled anew and the old one freed as soon as no thread is
+ * validating with it (threads that are idle then give up the validators they kept over
+ * it), so a process that validates documents with ever new namespace names holds up to
+ * about twice that much besides. The compile is made by the call that finds the names past
+ * that bound, which returns a fraction of a second later than it would have (one document
+ * of a few megabytes can hold that many names). A thread that has validated may keep a
+ * validator of its own until it ends (a few hundred kilobytes; never more than about 5 MB,
+ * whatever it validated). If memory runs out while Xerces-C starts (the first schema
  * validation of the process), the failure is kept: every later call that needs the schema
  * stage answers code 9.
  *

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -731,6 +732,15 @@ TEST(SchemaStage, AnotherValidatingThreadCompilesNothing) {
 #endif
 }
 
+// An invoice whose extension declares a thousand namespace names of its own, four
+// thousand characters long, numbered from `next` on.
+std::string fresh_names_invoice(int& next) {
+  const std::string tail(4'000, 'n');
+  std::string out = R"(<x:w xmlns:x="urn:x">)";
+  for (int i = 0; i < 1'000; ++i) out += "<x:e xmlns:p=\"urn:" + std::to_string(next++) + tail + "\"/>";
+  return invoice(payable("1.00"), "", out + "</x:w>");
+}
+
 // The validator keeps every namespace name a document declares outside the schemas, for as
 // long as the compiled set lives, in a pool all threads share. Once such names amount to
 // tens of megabytes the set is compiled anew, so that documents of ever new namespaces
@@ -763,14 +773,8 @@ TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
   EXPECT_EQ((*adapter)->generation_id(), first);
   EXPECT_EQ(compile_count(), compiles);
 
-  // Each document a thousand names of its own, four thousand characters long.
-  const std::string tail(4'000, 'n');
   int next = 0;
-  auto fresh_names = [&] {
-    std::string out = R"(<x:w xmlns:x="urn:x">)";
-    for (int i = 0; i < 1'000; ++i) out += "<x:e xmlns:p=\"urn:" + std::to_string(next++) + tail + "\"/>";
-    return invoice(payable("1.00"), "", out + "</x:w>");
-  };
+  auto fresh_names = [&] { return fresh_names_invoice(next); };
   std::atomic<bool> done{false};
   std::thread other([&] {
     while (!done.load()) check_results();
@@ -788,6 +792,40 @@ TEST(SchemaStage, ForeignNamespaceNamesDoNotAccumulate) {
   check_results();
   // The new compile asked for the same schemas; the record of them did not grow.
   EXPECT_EQ(resolver_requests(), requested);
+}
+
+// Threads that validated with a set and then wait do not keep it alive once it has been
+// replaced: the replacing thread frees their validators, and each makes a new one over the
+// new set when it validates again.
+TEST(SchemaStage, ReplacedSetIsFreedWhileOtherThreadsIdle) {
+  auto adapter = shared_adapter();
+  ASSERT_TRUE(adapter.ok());
+  ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+  ASSERT_EQ(live_set_count(), 1u);
+  constexpr int kIdle = 3;
+  std::atomic<int> validated{0};
+  std::atomic<bool> go_on{false};
+  std::vector<std::thread> idle;
+  for (int t = 0; t < kIdle; ++t) {
+    idle.emplace_back([&] {
+      EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+      ++validated;
+      while (!go_on.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+      EXPECT_FALSE(validate_xml_invoice_from_str(invoice(payable("abc"))).ok());
+    });
+  }
+  while (validated.load() < kIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::uint64_t first = (*adapter)->generation_id();
+  int next = 1'000'000;
+  for (int documents = 0; (*adapter)->generation_id() == first && documents < 10; ++documents) {
+    EXPECT_TRUE(validate_xml_invoice_from_str(fresh_names_invoice(next)).ok());
+  }
+  ASSERT_NE((*adapter)->generation_id(), first);
+  EXPECT_EQ(live_set_count(), 1u);
+  go_on = true;
+  for (std::thread& t : idle) t.join();
+  EXPECT_EQ(live_set_count(), 1u);
 }
 
 // A thread's parser keeps every namespace prefix declared in the documents it reads; it is

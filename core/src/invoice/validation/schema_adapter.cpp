@@ -71,6 +71,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
@@ -362,8 +363,16 @@ class DeclTable {
 
 }  // namespace
 
+std::atomic<std::uint64_t> g_live_sets{0};
+
 struct Adapter::Impl {
-  ~Impl() { pool.reset(); }
+  Impl() { g_live_sets.fetch_add(1, std::memory_order_relaxed); }
+  ~Impl() {
+    pool.reset();
+    g_live_sets.fetch_sub(1, std::memory_order_relaxed);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
   std::uint64_t id = 0;
   std::array<TypeKey, 4> keys;
   std::unique_ptr<xc::XMLGrammarPool> pool;
@@ -948,6 +957,7 @@ class ThreadValidator {
   }
 
   const Adapter::Impl& set() const { return *set_; }
+  const std::shared_ptr<const Adapter::Impl>& shared_set() const { return set_; }
 
   // Whether the parser can take the next document as a fresh one would: not after a run
   // that met an element without declaration, or that ended early (a stand-in may have
@@ -992,6 +1002,65 @@ class ThreadValidator {
   xc::SAX2XMLReaderImpl parser_;
   RunHandler handler_;
 };
+
+// A thread's validator, and the lock its thread holds while validating. A set that has been
+// replaced is freed once no thread holds a validator over it; a thread that stays idle would
+// keep its validator, and with it the old set, for as long as it lives, so the thread that
+// replaces a set frees the validators of the idle ones (those whose lock is free). Every
+// thread's slot is on one list for that.
+struct ValidatorSlot {
+  ValidatorSlot();
+  ~ValidatorSlot();
+  ValidatorSlot(const ValidatorSlot&) = delete;
+  ValidatorSlot& operator=(const ValidatorSlot&) = delete;
+
+  std::mutex mutex;
+  std::unique_ptr<ThreadValidator> validator;  // guarded by mutex
+};
+
+struct SlotList {
+  std::mutex mutex;
+  std::vector<ValidatorSlot*> slots;  // guarded by mutex
+};
+
+SlotList& slot_list() {
+  static SlotList* list = [] {
+    auto* made = new SlotList();  // kept for the process
+    // A child forked while a thread joins or leaves the list finds it unlocked.
+    pthread_atfork([] { slot_list().mutex.lock(); }, [] { slot_list().mutex.unlock(); },
+                   [] { slot_list().mutex.unlock(); });
+    return made;
+  }();
+  return *list;
+}
+
+ValidatorSlot::ValidatorSlot() {
+  SlotList& list = slot_list();
+  std::lock_guard lock(list.mutex);
+  list.slots.push_back(this);
+}
+
+ValidatorSlot::~ValidatorSlot() {
+  SlotList& list = slot_list();
+  std::lock_guard lock(list.mutex);
+  std::erase(list.slots, this);
+}
+
+// Takes the validators of the threads not validating now whose set is not `current`; the
+// caller frees them outside every lock.
+std::vector<std::unique_ptr<ThreadValidator>> take_idle_validators(std::uint64_t current) {
+  std::vector<std::unique_ptr<ThreadValidator>> taken;
+  SlotList& list = slot_list();
+  std::lock_guard lock(list.mutex);
+  taken.reserve(list.slots.size());
+  for (ValidatorSlot* slot : list.slots) {
+    std::unique_lock own(slot->mutex, std::try_to_lock);
+    if (own.owns_lock() && slot->validator != nullptr && slot->validator->set().id != current) {
+      taken.push_back(std::move(slot->validator));
+    }
+  }
+  return taken;
+}
 
 }  // namespace
 
@@ -1069,9 +1138,18 @@ void Adapter::renew(const Impl& stale) const noexcept {
     }
     if (fresh != nullptr) {
       std::shared_ptr<const Impl> old;  // freed outside the lock, if no thread holds it
-      std::lock_guard lock(current_->mutex);
-      old = std::exchange(current_->impl, std::move(fresh));
-      current_->id.store(current_->impl->id, std::memory_order_release);
+      std::uint64_t id = 0;
+      {
+        std::lock_guard lock(current_->mutex);
+        old = std::exchange(current_->impl, std::move(fresh));
+        id = current_->impl->id;
+        current_->id.store(id, std::memory_order_release);
+      }
+      try {
+        take_idle_validators(id);  // freed here, and the old set with the last of them
+      } catch (const std::bad_alloc&) {
+        // No memory for the list: idle threads keep their validators until they validate.
+      }
     } else {
       stale.added_uri_bytes.store(0, std::memory_order_relaxed);
     }
@@ -1139,27 +1217,34 @@ Result<std::shared_ptr<const Adapter::Impl>, std::string> Adapter::compile_set()
 }
 
 ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& options) const {
-  std::unique_ptr<ThreadValidator>& validator = ThreadCache<std::unique_ptr<ThreadValidator>>::get();
-  if (validator == nullptr || validator->set().id != current_->id.load(std::memory_order_acquire)) {
-    validator.reset();
-    validator = std::make_unique<ThreadValidator>(current_->get());
-  }
+  ValidatorSlot& slot = ThreadCache<ValidatorSlot>::get();
   ValidationOutcome outcome;
-  bool reusable = false;
-  try {
-    reusable = validator->validate(xml, options, outcome);
-  } catch (...) {
-    // A parser left by an exception is not trusted with the next document.
-    validator.reset();
-    throw;
+  std::shared_ptr<const Impl> grown;  // the set to replace, once the lock is given back
+  {
+    std::lock_guard lock(slot.mutex);
+    std::unique_ptr<ThreadValidator>& validator = slot.validator;
+    if (validator == nullptr || validator->set().id != current_->id.load(std::memory_order_acquire)) {
+      validator.reset();
+      validator = std::make_unique<ThreadValidator>(current_->get());
+    }
+    bool reusable = false;
+    try {
+      reusable = validator->validate(xml, options, outcome);
+    } catch (...) {
+      // A parser left by an exception is not trusted with the next document.
+      validator.reset();
+      throw;
+    }
+    // The next call on any thread validates with the new set, once there is one.
+    validator->set().count_added_uris();
+    if (validator->set().added_uri_bytes.load(std::memory_order_relaxed) > kMaxAddedUriBytes) {
+      grown = validator->shared_set();
+    }
+    // Each document is validated as by a parser that has seen no other; and a validator
+    // over a set replaced while it ran would keep that set alive while the thread idles.
+    if (!reusable || validator->set().id != current_->id.load(std::memory_order_acquire)) validator.reset();
   }
-  // The next call on any thread validates with the new set, once there is one.
-  validator->set().count_added_uris();
-  if (validator->set().added_uri_bytes.load(std::memory_order_relaxed) > kMaxAddedUriBytes) {
-    renew(validator->set());
-  }
-  // Each document is validated as by a parser that has seen no other.
-  if (!reusable) validator.reset();
+  if (grown != nullptr) renew(*grown);
   return outcome;
 }
 
@@ -1178,6 +1263,8 @@ Result<const Adapter*, std::string> shared_adapter() {
 std::uint64_t compile_count() { return g_compiles.load(std::memory_order_relaxed); }
 
 std::uint64_t validator_count() { return g_validators.load(std::memory_order_relaxed); }
+
+std::uint64_t live_set_count() { return g_live_sets.load(std::memory_order_relaxed); }
 
 std::vector<std::string> resolver_requests() {
   std::lock_guard lock(g_requests_mutex);

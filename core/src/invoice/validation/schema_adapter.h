@@ -206,9 +206,13 @@ std::uint64_t compile_count();
 // How many per-thread validators this process has made (for tests and benchmarks).
 std::uint64_t validator_count();
 
+// How many compiled sets are alive now: the one in use, and replaced ones that a thread
+// still validates with (for tests).
+std::uint64_t live_set_count();
+
 // Every location the schema resolver has been asked for in this process, each once, in the
-// order first asked for (bundled or not). Lets tests show that no document makes the validator reach outside
-// the built-in table.
+// order first asked for (bundled or not). Lets tests show that no document makes the
+// validator reach outside the built-in table.
 std::vector<std::string> resolver_requests();
 
 }  // namespace zerqana::validation
