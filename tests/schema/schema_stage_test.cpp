@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "invoice/validation/schema_adapter.h"
@@ -730,6 +731,34 @@ TEST(SchemaStage, AnotherValidatingThreadCompilesNothing) {
   // A compiled set takes over 20 MB; a thread's parser a few hundred kilobytes.
   EXPECT_LT(during - std::min(during, before), std::size_t{2} << 20);
 #endif
+}
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// What a thread keeps after one document while it idles stays within a few megabytes,
+// whatever the document: here a party nested 120 deep (cac:AgentParty is a party), each
+// level binding one 40,000-character namespace name again.
+TEST(SchemaStage, IdleThreadKeepsLittleAfterDeepBindings) {
+  const std::string ns = " xmlns:p=\"urn:" + std::string(40'000, 'u') + "\"";
+  std::string party = "<cac:AccountingSupplierParty><cac:Party" + ns + ">";
+  for (int i = 0; i < 120; ++i) party += "<cac:AgentParty" + ns + ">";
+  for (int i = 0; i < 120; ++i) party += "</cac:AgentParty>";
+  party += "</cac:Party></cac:AccountingSupplierParty>";
+  std::string doc = invoice();
+  doc.replace(doc.find("<cac:AccountingSupplierParty/>"), std::string_view("<cac:AccountingSupplierParty/>").size(), party);
+  std::thread([&] {
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    [[maybe_unused]] const std::size_t before = heap_in_use();
+    auto result = validate_xml_invoice_from_str(doc);
+    ASSERT_TRUE(result.ok()) << result.error().debug_string();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const std::size_t held = heap_in_use() - std::min(heap_in_use(), before);
+    EXPECT_LT(held, std::size_t{4} << 20);  // 11 MB before the handler gave its bindings up
+#endif
+  }).join();
 }
 
 // An invoice whose extension declares a thousand namespace names of its own, four

@@ -615,6 +615,10 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     out.root_valid = root_declared_ && out.validator_errors.empty();
     if (3 * elements_ + 2 * comments_ > options_->bounds.max_nodes) out.notes.loader_may_refuse = true;
     errors_.clear();
+    // The bindings of a long document are not kept while the thread idles.
+    bindings_.clear();
+    binding_text_.clear();
+    if (binding_text_.capacity() > kKeptBindingChars) std::u16string().swap(binding_text_);
     outcome_ = nullptr;
   }
 
@@ -1143,8 +1147,9 @@ void Adapter::renew(const Impl& stale) const noexcept {
         std::lock_guard lock(current_->mutex);
         old = std::exchange(current_->impl, std::move(fresh));
         id = current_->impl->id;
-        current_->id.store(id, std::memory_order_release);
+        current_->id.store(id, std::memory_order_seq_cst);
       }
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with Adapter::validate's second look
       try {
         take_idle_validators(id);  // freed here, and the old set with the last of them
       } catch (const std::bad_alloc&) {
@@ -1220,6 +1225,7 @@ ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& opti
   ValidatorSlot& slot = ThreadCache<ValidatorSlot>::get();
   ValidationOutcome outcome;
   std::shared_ptr<const Impl> grown;  // the set to replace, once the lock is given back
+  std::uint64_t kept_id = 0;          // the set of the validator the slot keeps, if any
   {
     std::lock_guard lock(slot.mutex);
     std::unique_ptr<ThreadValidator>& validator = slot.validator;
@@ -1243,6 +1249,16 @@ ValidationOutcome Adapter::validate(std::string_view xml, const RunOptions& opti
     // Each document is validated as by a parser that has seen no other; and a validator
     // over a set replaced while it ran would keep that set alive while the thread idles.
     if (!reusable || validator->set().id != current_->id.load(std::memory_order_acquire)) validator.reset();
+    kept_id = validator != nullptr ? validator->set().id : 0;
+  }
+  // A thread replacing the set meanwhile may have found this slot still locked: look again
+  // once it is free, and drop a validator over a replaced set.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (kept_id != 0 && kept_id != current_->id.load(std::memory_order_seq_cst)) {
+    std::lock_guard lock(slot.mutex);
+    if (slot.validator != nullptr && slot.validator->set().id != current_->id.load(std::memory_order_acquire)) {
+      slot.validator.reset();
+    }
   }
   if (grown != nullptr) renew(*grown);
   return outcome;
