@@ -63,7 +63,11 @@ ZERQANA_DEFINE_RESULT(zerqana_SignedInvoiceResult, zerqana_SignedInvoice *);
  * issuer text (RFC 4514, control characters written as escapes such as \01) holds a
  * character that XML does not allow (U+FFFE, U+FFFF), cannot stand in a signed document
  * and is refused here ("... Certificate parse error: issuer name ..."). Whether the key
- * belongs to the certificate is checked when signing.
+ * belongs to the certificate is checked when signing, and so is what the signed document
+ * and its QR code can hold: a certificate above 16,384 bytes of DER, or one whose own
+ * signature is 256 bytes or more (a certificate signed by an RSA issuer; the authority's
+ * are ECDSA), builds a signer whose signing fails with code 4. A SEC 1 key ("EC PRIVATE
+ * KEY") is not PKCS#8 and is refused as a key parse error.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
                                                            const uint8_t *private_key_der,
