@@ -7,6 +7,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -56,22 +58,42 @@ TEST(ParserMemory, KeepsNoBlockLargerThanItsLargestSizeAndNoMoreThanItsBound) {
   EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
 }
 
-// What the parser holds is counted by usable size, kept and unkept blocks alike, and
-// falls back to nothing once all is given back.
-TEST(ParserMemory, CountsWhatIsHandedOutAndNotGivenBack) {
-  ParserMemory memory;
-  EXPECT_EQ(memory.in_use_bytes(), 0u);
-  void* small = memory.allocate(100);  // 128-byte class
-  EXPECT_EQ(memory.in_use_bytes(), 128 - ParserMemory::kHeader);
-  void* large = memory.allocate(ParserMemory::kLargestKeptBlock + 1000);
-  EXPECT_EQ(memory.in_use_bytes(), 128 - ParserMemory::kHeader + ParserMemory::kLargestKeptBlock + 1000);
-  memory.deallocate(small);
-  EXPECT_EQ(memory.in_use_bytes(), ParserMemory::kLargestKeptBlock + 1000);
-  void* again = memory.allocate(90);  // the kept block again
-  EXPECT_EQ(again, small);
-  memory.deallocate(large);
-  memory.deallocate(again);
-  EXPECT_EQ(memory.in_use_bytes(), 0u);
+// What the parser holds is counted as the heap counts it, kept and unkept blocks alike,
+// and falls back to nothing once all is given back. Xerces-C asks for many small blocks
+// (every prefix a parser has read stays in three of them), whose heap cost is several
+// times what was asked for.
+TEST(ParserMemory, CountsWhatTheBlocksHandedOutCostTheHeap) {
+  {
+    ParserMemory memory;
+    EXPECT_EQ(memory.in_use_bytes(), 0u);
+    void* small = memory.allocate(100);
+    const std::size_t one = memory.in_use_bytes();
+    EXPECT_GE(one, 100 + ParserMemory::kHeader);
+    void* large = memory.allocate(ParserMemory::kLargestKeptBlock + 1000);
+    EXPECT_GE(memory.in_use_bytes(), one + ParserMemory::kLargestKeptBlock + 1000);
+    memory.deallocate(small);
+    void* again = memory.allocate(90);  // the kept block again, counted again
+    EXPECT_EQ(again, small);
+    memory.deallocate(large);
+    EXPECT_EQ(memory.in_use_bytes(), one);
+    memory.deallocate(again);
+    EXPECT_EQ(memory.in_use_bytes(), 0u);
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  for (const std::size_t size : {std::size_t{8}, std::size_t{24}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(size);
+    ParserMemory memory;
+    std::vector<void*> blocks;
+    blocks.reserve(100'000);
+    const struct mallinfo2 before = mallinfo2();
+    for (int i = 0; i < 100'000; ++i) blocks.push_back(memory.allocate(size));
+    const struct mallinfo2 after = mallinfo2();
+    const double heap = static_cast<double>((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+    EXPECT_NEAR(static_cast<double>(memory.in_use_bytes()) / heap, 1.0, 0.05);
+    for (void* block : blocks) memory.deallocate(block);
+    EXPECT_EQ(memory.in_use_bytes(), 0u);
+  }
+#endif
 }
 
 #if defined(__SANITIZE_ADDRESS__)

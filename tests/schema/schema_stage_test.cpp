@@ -738,27 +738,48 @@ std::size_t heap_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
-// What a thread keeps after one document while it idles stays within a few megabytes,
-// whatever the document: here a party nested 120 deep (cac:AgentParty is a party), each
-// level binding one 40,000-character namespace name again.
-TEST(SchemaStage, IdleThreadKeepsLittleAfterDeepBindings) {
+// The heap a new thread holds after validating `doc`, once it has validated a small invoice
+// first (its validator made), measured while the thread still lives.
+std::size_t held_after(const std::string& doc) {
+  std::size_t held = 0;
+  std::thread([&] {
+    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
+    const std::size_t before = heap_in_use();
+    auto result = validate_xml_invoice_from_str(doc);
+    ASSERT_TRUE(result.ok()) << result.error().debug_string();
+    const std::size_t after = heap_in_use();
+    held = after - std::min(after, before);
+  }).join();
+  return held;
+}
+
+// What a thread keeps after one document while it idles stays within about 5 MB, whatever
+// the document (xml.h). Before: 11 MB after a party nested 120 deep (cac:AgentParty is a
+// party) whose levels each bind one 40,000-character namespace name again (the handler kept
+// its binding text); 8.3 MB after notes that each declare a prefix of their own (the parser
+// keeps every prefix in small blocks that cost the heap several times their size, and its
+// memory counted them by size).
+TEST(SchemaStage, IdleThreadKeepsLittleAfterOneDocument) {
   const std::string ns = " xmlns:p=\"urn:" + std::string(40'000, 'u') + "\"";
   std::string party = "<cac:AccountingSupplierParty><cac:Party" + ns + ">";
   for (int i = 0; i < 120; ++i) party += "<cac:AgentParty" + ns + ">";
   for (int i = 0; i < 120; ++i) party += "</cac:AgentParty>";
   party += "</cac:Party></cac:AccountingSupplierParty>";
-  std::string doc = invoice();
-  doc.replace(doc.find("<cac:AccountingSupplierParty/>"), std::string_view("<cac:AccountingSupplierParty/>").size(), party);
-  std::thread([&] {
-    ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
-    [[maybe_unused]] const std::size_t before = heap_in_use();
-    auto result = validate_xml_invoice_from_str(doc);
-    ASSERT_TRUE(result.ok()) << result.error().debug_string();
+  std::string deep = invoice();
+  deep.replace(deep.find("<cac:AccountingSupplierParty/>"), std::string_view("<cac:AccountingSupplierParty/>").size(), party);
+  std::string notes;
+  for (int i = 0; i < 36'000; ++i) notes += "<cbc:Note xmlns:q" + std::to_string(i) + "=\"urn:x\">n</cbc:Note>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"deep bindings of a long name", deep},
+      {"a prefix declared by each of 36,000 notes", invoice(payable("100.00"), notes)},
+  };
+  for (const auto& [name, doc] : cases) {
+    SCOPED_TRACE(name);
+    [[maybe_unused]] const std::size_t held = held_after(doc);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const std::size_t held = heap_in_use() - std::min(heap_in_use(), before);
-    EXPECT_LT(held, std::size_t{4} << 20);  // 11 MB before the handler gave its bindings up
+    EXPECT_LT(held, std::size_t{5} << 20);
 #endif
-  }).join();
+  }
 }
 
 // An invoice whose extension declares a thousand namespace names of its own, four
@@ -886,9 +907,10 @@ TEST(SchemaStage, ParsersDoNotKeepPrefixesWithoutBound) {
       const std::string text = invoice(payable("1.00"), notes);
       ASSERT_TRUE(validate_xml_invoice_from_str(text).ok());
     }
-    // 120,000 distinct prefixes of about six characters: a new parser every 50,000 or so.
-    EXPECT_GE(validator_count(), validators + 3);
-    EXPECT_LE(validator_count(), validators + 4);
+    // 120,000 distinct prefixes of about six characters: a new parser every 20,000 or so,
+    // once what it holds passes 4 MiB (every prefix costs the heap about 200 bytes).
+    EXPECT_GE(validator_count(), validators + 5);
+    EXPECT_LE(validator_count(), validators + 8);
   }).join();
 }
 

@@ -37,6 +37,12 @@ void* new_block(std::size_t usable, unsigned cls) {
   return marked(block, cls, usable);
 }
 
+// What a block costs the heap: its usable bytes, its header, and the C library's own size
+// word, rounded to the C library's 16-byte granularity (a 16-byte block costs 48).
+std::size_t heap_cost(std::size_t usable) {
+  return (usable + ParserMemory::kHeader + sizeof(std::size_t) + 15) & ~std::size_t{15};
+}
+
 }  // namespace
 
 xc::MemoryManager* ParserMemory::getExceptionMemoryManager() { return xc::XMLPlatformUtils::fgMemoryManager; }
@@ -44,14 +50,14 @@ xc::MemoryManager* ParserMemory::getExceptionMemoryManager() { return xc::XMLPla
 void* ParserMemory::allocate(XMLSize_t size) {
   if (size > kLargestKeptBlock - kHeader) {
     void* p = new_block(size, kUnkept);
-    in_use_ += size;
+    in_use_ += heap_cost(size);
     return p;
   }
   const unsigned cls = class_of(size + kHeader);
   const std::size_t usable = (std::size_t{1} << cls) - kHeader;
   void* block = blocks_.take(cls - kSmallestClass, usable);
   void* p = block != nullptr ? marked(block, cls, usable) : new_block(usable, cls);
-  in_use_ += usable;
+  in_use_ += heap_cost(usable);
   return p;
 }
 
@@ -62,7 +68,7 @@ void ParserMemory::deallocate(void* p) {
   std::size_t usable = 0;
   std::memcpy(&cls, block, sizeof cls);
   std::memcpy(&usable, static_cast<char*>(block) + sizeof(unsigned), sizeof usable);
-  in_use_ -= usable;
+  in_use_ -= heap_cost(usable);
   if (cls == kUnkept || !blocks_.give(block, cls - kSmallestClass, usable, kKeptBytes)) {
     std::free(block);
   }

@@ -33,7 +33,8 @@ class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
 
   // Bytes held for reuse, headers included.
   std::size_t kept_bytes() const { return blocks_.kept_bytes(); }
-  // Bytes handed out and not given back (headers not included): what the parser holds.
+  // What the blocks handed out and not given back cost the heap (their headers and the C
+  // library's own size word and rounding included): what the parser holds.
   std::size_t in_use_bytes() const { return in_use_; }
 
  private:

@@ -615,10 +615,11 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     out.root_valid = root_declared_ && out.validator_errors.empty();
     if (3 * elements_ + 2 * comments_ > options_->bounds.max_nodes) out.notes.loader_may_refuse = true;
     errors_.clear();
-    // The bindings of a long document are not kept while the thread idles.
+    // The bindings and raw values of a long document are not kept while the thread idles.
     bindings_.clear();
     binding_text_.clear();
     if (binding_text_.capacity() > kKeptBindingChars) std::u16string().swap(binding_text_);
+    if (raw_nil_.capacity() > kKeptBindingChars) std::u16string().swap(raw_nil_);
     outcome_ = nullptr;
   }
 
