@@ -998,8 +998,6 @@ class ThreadValidator {
            !handler_.prefixes_grown() && memory_.in_use_bytes() <= kHeldParserBytes;
   }
 
-  std::size_t parser_bytes() const { return memory_.in_use_bytes(); }
-
  private:
   std::shared_ptr<const Adapter::Impl> set_;
   BundledResolver resolver_;
