@@ -44,6 +44,12 @@ class KeptBlocks {
  public:
   static constexpr std::size_t kHeader = 16;
 
+  // What a block whose usable part has `usable` bytes costs the heap: that, its header,
+  // and the C library's own size word, rounded to the C library's 16-byte granularity.
+  static constexpr std::size_t heap_cost(std::size_t usable) noexcept {
+    return (usable + kHeader + sizeof(std::size_t) + 15) & ~std::size_t{15};
+  }
+
   KeptBlocks() = default;
   KeptBlocks(const KeptBlocks&) = delete;
   KeptBlocks& operator=(const KeptBlocks&) = delete;
@@ -58,24 +64,24 @@ class KeptBlocks {
   void* take(std::size_t cls, std::size_t usable) noexcept {
     FreeBlock*& head = heads_[cls];
     if (head == nullptr) return nullptr;
-    bytes_ -= kHeader + usable;
+    bytes_ -= heap_cost(usable);
     void* block = std::exchange(head, head->next);
     mark_handed_out(static_cast<char*>(block) + kHeader, usable);
     return block;
   }
 
-  // Keeps `block` (header included) of class `cls` unless that would make the kept bytes,
-  // headers included, pass `bound`; false when it did not keep it.
+  // Keeps `block` (header included) of class `cls` unless that would make what the kept
+  // blocks cost the heap pass `bound`; false when it did not keep it.
   bool give(void* block, std::size_t cls, std::size_t usable, std::size_t bound) noexcept {
-    if (bytes_ + kHeader + usable > bound) return false;
-    bytes_ += kHeader + usable;
+    if (bytes_ + heap_cost(usable) > bound) return false;
+    bytes_ += heap_cost(usable);
     FreeBlock*& head = heads_[cls];
     head = ::new (block) FreeBlock{head};
     mark_kept(static_cast<char*>(block) + kHeader, usable);
     return true;
   }
 
-  // Bytes held, headers included.
+  // What the kept blocks cost the heap.
   std::size_t kept_bytes() const noexcept { return bytes_; }
 
  private:

@@ -43,19 +43,23 @@ TEST(ParserMemory, KeepsNoBlockLargerThanItsLargestSizeAndNoMoreThanItsBound) {
   memory.deallocate(large);
   EXPECT_EQ(memory.kept_bytes(), 0u);
 
-  // Twice the bound in blocks of the largest kept size, all given back at once.
+  // Twice the bound in blocks of the largest kept size, all given back at once: kept up to
+  // the bound, counted as the heap counts them.
+  const std::size_t largest = ParserMemory::kLargestKeptBlock - ParserMemory::kHeader;
   std::vector<void*> blocks;
   for (std::size_t i = 0; i < 2 * ParserMemory::kKeptBytes / ParserMemory::kLargestKeptBlock; ++i) {
-    blocks.push_back(memory.allocate(ParserMemory::kLargestKeptBlock - ParserMemory::kHeader));
+    blocks.push_back(memory.allocate(largest));
   }
   for (void* block : blocks) memory.deallocate(block);
-  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
+  const std::size_t cost = KeptBlocks<1>::heap_cost(largest);
+  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes / cost * cost);
 
-  // Small blocks given back beyond the bound go to the heap too.
-  void* small = memory.allocate(8);
-  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
-  memory.deallocate(small);
-  EXPECT_EQ(memory.kept_bytes(), ParserMemory::kKeptBytes);
+  // Small blocks given back fill what is left of the bound, and the rest go to the heap.
+  blocks.clear();
+  for (int i = 0; i < 10'000; ++i) blocks.push_back(memory.allocate(8));
+  for (void* block : blocks) memory.deallocate(block);
+  EXPECT_LE(memory.kept_bytes(), ParserMemory::kKeptBytes);
+  EXPECT_GT(memory.kept_bytes(), ParserMemory::kKeptBytes - KeptBlocks<1>::heap_cost(16));
 }
 
 // What the parser holds is counted as the heap counts it, kept and unkept blocks alike,
@@ -92,6 +96,11 @@ TEST(ParserMemory, CountsWhatTheBlocksHandedOutCostTheHeap) {
     EXPECT_NEAR(static_cast<double>(memory.in_use_bytes()) / heap, 1.0, 0.05);
     for (void* block : blocks) memory.deallocate(block);
     EXPECT_EQ(memory.in_use_bytes(), 0u);
+    // What stays kept costs the heap what it is counted at, within the bound.
+    const struct mallinfo2 kept = mallinfo2();
+    const double held = static_cast<double>((kept.uordblks + kept.hblkhd) - (before.uordblks + before.hblkhd));
+    EXPECT_LE(memory.kept_bytes(), ParserMemory::kKeptBytes);
+    EXPECT_NEAR(static_cast<double>(memory.kept_bytes()) / held, 1.0, 0.05);
   }
 #endif
 }

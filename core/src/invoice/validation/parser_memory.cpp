@@ -37,11 +37,8 @@ void* new_block(std::size_t usable, unsigned cls) {
   return marked(block, cls, usable);
 }
 
-// What a block costs the heap: its usable bytes, its header, and the C library's own size
-// word, rounded to the C library's 16-byte granularity (a 16-byte block costs 48).
-std::size_t heap_cost(std::size_t usable) {
-  return (usable + ParserMemory::kHeader + sizeof(std::size_t) + 15) & ~std::size_t{15};
-}
+// What a block costs the heap (a 16-byte block costs 48).
+constexpr std::size_t heap_cost(std::size_t usable) { return KeptBlocks<1>::heap_cost(usable); }
 
 }  // namespace
 

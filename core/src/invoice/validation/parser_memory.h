@@ -31,7 +31,7 @@ class ParserMemory final : public XERCES_CPP_NAMESPACE::MemoryManager {
   void* allocate(XMLSize_t size) override;
   void deallocate(void* p) override;
 
-  // Bytes held for reuse, headers included.
+  // What the blocks held for reuse cost the heap.
   std::size_t kept_bytes() const { return blocks_.kept_bytes(); }
   // What the blocks handed out and not given back cost the heap (their headers and the C
   // library's own size word and rounding included): what the parser holds.
