@@ -107,12 +107,6 @@ constexpr std::size_t kKeptBindingChars = 4'096;
 constexpr std::uint64_t kKeptBytesPerChar = 3;
 constexpr std::uint64_t kPoolBytesPerName = 128;
 constexpr std::uint64_t kMaxAddedUriBytes = std::uint64_t{32} << 20;
-// A thread's parser likewise keeps every namespace prefix declared in the documents it
-// has read (about this much a prefix); a parser whose prefixes may pass kMaxPrefixBytes is
-// replaced by a new one. Prefixes met again are counted again: an everyday invoice
-// counts about a kilobyte, so a thread makes a new parser every few thousand invoices.
-constexpr std::uint64_t kPrefixBytesPerName = 64;
-constexpr std::uint64_t kMaxPrefixBytes = std::uint64_t{4} << 20;
 // Base-type chains in the UBL set are a handful of steps; this only stops a cycle.
 constexpr int kMaxDerivationSteps = 64;
 // The short code of every error the validator reports.
@@ -648,10 +642,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   }
   void resetErrors() override {}
 
-  // Whether the prefixes the parser has kept from the documents it read may pass the
-  // bound (counted over the handler's lifetime, which is the parser's).
-  bool prefixes_grown() const { return prefix_bytes_ > kMaxPrefixBytes; }
-
   // Whether the run met an element without declaration. Xerces keeps a stand-in
   // declaration for each such element in the parser for good, and treats the element
   // differently when it meets it again in a later document.
@@ -851,7 +841,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     }
     bindings_.push_back(Binding{binding_text_.size(), p.size(), u.size()});
     binding_text_.append(p).append(u);
-    if (prefix != nullptr) prefix_bytes_ += kKeptBytesPerChar * p.size() + kPrefixBytesPerName;
   }
 
   // Ends the run once it has gathered more errors than kMaxSchemaErrors.
@@ -932,7 +921,6 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
   std::vector<SchemaIssue> errors_;
   std::u16string raw_nil_;
   std::unordered_set<const xc::XMLElementDecl*> undeclared_;
-  std::uint64_t prefix_bytes_ = 0;  // the parser's kept prefixes, estimated; never reset
   bool root_declared_ = false;
   bool met_undeclared_ = false;
   bool met_fatal_ = false;
@@ -944,8 +932,8 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
 };
 
 // What a parser holds after an ordinary invoice is about 120 KB; a text of 256 KiB makes it
-// hold about 2 MB. The same bound as for the prefixes it keeps (kMaxPrefixBytes), which
-// it counts as well.
+// hold about 2 MB. It also keeps every namespace prefix declared in the documents it has
+// read (about 200 bytes each, all in its memory), so this bounds those as well.
 constexpr std::size_t kHeldParserBytes = std::size_t{4} << 20;
 
 // One thread's parser over a shared compiled set.
@@ -966,10 +954,10 @@ class ThreadValidator {
 
   // Whether the parser can take the next document as a fresh one would: not after a run
   // that met an element without declaration, or that ended early (a stand-in may have
-  // been made for the element it stopped at); nor, for the sake of memory, once it has
-  // kept too many prefixes, or when it holds more than kHeldParserBytes after the run (its
-  // buffers grow to the longest text or attribute list it met and never shrink: one long
-  // document would otherwise stay a thread's cost for the thread's life).
+  // been made for the element it stopped at); nor, for the sake of memory, when it holds
+  // more than kHeldParserBytes after the run (its buffers grow to the longest text or
+  // attribute list it met and never shrink, and it keeps every prefix it has read: one long
+  // document, or many, would otherwise stay a thread's cost for the thread's life).
   bool validate(std::string_view xml, const RunOptions& options, ValidationOutcome& outcome) {
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), kDocumentId, false);
     // The text outlives the parse, so the stream reads it in place rather than copying the
@@ -994,8 +982,7 @@ class ThreadValidator {
     }
     handler_.end_run();
     return !handler_.met_undeclared() && !handler_.met_fatal() && !outcome.reader_error &&
-           !outcome.notes.stopped_at_bound &&
-           !handler_.prefixes_grown() && memory_.in_use_bytes() <= kHeldParserBytes;
+           !outcome.notes.stopped_at_bound && memory_.in_use_bytes() <= kHeldParserBytes;
   }
 
  private:
