@@ -15,6 +15,7 @@
 
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
+#include "schema/schema_documents.h"
 
 namespace {
 
@@ -48,33 +49,7 @@ extern "C" int pthread_mutex_unlock(pthread_mutex_t* m) {
 namespace zerqana::validation {
 namespace {
 
-std::string invoice(const std::string& extension = "") {
-  std::string out = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
- xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
- xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"
- xmlns:ext="urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2">
-)";
-  if (!extension.empty()) {
-    out += "<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent>" + extension +
-           "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>\n";
-  }
-  out += R"(  <cbc:ID>1</cbc:ID><cbc:IssueDate>2024-01-01</cbc:IssueDate>
-  <cac:AccountingSupplierParty/><cac:AccountingCustomerParty/>
-  <cac:LegalMonetaryTotal><cbc:PayableAmount currencyID="SAR">1</cbc:PayableAmount></cac:LegalMonetaryTotal>
-  <cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:LineExtensionAmount currencyID="SAR">1</cbc:LineExtensionAmount><cac:Item/></cac:InvoiceLine>
-</Invoice>
-)";
-  return out;
-}
-
-// A thousand namespace names of its own, four thousand characters long each.
-std::string fresh_names_invoice(int& next) {
-  const std::string tail(4'000, 'n');
-  std::string out = R"(<x:w xmlns:x="urn:x">)";
-  for (int i = 0; i < 1'000; ++i) out += "<x:e xmlns:p=\"urn:" + std::to_string(next++) + tail + "\"/>";
-  return invoice(out + "</x:w>");
-}
+using namespace test_documents;
 
 TEST(SchemaRenewal, ThreadEndingItsRunWhileTheSetIsReplacedDoesNotKeepTheOldSet) {
   auto adapter = shared_adapter();
