@@ -638,6 +638,44 @@ TEST(SchemaStage, ResultDoesNotDependOnEarlierDocuments) {
   }
 }
 
+// For each run the set's grammars are lent to the thread's parser, whose own table deletes
+// what it holds when it is emptied or freed: however a run ends (read to the end, valid or
+// not; unreadable part-way; stopped at the bound; parser replaced afterwards), the set
+// stays whole for the runs after it, on the same thread and on others.
+TEST(SchemaStage, RunsEndingAnyWayLeaveTheSetWhole) {
+  std::vector<std::string> samples;
+  for (const fs::path& path : authority_samples()) samples.push_back(read_file(path));
+  ASSERT_FALSE(samples.empty());
+  std::string notes;
+  for (std::size_t i = 0; i <= kMaxSchemaErrors; ++i) notes += "<cbc:Note x=\"1\">n</cbc:Note>";
+  struct Ending {
+    std::string text;
+    bool parse_error;  // else a schema validation error
+  };
+  const std::vector<Ending> endings = {
+      {samples.front().substr(0, samples.front().size() / 2), true},
+      {invoice(payable("1.00"), "<cbc:Note x=\"1\">n</cbc:Note>"), false},
+      {invoice(payable("1.00"), notes), true},
+      {invoice(payable("1.00"), "<cbc:Undeclared>n</cbc:Undeclared>"), false},
+      {"<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"><x/>", true},
+  };
+  auto rounds = [&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const Ending& e : endings) {
+        auto result = validate_xml_invoice_from_str(e.text);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().get_if<XmlValidationError::XmlParse>() != nullptr, e.parse_error)
+            << result.error().debug_string().substr(0, 300);
+        for (const std::string& sample : samples) ASSERT_TRUE(validate_xml_invoice_from_str(sample).ok());
+      }
+    }
+  };
+  rounds();
+  std::thread other(rounds);
+  other.join();
+  rounds();
+}
+
 // Foreign content in an extension is assessed laxly: a name met again, nested or side by
 // side, and attributes on undeclared elements leave the document valid (the validator marks
 // them invalid without reporting anything, which must not make the document element

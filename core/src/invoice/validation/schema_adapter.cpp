@@ -59,6 +59,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/validators/common/GrammarResolver.hpp>
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 #include <xercesc/validators/schema/SchemaElementDecl.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
@@ -374,6 +375,9 @@ struct Adapter::Impl {
   DeclTable decls;
   // Whether any element declaration of the set is nillable (none of UBL's is).
   bool any_nillable = false;
+  // The set's schema grammars with the keys the pool files them under, lent to a parser's
+  // own table for each run (see GrammarLoan).
+  std::vector<std::pair<const XMLCh*, xc::Grammar*>> lendable;
   // Every namespace name met by the validators of the set, owned by the pool: the set's
   // own, then (numbered on from them) each name a document declared that the set did not
   // know, kept for the set's lifetime.
@@ -473,6 +477,16 @@ struct TableAdopts {
 };
 template struct Reach<GrammarElemDecls, &xc::SchemaGrammar::fElemDeclPool>;
 template struct Reach<TableAdopts, &XercesDeclTable::fAdoptedElems>;
+struct ReaderResolver {
+  using type = xc::GrammarResolver* xc::SAX2XMLReaderImpl::*;
+  friend type member(ReaderResolver);
+};
+struct ResolverBucket {
+  using type = xc::RefHashTableOf<xc::Grammar>* xc::GrammarResolver::*;
+  friend type member(ResolverBucket);
+};
+template struct Reach<ReaderResolver, &xc::SAX2XMLReaderImpl::fGrammarResolver>;
+template struct Reach<ResolverBucket, &xc::GrammarResolver::fGrammarBucket>;
 
 // Below this the chains are short already.
 constexpr XMLSize_t kRefileFrom = 128;
@@ -538,6 +552,9 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
     if (grammar.getGrammarType() != xc::Grammar::SchemaGrammarType) continue;
     auto& schema = static_cast<xc::SchemaGrammar&>(grammar);
     refile_declarations(schema);
+    // Only grammars checked when they were compiled: the validator checks the unchecked
+    // ones of a parser's own table before use.
+    if (schema.getValidated()) impl.lendable.emplace_back(schema.getGrammarDescription()->getGrammarKey(), &schema);
     if (xc::RefHashTableOf<xc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
       xc::RefHashTableOfEnumerator<xc::ComplexTypeInfo> each(types, false);
       while (each.hasMoreElements()) {
@@ -568,11 +585,54 @@ struct Open {
   std::size_t bindings = 0;  // namespace bindings the element declared
 };
 
+// Xerces-C looks up the grammar of an element's namespace at every element whose
+// declaration is a reference (all of UBL's), and again for the namespace of its type: first
+// in the parser's own table, which it empties at the start of every parse and which then
+// holds no schema grammar, then in the pool's, hashing the namespace name (about 70
+// characters) once in each, about 300 times in an everyday invoice. Lent to the parser's own
+// table for the run, the set's grammars are found in the first; the same grammars either
+// way. That table deletes what it holds when it is emptied, so every grammar lent is taken
+// back before the parse returns, however it ends.
+class GrammarLoan {
+ public:
+  GrammarLoan(const Adapter::Impl& set, xc::SAX2XMLReaderImpl& parser)
+      : set_(set), table_((parser.*member(ReaderResolver{}))->*member(ResolverBucket{})) {
+    lent_.reserve(set_.lendable.size());
+  }
+  GrammarLoan(const GrammarLoan&) = delete;
+  GrammarLoan& operator=(const GrammarLoan&) = delete;
+
+  // At the start of a parse, once the parser has emptied its table.
+  void lend() {
+    if (table_ == nullptr) return;
+    for (const auto& [key, grammar] : set_.lendable) {
+      // A key the table holds already keeps what it holds: putting another grammar under it
+      // would delete that one.
+      if (table_->containsKey(key)) continue;
+      table_->put(const_cast<XMLCh*>(key), grammar);
+      lent_.push_back(key);  // reserved: cannot throw
+    }
+  }
+
+  // Before the parse returns.
+  void take_back() noexcept {
+    for (const XMLCh* key : lent_) {
+      if (table_->containsKey(key)) table_->orphanKey(key);
+    }
+    lent_.clear();
+  }
+
+ private:
+  const Adapter::Impl& set_;
+  xc::RefHashTableOf<xc::Grammar>* table_;
+  std::vector<const XMLCh*> lent_;
+};
+
 // One run's handler: errors and the document events with their declarations.
 class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler {
  public:
-  explicit RunHandler(const Adapter::Impl& set, const xc::SAX2XMLReaderImpl& parser)
-      : set_(set), parser_(parser) {}
+  RunHandler(const Adapter::Impl& set, const xc::SAX2XMLReaderImpl& parser, GrammarLoan& loan)
+      : set_(set), parser_(parser), loan_(loan) {}
 
   // Thrown from a handler to stop a run at a bound; never leaves validate().
   struct StopAtBound {};
@@ -742,7 +802,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
     if (outcome_ != nullptr) outcome_->notes.loader_may_refuse = true;
   }
   void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-  void startDocument() override {}
+  void startDocument() override { loan_.lend(); }
   void endDocument() override {}
   void resetDocument() override {}
   void startEntityReference(const xc::XMLEntityDecl&) override {}
@@ -902,6 +962,7 @@ class RunHandler final : public xc::ErrorHandler, public xc::XMLDocumentHandler 
 
   const Adapter::Impl& set_;
   const xc::SAX2XMLReaderImpl& parser_;
+  GrammarLoan& loan_;
   ValidationOutcome* outcome_ = nullptr;
   const RunOptions* options_ = nullptr;
   std::size_t next_nil_ = 0;
@@ -942,7 +1003,8 @@ class ThreadValidator {
   explicit ThreadValidator(std::shared_ptr<const Adapter::Impl> set)
       : set_(std::move(set)),
         parser_(&memory_, set_->pool.get()),
-        handler_(*set_, parser_) {
+        loan_(*set_, parser_),
+        handler_(*set_, parser_, loan_) {
     configure(parser_, &resolver_);
     parser_.setErrorHandler(&handler_);
     parser_.installAdvDocHandler(&handler_);
@@ -964,6 +1026,10 @@ class ThreadValidator {
     // whole document into a buffer of its own first.
     source.setCopyBufToStream(false);
     handler_.begin_run(&outcome, options);
+    struct TakeBack {
+      GrammarLoan& loan;
+      ~TakeBack() { loan.take_back(); }
+    } take_back{loan_};
     try {
       parser_.parse(source);
     } catch (const RunHandler::StopAtBound&) {
@@ -990,6 +1056,7 @@ class ThreadValidator {
   BundledResolver resolver_;
   ParserMemory memory_;  // outlives the parser, which gives its blocks back as it goes
   xc::SAX2XMLReaderImpl parser_;
+  GrammarLoan loan_;  // lends to parser_'s own table during a run
   RunHandler handler_;
 };
 
