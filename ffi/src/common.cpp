@@ -2,6 +2,7 @@
 // the support exports of zerqana/common.h.
 #include "common.h"
 
+#include "crypto/secure.h"
 #include "utf8.h"
 
 #include <cstdlib>
@@ -152,15 +153,22 @@ void terminate_fixed(zerqana_WriteBuffer* buffer) {
   if (buffer->buf != nullptr && buffer->len <= buffer->cap) buffer->buf[buffer->len] = '\0';
 }
 
-// Growth of the library's own heap buffers: at least double, at least new_len.
+// Growth of the library's own heap buffers: at least double, at least new_len. Such a
+// buffer may hold a private key's text, so the storage it leaves is wiped before it is
+// freed (realloc would free it as it is).
 bool grow_heap(zerqana_WriteBuffer* buffer, std::size_t new_len) {
   if (new_len <= buffer->cap) return true;
   constexpr std::size_t kLargest = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
   if (new_len > kLargest) return false;
   std::size_t doubled = buffer->cap <= kLargest / 2 ? buffer->cap * 2 : kLargest;
   for (std::size_t capacity : {doubled > new_len ? doubled : new_len, new_len}) {
-    if (void* storage = std::realloc(buffer->buf, capacity)) {
-      buffer->buf = static_cast<char*>(storage);
+    if (auto* storage = static_cast<char*>(std::malloc(capacity))) {
+      if (buffer->buf != nullptr) {
+        if (buffer->len > 0) std::memcpy(storage, buffer->buf, buffer->len);
+        zerqana::crypto::wipe(buffer->buf, buffer->cap);
+        std::free(buffer->buf);
+      }
+      buffer->buf = storage;
       buffer->cap = capacity;
       return true;
     }
@@ -232,6 +240,7 @@ ZERQANA_EXPORT size_t zerqana_write_buffer_len(const zerqana_WriteBuffer* buffer
 
 ZERQANA_EXPORT void zerqana_write_buffer_destroy(zerqana_WriteBuffer* buffer) noexcept {
   if (buffer == nullptr) return;
+  if (buffer->buf != nullptr) zerqana::crypto::wipe(buffer->buf, buffer->cap);
   std::free(buffer->buf);
   delete buffer;
 }

@@ -244,7 +244,9 @@ struct zerqana_WriteBuffer {
  * Creates a growable buffer on the heap with room for `capacity` bytes: context NULL,
  * len 0, grow_failed false, a flush that does nothing and a grow that enlarges the
  * storage (at least doubling it). The text is not NUL-terminated; read it with
- * zerqana_write_buffer_bytes and zerqana_write_buffer_len.
+ * zerqana_write_buffer_bytes and zerqana_write_buffer_len. The storage a growth leaves,
+ * and the storage zerqana_write_buffer_destroy frees, is overwritten with zeros first, so
+ * a key's text written there is not left in freed memory.
  * Returns NULL when the memory cannot be had. Release with zerqana_write_buffer_destroy.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_WriteBuffer *zerqana_write_buffer_create(size_t capacity) ZERQANA_NOEXCEPT;

@@ -10,3 +10,5 @@ add_dependencies(dlclose_c_test zerqana)
 add_test(NAME dlclose_c_test COMMAND dlclose_c_test $<TARGET_FILE:zerqana>)
 # Calls on threads with small stacks (the sizes common.h gives).
 zq_c_test(NAME stack_c_test SOURCES stack_c_test.c)
+# The heap write buffer wipes the storage it frees (a program of its own: it replaces free).
+zq_c_test(NAME wipe_c_test SOURCES wipe_c_test.c)
