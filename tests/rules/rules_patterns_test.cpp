@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -386,6 +387,51 @@ TEST(Patterns, CompiledSizeAndExecutionBounds) {
   EXPECT_EQ(answer(std::string(4096, 'a'), "^(a)*$"), "true");
   EXPECT_EQ(answer(std::string(4095, 'a') + "b", "^(?:a)*b$"), "true");
   EXPECT_EQ(answer(std::string(4096, 'a'), "[b-z]"), "false");
+}
+
+// The engine tests a character against a class member by member and matches a counted
+// repetition's least count without a step, so a pattern of one wide class (a currency
+// code's pattern is document text) could take seconds within the step budget: the budget
+// shrinks by what a step may cost, and such a search ends in "regex execution".
+TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
+  auto utf8 = [](char32_t c) {
+    std::string o;
+    if (c < 0x800) {
+      o += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      o += static_cast<char>(0xE0 | (c >> 12));
+      o += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    o += static_cast<char>(0x80 | (c & 0x3F));
+    return o;
+  };
+  std::string wide = "[";
+  for (char32_t i = 0; i < 1340; ++i) wide += utf8(0x4E00 + 2 * i);  // 1,340 members apart
+  wide += utf8(0x7FA) + "]";
+  std::string value = "!";
+  for (int i = 0; i < 2047; ++i) value += utf8(0x7FA);  // 4,095 bytes, every character in the class but "!"
+  struct Cost {
+    std::string pattern;
+    std::uint64_t step_cost;
+  };
+  for (const Cost& c : {Cost{"[a-z]+!", 1}, Cost{"\\w+", 4}, Cost{wide + "+!", 1341},
+                        Cost{wide + "{1000}!", 1341 * 1000}, Cost{"a{3}b{5,}", 15}, Cost{"(?:a{100}){100}", 4096}}) {
+    const auto translation = patterns::translate_with_cost(c.pattern);
+    ASSERT_TRUE(translation) << c.pattern;
+    EXPECT_EQ(translation->step_cost, c.step_cost) << c.pattern.substr(0, 20);
+    const auto regex = Regex::compile(translation->text, translation->step_cost);
+    ASSERT_TRUE(regex);
+    EXPECT_EQ(regex->step_budget(), std::clamp<std::uint64_t>(Regex::kMatchWork / c.step_cost, 1, Regex::kMatchSteps));
+  }
+  const std::string execution = capacity_text("regex execution");
+  EXPECT_EQ(answer(value, wide + "+!"), execution);
+  EXPECT_EQ(answer(value, wide + "{1000}!"), execution);
+  // Short values still get their answers.
+  EXPECT_EQ(answer(utf8(0x7FA) + utf8(0x4E02) + "!", wide + "+!"), "true");
+  EXPECT_EQ(answer("!" + utf8(0x7FA), wide + "+!"), "false");
+  // A repetition is not made possessive: scanning the rest of the value from every start
+  // position would cost no step.
+  EXPECT_EQ(answer("!" + std::string(4094, 'a'), "\\c+!"), execution);
 }
 
 TEST(MatchCache, KeepsAnswersAndFailuresButNotTheFastPathOrItsOwnBounds) {

@@ -55,6 +55,25 @@ constexpr std::string_view kNothing = "[^\\x{0}-\\x{10FFFF}]";
 constexpr std::string_view kAnything = "[\\x{0}-\\x{10FFFF}]";
 constexpr std::string_view kNotLineEnd = "[^\\x{A}\\x{D}]";
 
+// The members of a bracket expression as this translator writes them: letters and digits,
+// \x{...}, \p{...} and \P{...}, two of them joined by "-" into a range.
+std::size_t member_count(std::string_view content) {
+  std::size_t atoms = 0;
+  std::size_t joins = 0;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '\\') {
+      ++atoms;
+      i = content.find('}', i);
+      if (i == std::string_view::npos) break;
+    } else if (content[i] == '-') {
+      ++joins;
+    } else {
+      ++atoms;
+    }
+  }
+  return atoms > joins ? atoms - joins : 1;
+}
+
 FailureKind invalid() { return FailureKind::InvalidRegex{}; }
 FailureKind too_deep() { return FailureKind::CapacityExceeded{capacity::kRegexDepth}; }
 
@@ -187,6 +206,12 @@ class Translator {
     return finish();
   }
 
+  // Character tests between two backtracking steps, at most: the widest class's members
+  // times the least counts of the counted repetitions (all of them multiplied, as nested
+  // ones multiply; the engine moves forward between steps, so never more than the longest
+  // value's characters).
+  std::uint64_t step_cost() const { return widest_class_ * least_counts_; }
+
  private:
   using Step = std::optional<FailureKind>;
 
@@ -203,6 +228,7 @@ class Translator {
       case '^': output_ += "\\A"; return {};
       case '$': output_ += "\\z"; return {};
       case '.': output_ += kNotLineEnd; return {};
+      case '{': note_least_count(); output_ += '{'; return {};
       case '(': return open_group();
       case ')': return close_group();
       case '*':
@@ -221,6 +247,20 @@ class Translator {
       case '\\': return escape_outside();
       default: append_utf8(output_, c); return {};
     }
+  }
+
+  // After the "{" of a counted repetition: its least count.
+  void note_least_count() {
+    std::uint64_t n = 0;
+    for (std::size_t at = position_; at < chars_.size() && chars_[at] >= '0' && chars_[at] <= '9'; ++at) {
+      n = std::min<std::uint64_t>(n * 10 + (chars_[at] - U'0'), kMaxValueBytes);
+    }
+    least_counts_ = std::min<std::uint64_t>(least_counts_ * std::max<std::uint64_t>(n, 1), kMaxValueBytes);
+  }
+
+  // A bracket expression written with these members.
+  void note_class(std::string_view content) {
+    widest_class_ = std::max<std::uint64_t>(widest_class_, member_count(content));
   }
 
   Step open_group() {
@@ -266,6 +306,7 @@ class Translator {
     } else if (item->members.empty()) {
       output_ += item->excluded ? kAnything : kNothing;
     } else {
+      note_class(item->members);
       output_ += item->excluded ? "[^" : "[";
       output_ += item->members;
       output_ += ']';
@@ -388,6 +429,7 @@ class Translator {
     std::size_t items = 0;
     auto base = [&] {
       if (content.empty()) return std::string(negated ? kAnything : kNothing);
+      note_class(content);
       return (negated ? "[^" : "[") + content + "]";
     };
     while (true) {
@@ -457,6 +499,8 @@ class Translator {
   std::vector<Mark> marks_;
   std::vector<bool> referenced_;  // by capture number: named by a back-reference
   std::string output_;
+  std::uint64_t widest_class_ = 1;  // members of the widest bracket expression
+  std::uint64_t least_counts_ = 1;  // product of the counted repetitions' least counts
 };
 
 }  // namespace
@@ -472,6 +516,14 @@ RuleResult<std::string> translate(std::string_view pattern) {
   auto chars = code_points(pattern);
   if (!chars) return Err(invalid());
   return Translator(std::move(*chars)).run();
+}
+
+RuleResult<Translation> translate_with_cost(std::string_view pattern) {
+  auto chars = code_points(pattern);
+  if (!chars) return Err(invalid());
+  Translator translator(std::move(*chars));
+  ZQ_ASSIGN_OR_RETURN(auto text, translator.run());
+  return Translation{std::move(text), translator.step_cost()};
 }
 
 }  // namespace patterns
@@ -495,8 +547,8 @@ bool contains(std::string_view value, std::string_view part) {
 const RuleResult<std::shared_ptr<const Regex>>& MatchCache::compiled(std::string_view pattern) {
   if (const auto it = compiled_.find(pattern); it != compiled_.end()) return it->second;
   auto made = [&]() -> RuleResult<std::shared_ptr<const Regex>> {
-    ZQ_ASSIGN_OR_RETURN(auto text, patterns::translate(pattern));
-    ZQ_ASSIGN_OR_RETURN(auto regex, Regex::compile(text));
+    ZQ_ASSIGN_OR_RETURN(auto translation, patterns::translate_with_cost(pattern));
+    ZQ_ASSIGN_OR_RETURN(auto regex, Regex::compile(translation.text, translation.step_cost));
     return std::make_shared<const Regex>(std::move(regex));
   }();
   return compiled_.emplace(std::string(pattern), std::move(made)).first->second;

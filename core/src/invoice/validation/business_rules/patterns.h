@@ -27,6 +27,12 @@
 // the same without capturing.
 // \p{IsX} names the Unicode blocks of unicode_blocks.h exactly (case counts); Cs and the
 // surrogate blocks match nothing.
+// The engine tests a character against a class member by member, and matches the least
+// count of a counted repetition without a backtracking step, so a step can cost up to the
+// widest class's members times the least counts (at most the value's length). The
+// translation carries that bound (`Translation::step_cost`), by which the search's step
+// budget shrinks: a hostile pattern then ends in "regex execution" after about as much
+// work as an ordinary one may take.
 //
 // Thread safety: `translate` and `block_range` are pure. A MatchCache belongs to one rule
 // evaluation on one thread.
@@ -67,6 +73,14 @@ std::optional<CodePointRange> block_range(std::string_view name);
 
 // The XSD pattern written for the engine of `Regex`.
 RuleResult<std::string> translate(std::string_view pattern);
+
+// A translation with a bound on the character tests the engine may make between two of
+// its backtracking steps (see `Regex::compile`).
+struct Translation {
+  std::string text;
+  std::uint64_t step_cost = 1;
+};
+RuleResult<Translation> translate_with_cost(std::string_view pattern);
 
 }  // namespace patterns
 

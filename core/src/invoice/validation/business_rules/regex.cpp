@@ -59,7 +59,7 @@ FailureKind compile_failure(int code) {
 void Regex::Free::operator()(pcre2_real_code_8* code) const noexcept { pcre2_code_free(code); }
 void Regex::Free::operator()(pcre2_real_match_context_8* context) const noexcept { pcre2_match_context_free(context); }
 
-RuleResult<Regex> Regex::compile(std::string_view pattern) {
+RuleResult<Regex> Regex::compile(std::string_view pattern, std::uint64_t step_cost) {
   std::string text;
   text.reserve(kSearchPrefix.size() + pattern.size() + kSearchSuffix.size());
   text += kSearchPrefix;
@@ -68,7 +68,8 @@ RuleResult<Regex> Regex::compile(std::string_view pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C, &error, &offset, contexts().compile);
+                                   PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_NO_AUTO_POSSESS, &error, &offset,
+                                   contexts().compile);
   if (code == nullptr) return Err(compile_failure(error));
   Regex regex(code);
   std::size_t size = 0;
@@ -76,8 +77,11 @@ RuleResult<Regex> Regex::compile(std::string_view pattern) {
   if (size > kMaxCompiledBytes) return Err(FailureKind::CapacityExceeded{capacity::kRegexCompiledBytes});
   std::size_t frame = 0;
   pcre2_pattern_info(code, PCRE2_INFO_FRAMESIZE, &frame);
-  if (frame > 0 && kMatchFrameBytes / frame < kMatchSteps) {
+  if (frame > 0 && kMatchFrameBytes / frame < regex.steps_) {
     regex.steps_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kMatchFrameBytes / frame));
+  }
+  if (step_cost > 1 && kMatchWork / step_cost < regex.steps_) {
+    regex.steps_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kMatchWork / step_cost));
   }
   regex.match_.reset(pcre2_match_context_copy(contexts().match));
   if (!regex.match_) throw std::bad_alloc();

@@ -18,7 +18,12 @@
 // its whole frame, one slot pair per capturing group, at every step, so a search may copy
 // at most kMatchFrameBytes of frames in all (a budget of at least one step). The
 // translator keeps capturing only the groups a back-reference names, so a pattern
-// without back-references has the narrowest frames whatever its groups.
+// without back-references has the narrowest frames whatever its groups. It is less too
+// for a pattern whose steps cost more than one character test (the caller's bound, the
+// translator's `step_cost`): a search may make about kMatchWork tests in its steps. The
+// engine does not make a repetition possessive on its own (that would scan the rest of
+// the value at every start position without a step), so a repetition gives one step back
+// for every character it took.
 //
 // Callers hand in a pattern written for the engine (the XSD translator does) and values
 // that are valid UTF-8; a value that is not is a broken invariant (std::logic_error).
@@ -45,6 +50,9 @@ class Regex {
   // Frame bytes one search may copy: kMatchSteps frames of 512 bytes (room for about
   // 24 capturing groups) before the budget shrinks.
   static constexpr std::uint64_t kMatchFrameBytes = std::uint64_t{kMatchSteps} * 512;
+  // Character tests the steps of one search may make: kMatchSteps steps of up to 16 tests
+  // before the budget shrinks.
+  static constexpr std::uint64_t kMatchWork = std::uint64_t{kMatchSteps} * 16;
   // Nested backtracking points of one search (the engine's default is 10,000,000).
   static constexpr std::uint32_t kMatchDepth = 25'000;
   // Heap for the backtracking frames of one search, in KiB (default 20,000,000).
@@ -54,7 +62,8 @@ class Regex {
   static constexpr std::uint32_t kParensNestLimit = 128 + 2 * 128 + 8;
   static constexpr std::size_t kMaxCompiledBytes = 0x40000;
 
-  static RuleResult<Regex> compile(std::string_view pattern);
+  // `step_cost`: the character tests one step of the pattern may make, at most.
+  static RuleResult<Regex> compile(std::string_view pattern, std::uint64_t step_cost = 1);
 
   // Whether the pattern matches anywhere in `value`.
   RuleResult<bool> search(std::string_view value) const;
