@@ -25,7 +25,13 @@ TEST(DerReader, RefusedForms) {
       {"30810102", K::NonMinimalLength, 1},          // long form for a length below 128
       {"3082000102", K::NonMinimalLength, 1},        // leading zero length octet
       {"3085010000000000", K::LengthTooLarge, 1},
-      {"1f0100", K::HighTagNumber, 0},
+      {"1f0100", K::HighTagNumber, 0},           // tag number 1 in the high form
+      {"9f1e0100", K::HighTagNumber, 0},         // 30, the last one the short form writes
+      {"9f801f0100", K::HighTagNumber, 0},       // a leading zero group
+      {"9f8180808001" "00", K::HighTagNumber, 0},  // six identifier octets
+      {"9f", K::Truncated, 1},
+      {"9f81", K::Truncated, 2},
+      {"9f20", K::Truncated, 2},                 // no length
       {"2c040c026162", K::ConstructedString, 0},  // UTF8String in two pieces
       {"2400", K::ConstructedString, 0},          // OCTET STRING
       {"2300", K::ConstructedString, 0},          // BIT STRING
@@ -46,6 +52,26 @@ TEST(DerReader, RefusedForms) {
     const auto r_bytes = from_hex(hex);
     Reader r(r_bytes);
     EXPECT_TRUE(r.read_any().ok()) << hex;
+  }
+}
+
+// Tag numbers above 30 take more identifier octets; such a value is read whole, and written
+// back the same.
+TEST(DerReader, HighTagNumbers) {
+  struct Case {
+    const char* hex;
+    std::size_t identifier_octets;
+  };
+  for (const Case c : {Case{"1f1f00", 2}, Case{"9f200141", 2}, Case{"bf8100020500", 3}, Case{"5f87ffff7f00", 5}}) {
+    const auto bytes = from_hex(c.hex);
+    Reader r(bytes);
+    auto t = r.read_any();
+    ASSERT_TRUE(t.ok()) << c.hex << " " << t.error().debug();
+    EXPECT_TRUE(r.at_end()) << c.hex;
+    EXPECT_EQ(t->tag, bytes[0]) << c.hex;
+    EXPECT_EQ(t->identifier.octets().size(), c.identifier_octets) << c.hex;
+    EXPECT_EQ(t->raw.size(), bytes.size()) << c.hex;
+    EXPECT_EQ(tlv(t->identifier, t->content), bytes) << c.hex;
   }
 }
 

@@ -279,9 +279,10 @@ namespace {
 
 namespace der = crypto::der;
 
-// A request with an empty subject, no key bits and attributes of type 1.2.3, one per list,
-// each SET holding its `values` (complete DER values) in the order given.
-Bytes request_with_attributes(const std::vector<std::vector<Bytes>>& attribute_values) {
+// A request with an empty subject (or `subject`, a complete Name), no key bits and
+// attributes of type 1.2.3, one per list, each SET holding its `values` (complete DER
+// values) in the order given.
+Bytes request_with_attributes(const std::vector<std::vector<Bytes>>& attribute_values, const Bytes& subject = {0x30, 0x00}) {
   const Bytes oid = {0x2A, 0x03};  // 1.2.3
   Bytes all;
   for (const std::vector<Bytes>& values : attribute_values) {
@@ -298,7 +299,8 @@ Bytes request_with_attributes(const std::vector<std::vector<Bytes>>& attribute_v
   Bytes spki = alg;
   const Bytes empty_bits = {0x03, 0x01, 0x00};
   spki.insert(spki.end(), empty_bits.begin(), empty_bits.end());
-  Bytes info = {0x02, 0x01, 0x00, 0x30, 0x00};
+  Bytes info = {0x02, 0x01, 0x00};
+  info.insert(info.end(), subject.begin(), subject.end());
   Bytes spki_seq = der::tlv(der::tag::kSequence, spki);
   info.insert(info.end(), spki_seq.begin(), spki_seq.end());
   info.insert(info.end(), attributes.begin(), attributes.end());
@@ -341,6 +343,22 @@ TEST(CsrRequest, SetsAreSortedAndDuplicatesRefused) {
   auto large = Csr::from_der(request_with_attribute_values(values));
   ASSERT_TRUE(large) << large.error().to_string();
   EXPECT_EQ(large->extension_values_der().size(), values.size());
+}
+
+// A value of any type may stand in a name or an attribute, one with a tag number above 30
+// too: read, shown and written back as it came.
+TEST(CsrRequest, HighTagNumbersInValues) {
+  const Bytes high = {0x9F, 0x20, 0x01, 0x41};  // [32] primitive, "A"
+  const Bytes cn = {0x06, 0x03, 0x55, 0x04, 0x03};
+  Bytes pair = cn;
+  pair.insert(pair.end(), high.begin(), high.end());
+  const Bytes subject = der::tlv(der::tag::kSequence, der::tlv(der::tag::kSet, der::tlv(der::tag::kSequence, pair)));
+  const Bytes der = request_with_attributes({{integer_value(1), high}}, subject);
+  auto csr = Csr::from_der(der);
+  ASSERT_TRUE(csr) << csr.error().to_string();
+  EXPECT_EQ(*csr->to_der(), der);
+  EXPECT_EQ(csr->extension_values_der(), (std::vector<Bytes>{integer_value(1), high}));
+  EXPECT_EQ(csr->subject_string(), "2.5.4.3=#9f200141");
 }
 
 TEST(CsrRequest, EveryReadableRequestReEncodes) {

@@ -108,9 +108,23 @@ Result<Tlv, DerError> Reader::read_any() {
   const std::size_t n = data_.size();
   if (pos_ >= n) return Err(fail(DerError::Kind::Truncated, base_ + pos_));
   const std::uint8_t t = data_[pos_];
-  if ((t & 0x1F) == 0x1F) return Err(fail(DerError::Kind::HighTagNumber, base_ + pos_));
   if (constructed_string(t)) return Err(fail(DerError::Kind::ConstructedString, base_ + pos_));
   std::size_t p = pos_ + 1;
+  if ((t & 0x1F) == 0x1F) {
+    // The number in base 128, most significant group first, the last octet's top bit
+    // clear; no leading zero group, and at least 31 (DER writes 0 to 30 in one octet).
+    std::uint32_t number = 0;
+    for (;;) {
+      if (p >= n) return Err(fail(DerError::Kind::Truncated, base_ + p));
+      if (p - start >= kMaxIdentifierBytes) return Err(fail(DerError::Kind::HighTagNumber, base_ + start));
+      const std::uint8_t octet = data_[p++];
+      if (number == 0 && (octet & 0x7F) == 0) return Err(fail(DerError::Kind::HighTagNumber, base_ + start));
+      number = (number << 7) | (octet & 0x7F);
+      if ((octet & 0x80) == 0) break;
+    }
+    if (number < 31) return Err(fail(DerError::Kind::HighTagNumber, base_ + start));
+  }
+  const std::size_t identifier_end = p;
   if (p >= n) return Err(fail(DerError::Kind::Truncated, base_ + p));
   const std::uint8_t first = data_[p++];
   std::size_t len = 0;
@@ -131,6 +145,7 @@ Result<Tlv, DerError> Reader::read_any() {
   if (n - p < len) return Err(fail(DerError::Kind::Truncated, base_ + p));
   Tlv out;
   out.tag = t;
+  out.identifier = Identifier::of(data_.subspan(start, identifier_end - start));
   out.content = data_.subspan(p, len);
   out.raw = data_.subspan(start, p + len - start);
   out.offset = base_ + start;
@@ -407,6 +422,16 @@ std::vector<std::uint8_t> tlv(std::uint8_t t, Bytes content) {
   std::vector<std::uint8_t> out;
   out.reserve(content.size() + 6);
   append_tlv(out, t, content);
+  return out;
+}
+
+std::vector<std::uint8_t> tlv(const Identifier& identifier, Bytes content) {
+  const Bytes octets = identifier.octets();
+  std::vector<std::uint8_t> out;
+  out.reserve(octets.size() + content.size() + 5);
+  out.insert(out.end(), octets.begin(), octets.end());
+  append_length(out, content.size());
+  out.insert(out.end(), content.begin(), content.end());
   return out;
 }
 

@@ -4,8 +4,10 @@
 // so callers can keep the exact bytes of a certificate, its issuer or its public key. It
 // refuses every BER form: indefinite and non-minimal lengths, constructed strings (a string
 // type's tag with the constructed bit, wherever it stands), non-minimal INTEGERs, BOOLEANs other than 00/FF, BIT STRINGs with non-zero
-// padding bits, and trailing bytes where a structure must end. Tags are single bytes (tag
-// numbers up to 30), which covers every structure this library reads.
+// padding bits, and trailing bytes where a structure must end. A tag number above 30 takes
+// more identifier octets (X.690 8.1.2.4): read where a value of any type may stand (an
+// attribute's value in a name or a request), in the minimal form DER asks for, up to
+// kMaxIdentifierBytes; every structure this library reads itself has one-octet tags.
 //
 // Failures are values (`DerError`) that carry a kind and the byte offset in the outermost
 // input, never the bytes themselves, so a failure on key material cannot leak it.
@@ -13,6 +15,7 @@
 // Thread safety: a Reader belongs to one thread; the functions are safe from any thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,6 +53,31 @@ constexpr std::uint8_t context_primitive(std::uint8_t n) { return static_cast<st
 
 // Lengths above this are refused outright; nothing this library reads comes near it.
 inline constexpr std::size_t kMaxLength = 16 * 1024 * 1024;
+// Identifier octets of one tag: tag numbers up to 2^28 - 1.
+inline constexpr std::size_t kMaxIdentifierBytes = 5;
+
+// A tag's identifier octets: one for tag numbers up to 30 (every tag constant above), more
+// for higher numbers.
+class Identifier {
+ public:
+  constexpr Identifier() = default;
+  constexpr Identifier(std::uint8_t tag) noexcept : octets_{tag}, size_(1) {}  // NOLINT: a one-octet tag
+  // `octets`: 1 to kMaxIdentifierBytes identifier octets as read.
+  static Identifier of(Bytes octets) noexcept {
+    Identifier id;
+    for (std::size_t i = 0; i < octets.size() && i < kMaxIdentifierBytes; ++i) id.octets_[i] = octets[i];
+    id.size_ = static_cast<std::uint8_t>(octets.size() < kMaxIdentifierBytes ? octets.size() : kMaxIdentifierBytes);
+    return id;
+  }
+  // The first octet: class, constructed bit and, below 31, the tag number.
+  constexpr std::uint8_t first() const noexcept { return octets_[0]; }
+  Bytes octets() const noexcept { return Bytes(octets_.data(), size_); }
+  friend constexpr bool operator==(const Identifier&, const Identifier&) = default;
+
+ private:
+  std::array<std::uint8_t, kMaxIdentifierBytes> octets_{};
+  std::uint8_t size_ = 0;
+};
 
 struct DerError {
   enum class Kind {
@@ -80,7 +108,8 @@ struct DerError {
 };
 
 struct Tlv {
-  std::uint8_t tag = 0;
+  std::uint8_t tag = 0;   // the first identifier octet
+  Identifier identifier;  // all of them
   Bytes content;   // the value octets
   Bytes raw;       // tag, length and value: the whole encoding
   std::size_t offset = 0;  // of the tag byte in the outermost input
@@ -177,5 +206,6 @@ void append_unsigned_integer(Out& out, Bytes magnitude) {
 }
 
 std::vector<std::uint8_t> tlv(std::uint8_t tag, Bytes content);
+std::vector<std::uint8_t> tlv(const Identifier& identifier, Bytes content);
 
 }  // namespace zerqana::crypto::der

@@ -215,7 +215,7 @@ Result<AttributeTypeAndValue, std::string> parse_pair(std::string_view pair) {
     der::Reader reader(bytes);
     auto tlv = reader.read_any();
     if (!tlv || !reader.finish()) return Err(std::string("attribute value is not one DER value"));
-    atv.value_tag = tlv->tag;
+    atv.value_tag = tlv->identifier;
     atv.value.assign(tlv->content.begin(), tlv->content.end());
     return atv;
   }
@@ -317,7 +317,7 @@ std::string rfc4514(const OwnedName& name, Rfc4514Names names) {
   std::size_t next = 0;
   for (const auto& rdn : name) {
     std::vector<Attribute>& out = rdns.emplace_back();
-    for (const AttributeTypeAndValue& a : rdn) out.push_back({a.oid, a.value_tag, a.value, encoded[next++]});
+    for (const AttributeTypeAndValue& a : rdn) out.push_back({a.oid, a.value_tag.first(), a.value, encoded[next++]});
   }
   return write(rdns, names);
 }

@@ -48,7 +48,7 @@ struct DistinguishedName {
 // the type's OID content octets and the value's DER tag and content octets.
 struct AttributeTypeAndValue {
   std::vector<std::uint8_t> oid;
-  std::uint8_t value_tag = 0;
+  der::Identifier value_tag;
   std::vector<std::uint8_t> value;
   friend bool operator==(const AttributeTypeAndValue&, const AttributeTypeAndValue&) = default;
 };

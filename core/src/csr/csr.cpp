@@ -162,7 +162,7 @@ Result<OwnedName, der::DerError> read_name(der::Reader& r) {
       auto value = pair.read_any();
       if (!value) return Err(value.error());
       if (auto f = pair.finish(); !f) return Err(f.error());
-      rdn.push_back({ByteVec(oid->begin(), oid->end()), value->tag, ByteVec(value->content.begin(), value->content.end())});
+      rdn.push_back({ByteVec(oid->begin(), oid->end()), value->identifier, ByteVec(value->content.begin(), value->content.end())});
       return {};
     });
     if (!read) return Err(read.error());
@@ -312,7 +312,7 @@ Result<Csr, CsrError> Csr::from_der(std::span<const std::uint8_t> bytes) {
     Attribute a;
     a.oid.assign(oid->begin(), oid->end());
     auto vr = read_set_of(*values, [&](const der::Tlv& v) -> ReadResult {
-      a.values.push_back({v.tag, ByteVec(v.content.begin(), v.content.end())});
+      a.values.push_back({v.identifier, ByteVec(v.content.begin(), v.content.end())});
       return {};
     });
     if (!vr) return Err(vr.error());

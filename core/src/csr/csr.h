@@ -33,7 +33,7 @@ struct AlgorithmIdentifier {
 
 // One value of an attribute: its DER tag and content octets.
 struct AttributeValue {
-  std::uint8_t tag = 0;
+  crypto::der::Identifier tag;
   std::vector<std::uint8_t> content;
   friend bool operator==(const AttributeValue&, const AttributeValue&) = default;
 };
