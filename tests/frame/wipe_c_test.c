@@ -1,6 +1,7 @@
 /* The library's heap write buffer leaves no key text in the memory it frees: neither the
  * storage it gives up as it grows nor the storage destroy frees. The program watches every
- * block freed (by replacing free) for a part of the key's secret scalar as written in PEM. */
+ * block freed, and every block realloc moves (it frees the old one inside the C library),
+ * for a part of the key's secret scalar as written in PEM. */
 #define _GNU_SOURCE
 #include <malloc.h>
 #include <stdio.h>
@@ -16,6 +17,7 @@ int main(void) {
 }
 #else
 extern void __libc_free(void *);
+extern void *__libc_realloc(void *, size_t);
 
 static const char *g_watched;
 static size_t g_watched_len;
@@ -27,6 +29,13 @@ __attribute__((visibility("default"))) void free(void *p) {
     if (memmem(p, n, g_watched, g_watched_len) != NULL) g_found++;
   }
   __libc_free(p);
+}
+
+__attribute__((visibility("default"))) void *realloc(void *p, size_t n) {
+  const int held = p != NULL && g_watched != NULL && memmem(p, malloc_usable_size(p), g_watched, g_watched_len) != NULL;
+  void *moved = __libc_realloc(p, n);
+  if (held && moved != NULL && moved != p) g_found++;
+  return moved;
 }
 
 static int fail(const char *what) {
@@ -49,8 +58,9 @@ int main(void) {
   g_watched_len = 16;
   g_watched = watched;
 
-  for (int round = 0; round < 2; ++round) {
-    /* A small buffer grows several times while the key is written, and again after it. */
+  for (int round = 0; round < 3; ++round) {
+    /* A small buffer grows to take the key; then, holding it, it grows again: by a second
+     * write, and far beyond where it stands (the storage cannot stay where it is). */
     zerqana_WriteBuffer *heap = zerqana_write_buffer_create(16);
     if (heap == NULL) return fail("create");
     if (!zerqana_SigningKey_to_pem(made.u.value, heap).is_ok) return fail("to_pem (heap)");
@@ -58,6 +68,10 @@ int main(void) {
       return fail("heap text differs");
     }
     if (round == 1 && !zerqana_SigningKey_to_pem(made.u.value, heap).is_ok) return fail("to_pem (again)");
+    if (round == 2) {
+      if (!heap->grow(heap, (size_t)1 << 24)) return fail("grow");
+      if (memcmp(zerqana_write_buffer_bytes(heap), text, strlen(text)) != 0) return fail("text lost in growth");
+    }
     zerqana_write_buffer_destroy(heap);
   }
   g_watched = NULL;
