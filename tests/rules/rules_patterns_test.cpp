@@ -389,10 +389,11 @@ TEST(Patterns, CompiledSizeAndExecutionBounds) {
   EXPECT_EQ(answer(std::string(4096, 'a'), "[b-z]"), "false");
 }
 
-// The engine tests a character against a class member by member and matches a counted
-// repetition's least count without a step, so a pattern of one wide class (a currency
-// code's pattern is document text) could take seconds within the step budget: the budget
-// shrinks by what a step may cost, and such a search ends in "regex execution".
+// The engine tests a character against a class member by member, runs through a group or
+// an alternative between two steps and matches a counted repetition's least count without
+// a step, so a pattern of one wide class or of many (a currency code's pattern is document
+// text) could take seconds within the step budget: the budget shrinks by what a step may
+// cost, and such a search ends in "regex execution".
 TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   auto utf8 = [](char32_t c) {
     std::string o;
@@ -414,8 +415,17 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
     std::string pattern;
     std::uint64_t step_cost;
   };
-  for (const Cost& c : {Cost{"[a-z]+!", 1}, Cost{"\\w+", 4}, Cost{wide + "+!", 1341},
-                        Cost{wide + "{1000}!", 1341 * 1000}, Cost{"a{3}b{5,}", 15}, Cost{"(?:a{100}){100}", 4096}}) {
+  // Classes one after another: a step may run through all of them.
+  std::string sequence = "(?:";
+  for (int i = 0; i < 120; ++i) {
+    sequence += "[";
+    for (char32_t c = 0x410; c < 0x41F; ++c) sequence += utf8(c);
+    sequence += "]";
+  }
+  sequence += ")+!";
+  for (const Cost& c : {Cost{"[a-z]+!", 2}, Cost{"\\w+", 16}, Cost{wide + "+!", 1342},
+                        Cost{wide + "{1000}!", 1342 * 1000}, Cost{"a{3}b{5,}", 30}, Cost{"(?:a{100}){100}", 4096},
+                        Cost{sequence, 15 * 120 + 1}}) {
     const auto translation = patterns::translate_with_cost(c.pattern);
     ASSERT_TRUE(translation) << c.pattern;
     EXPECT_EQ(translation->step_cost, c.step_cost) << c.pattern.substr(0, 20);
@@ -426,6 +436,13 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   const std::string execution = capacity_text("regex execution");
   EXPECT_EQ(answer(value, wide + "+!"), execution);
   EXPECT_EQ(answer(value, wide + "{1000}!"), execution);
+  std::string cyrillic = "!";
+  for (int i = 0; i < 2047; ++i) cyrillic += utf8(0x41E);
+  EXPECT_EQ(answer(cyrillic, sequence), execution);
+  std::string literals = "(?:";
+  for (int i = 0; i < 24; ++i) literals += (i > 0 ? "|" : "") + std::string(150, 'a') + static_cast<char>('b' + i);
+  literals += ")";
+  EXPECT_EQ(answer("b" + std::string(4095, 'a'), literals), execution);
   // Short values still get their answers.
   EXPECT_EQ(answer(utf8(0x7FA) + utf8(0x4E02) + "!", wide + "+!"), "true");
   EXPECT_EQ(answer("!" + utf8(0x7FA), wide + "+!"), "false");

@@ -55,23 +55,27 @@ constexpr std::string_view kNothing = "[^\\x{0}-\\x{10FFFF}]";
 constexpr std::string_view kAnything = "[\\x{0}-\\x{10FFFF}]";
 constexpr std::string_view kNotLineEnd = "[^\\x{A}\\x{D}]";
 
-// The members of a bracket expression as this translator writes them: letters and digits,
-// \x{...}, \p{...} and \P{...}, two of them joined by "-" into a range.
-std::size_t member_count(std::string_view content) {
-  std::size_t atoms = 0;
+// A property member costs the engine a look-up in its tables, several times a comparison.
+constexpr std::size_t kPropertyTests = 4;
+
+// The tests of a bracket expression as this translator writes its members: letters and
+// digits and \x{...} one each, two of them joined by "-" into a range one for both, \p{...}
+// and \P{...} kPropertyTests each.
+std::size_t class_tests(std::string_view content) {
+  std::size_t tests = 0;
   std::size_t joins = 0;
   for (std::size_t i = 0; i < content.size(); ++i) {
     if (content[i] == '\\') {
-      ++atoms;
+      tests += i + 1 < content.size() && (content[i + 1] == 'p' || content[i + 1] == 'P') ? kPropertyTests : 1;
       i = content.find('}', i);
       if (i == std::string_view::npos) break;
     } else if (content[i] == '-') {
       ++joins;
     } else {
-      ++atoms;
+      ++tests;
     }
   }
-  return atoms > joins ? atoms - joins : 1;
+  return tests > joins ? tests - joins : 1;
 }
 
 FailureKind invalid() { return FailureKind::InvalidRegex{}; }
@@ -206,11 +210,14 @@ class Translator {
     return finish();
   }
 
-  // Character tests between two backtracking steps, at most: the widest class's members
-  // times the least counts of the counted repetitions (all of them multiplied, as nested
-  // ones multiply; the engine moves forward between steps, so never more than the longest
-  // value's characters).
-  std::uint64_t step_cost() const { return widest_class_ * least_counts_; }
+  // Character tests between two backtracking steps, at most. One step may run through the
+  // whole pattern (a group's next round, an alternative): every literal and every class
+  // member once, or, as the engine moves forward between steps, the widest class at each
+  // character of the longest value if that is less; and the least counts of the counted
+  // repetitions (all of them multiplied, as nested ones multiply) again.
+  std::uint64_t step_cost() const {
+    return std::min<std::uint64_t>(pattern_tests_, kMaxValueBytes * widest_class_) * least_counts_;
+  }
 
  private:
   using Step = std::optional<FailureKind>;
@@ -227,8 +234,8 @@ class Translator {
     switch (c) {
       case '^': output_ += "\\A"; return {};
       case '$': output_ += "\\z"; return {};
-      case '.': output_ += kNotLineEnd; return {};
-      case '{': note_least_count(); output_ += '{'; return {};
+      case '.': ++pattern_tests_; output_ += kNotLineEnd; return {};
+      case '{': counted_repetition(); return {};
       case '(': return open_group();
       case ')': return close_group();
       case '*':
@@ -245,22 +252,30 @@ class Translator {
         return {};
       }
       case '\\': return escape_outside();
-      default: append_utf8(output_, c); return {};
+      default: ++pattern_tests_; append_utf8(output_, c); return {};
     }
   }
 
-  // After the "{" of a counted repetition: its least count.
-  void note_least_count() {
+  // After the "{" of a counted repetition: its digits and comma, as they are; its least
+  // count is noted.
+  void counted_repetition() {
+    output_ += '{';
     std::uint64_t n = 0;
-    for (std::size_t at = position_; at < chars_.size() && chars_[at] >= '0' && chars_[at] <= '9'; ++at) {
-      n = std::min<std::uint64_t>(n * 10 + (chars_[at] - U'0'), kMaxValueBytes);
+    for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
+      n = std::min<std::uint64_t>(n * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
+      output_ += static_cast<char>(chars_[position_]);
     }
     least_counts_ = std::min<std::uint64_t>(least_counts_ * std::max<std::uint64_t>(n, 1), kMaxValueBytes);
+    for (; position_ < chars_.size() && ((chars_[position_] >= '0' && chars_[position_] <= '9') || chars_[position_] == ','); ++position_) {
+      output_ += static_cast<char>(chars_[position_]);
+    }
   }
 
   // A bracket expression written with these members.
   void note_class(std::string_view content) {
-    widest_class_ = std::max<std::uint64_t>(widest_class_, member_count(content));
+    const std::uint64_t tests = class_tests(content);
+    widest_class_ = std::max(widest_class_, tests);
+    pattern_tests_ += tests;
   }
 
   Step open_group() {
@@ -302,8 +317,10 @@ class Translator {
     auto item = escape(false);
     if (!item) return std::move(item).error();
     if (item->single) {
+      ++pattern_tests_;
       append_hex(output_, *item->single);
     } else if (item->members.empty()) {
+      ++pattern_tests_;
       output_ += item->excluded ? kAnything : kNothing;
     } else {
       note_class(item->members);
@@ -428,7 +445,10 @@ class Translator {
     std::unordered_set<std::string> seen;
     std::size_t items = 0;
     auto base = [&] {
-      if (content.empty()) return std::string(negated ? kAnything : kNothing);
+      if (content.empty()) {
+        ++pattern_tests_;
+        return std::string(negated ? kAnything : kNothing);
+      }
       note_class(content);
       return (negated ? "[^" : "[") + content + "]";
     };
@@ -499,8 +519,9 @@ class Translator {
   std::vector<Mark> marks_;
   std::vector<bool> referenced_;  // by capture number: named by a back-reference
   std::string output_;
-  std::uint64_t widest_class_ = 1;  // members of the widest bracket expression
-  std::uint64_t least_counts_ = 1;  // product of the counted repetitions' least counts
+  std::uint64_t widest_class_ = 1;   // tests of the widest bracket expression
+  std::uint64_t pattern_tests_ = 0;  // tests of every literal and bracket expression
+  std::uint64_t least_counts_ = 1;   // product of the counted repetitions' least counts
 };
 
 }  // namespace

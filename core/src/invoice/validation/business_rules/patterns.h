@@ -27,12 +27,12 @@
 // the same without capturing.
 // \p{IsX} names the Unicode blocks of unicode_blocks.h exactly (case counts); Cs and the
 // surrogate blocks match nothing.
-// The engine tests a character against a class member by member, and matches the least
-// count of a counted repetition without a backtracking step, so a step can cost up to the
-// widest class's members times the least counts (at most the value's length). The
-// translation carries that bound (`Translation::step_cost`), by which the search's step
-// budget shrinks: a hostile pattern then ends in "regex execution" after about as much
-// work as an ordinary one may take.
+// The engine tests a character against a class member by member, runs through a whole
+// group or alternative between two backtracking steps, and matches the least count of a
+// counted repetition without a step, so a step can cost up to every literal and class
+// member of the pattern, times the least counts. The translation carries that bound
+// (`Translation::step_cost`), by which the search's step budget shrinks: a hostile pattern
+// then ends in "regex execution" after about as much work as an ordinary one may take.
 //
 // Thread safety: `translate` and `block_range` are pure. A MatchCache belongs to one rule
 // evaluation on one thread.
