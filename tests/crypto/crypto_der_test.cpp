@@ -32,6 +32,7 @@ TEST(DerReader, RefusedForms) {
       {"9f", K::Truncated, 1},
       {"9f81", K::Truncated, 2},
       {"9f20", K::Truncated, 2},                 // no length
+      {"9f2084010000010000", K::LengthTooLarge, 2},  // the length after both identifier octets
       {"2c040c026162", K::ConstructedString, 0},  // UTF8String in two pieces
       {"2400", K::ConstructedString, 0},          // OCTET STRING
       {"2300", K::ConstructedString, 0},          // BIT STRING

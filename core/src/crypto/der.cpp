@@ -141,7 +141,7 @@ Result<Tlv, DerError> Reader::read_any() {
     if (len < 0x80) return Err(fail(DerError::Kind::NonMinimalLength, base_ + p - 1));
     p += k;
   }
-  if (len > kMaxLength) return Err(fail(DerError::Kind::LengthTooLarge, base_ + start + 1));
+  if (len > kMaxLength) return Err(fail(DerError::Kind::LengthTooLarge, base_ + identifier_end));
   if (n - p < len) return Err(fail(DerError::Kind::Truncated, base_ + p));
   Tlv out;
   out.tag = t;
