@@ -274,8 +274,10 @@ TEST(Patterns, ManyGroupsKeepTheSearchCheap) {
   // 500 pairs of 8-byte offsets a frame: at most kMatchFrameBytes / 8,000 steps.
   EXPECT_LT(wide->step_budget(), Regex::kMatchFrameBytes / 8000 + 1);
   EXPECT_GT(wide->step_budget(), 0u);
-  EXPECT_EQ(answer("ba", referenced + "$"), "true");
   EXPECT_EQ(answer(std::string(4000, 'b'), referenced + "$"), capacity_text("regex execution"));
+  std::string fewer;
+  for (int i = 1; i <= 50; ++i) fewer += "(a?)\\" + std::to_string(i);
+  EXPECT_EQ(answer("ba", fewer + "$"), "true");
 }
 
 TEST(Patterns, ConstructsOutsideTheLanguageAreRefused) {
@@ -391,9 +393,9 @@ TEST(Patterns, CompiledSizeAndExecutionBounds) {
 
 // The engine tests a character against a class member by member, runs through a group or
 // an alternative between two steps and matches a counted repetition's least count without
-// a step, so a pattern of one wide class or of many (a currency code's pattern is document
-// text) could take seconds within the step budget: the budget shrinks by what a step may
-// cost, and such a search ends in "regex execution".
+// a step, so a pattern of one wide class, of many, or of many groups or back-references (a
+// currency code's pattern is document text) could take seconds within the step budget: the
+// budget shrinks by what a step may cost, and such a search ends in "regex execution".
 TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   auto utf8 = [](char32_t c) {
     std::string o;
@@ -423,9 +425,12 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
     sequence += "]";
   }
   sequence += ")+!";
-  for (const Cost& c : {Cost{"[a-z]+!", 2}, Cost{"\\w+", 16}, Cost{wide + "+!", 1342},
-                        Cost{wide + "{1000}!", 1342 * 1000}, Cost{"a{3}b{5,}", 30}, Cost{"(?:a{100}){100}", 4096},
-                        Cost{sequence, 15 * 120 + 1}}) {
+  // Constructs outside classes (literals, parentheses, quantifiers, the "[" of a class)
+  // one each, class members one each (a property four), times the least counts.
+  for (const Cost& c : {Cost{"[a-z]+!", 3 + 1}, Cost{"\\w+", 2 + 16}, Cost{wide + "+!", 3 + 1341},
+                        Cost{wide + "{1000}!", (4 + 1341) * 1000}, Cost{"a{3}b{5,}", 6 * 15},
+                        Cost{"(?:a{100}){100}", 7 * 4096}, Cost{sequence, 124 + 15 * 120},
+                        Cost{"(a)\\1\\1", 5 + 2 * 4}}) {
     const auto translation = patterns::translate_with_cost(c.pattern);
     ASSERT_TRUE(translation) << c.pattern;
     EXPECT_EQ(translation->step_cost, c.step_cost) << c.pattern.substr(0, 20);
@@ -443,6 +448,12 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   for (int i = 0; i < 24; ++i) literals += (i > 0 ? "|" : "") + std::string(150, 'a') + static_cast<char>('b' + i);
   literals += ")";
   EXPECT_EQ(answer("b" + std::string(4095, 'a'), literals), execution);
+  // Groups and back-references cost their passes too.
+  std::string references = ".*(a)", empty_groups = ".*a";
+  for (int i = 0; i < 2000; ++i) references += "\\1";
+  for (int i = 0; i < 1000; ++i) empty_groups += "(?:)";
+  EXPECT_EQ(answer(std::string(4094, 'a') + "cb", references + "b"), execution);
+  EXPECT_EQ(answer(std::string(4094, 'a') + "cb", empty_groups + "b"), execution);
   // Short values still get their answers.
   EXPECT_EQ(answer(utf8(0x7FA) + utf8(0x4E02) + "!", wide + "+!"), "true");
   EXPECT_EQ(answer("!" + utf8(0x7FA), wide + "+!"), "false");

@@ -57,6 +57,8 @@ constexpr std::string_view kNotLineEnd = "[^\\x{A}\\x{D}]";
 
 // A property member costs the engine a look-up in its tables, several times a comparison.
 constexpr std::size_t kPropertyTests = 4;
+// A back-reference is written as a condition, a group and the comparison.
+constexpr std::size_t kReferenceTests = 4;
 
 // The tests of a bracket expression as this translator writes its members: letters and
 // digits and \x{...} one each, two of them joined by "-" into a range one for both, \p{...}
@@ -211,12 +213,13 @@ class Translator {
   }
 
   // Character tests between two backtracking steps, at most. One step may run through the
-  // whole pattern (a group's next round, an alternative): every literal and every class
-  // member once, or, as the engine moves forward between steps, the widest class at each
-  // character of the longest value if that is less; and the least counts of the counted
-  // repetitions (all of them multiplied, as nested ones multiply) again.
+  // whole pattern (a group's next round, an alternative): every construct (a literal, a
+  // group's parenthesis, an anchor, a quantifier, a back-reference) once, and every class
+  // member once or, as the engine moves forward between steps, the widest class at each
+  // character of the longest value if that is less; and all that again for the least counts
+  // of the counted repetitions (all of them multiplied, as nested ones multiply).
   std::uint64_t step_cost() const {
-    return std::min<std::uint64_t>(pattern_tests_, kMaxValueBytes * widest_class_) * least_counts_;
+    return (constructs_ + std::min<std::uint64_t>(member_tests_, kMaxValueBytes * widest_class_)) * least_counts_;
   }
 
  private:
@@ -228,13 +231,15 @@ class Translator {
     return chars_[position_ + ahead];
   }
 
-  // One construct of the main loop.
+  // One construct of the main loop. Each costs the engine a test or so at every pass;
+  // a class costs its members besides.
   Step step() {
     const char32_t c = chars_[position_++];
+    ++constructs_;
     switch (c) {
       case '^': output_ += "\\A"; return {};
       case '$': output_ += "\\z"; return {};
-      case '.': ++pattern_tests_; output_ += kNotLineEnd; return {};
+      case '.': output_ += kNotLineEnd; return {};
       case '{': counted_repetition(); return {};
       case '(': return open_group();
       case ')': return close_group();
@@ -252,7 +257,7 @@ class Translator {
         return {};
       }
       case '\\': return escape_outside();
-      default: ++pattern_tests_; append_utf8(output_, c); return {};
+      default: append_utf8(output_, c); return {};
     }
   }
 
@@ -275,7 +280,7 @@ class Translator {
   void note_class(std::string_view content) {
     const std::uint64_t tests = class_tests(content);
     widest_class_ = std::max(widest_class_, tests);
-    pattern_tests_ += tests;
+    member_tests_ += tests;
   }
 
   Step open_group() {
@@ -317,10 +322,8 @@ class Translator {
     auto item = escape(false);
     if (!item) return std::move(item).error();
     if (item->single) {
-      ++pattern_tests_;
       append_hex(output_, *item->single);
     } else if (item->members.empty()) {
-      ++pattern_tests_;
       output_ += item->excluded ? kAnything : kNothing;
     } else {
       note_class(item->members);
@@ -341,6 +344,7 @@ class Translator {
       ++position_;
     }
     if (!closed(n)) return invalid();
+    constructs_ += kReferenceTests;
     marks_.push_back(Mark{output_.size(), n, true});  // written by finish()
     referenced_.resize(std::max(referenced_.size(), n + 1), false);
     referenced_[n] = true;
@@ -446,7 +450,7 @@ class Translator {
     std::size_t items = 0;
     auto base = [&] {
       if (content.empty()) {
-        ++pattern_tests_;
+        ++member_tests_;
         return std::string(negated ? kAnything : kNothing);
       }
       note_class(content);
@@ -520,7 +524,8 @@ class Translator {
   std::vector<bool> referenced_;  // by capture number: named by a back-reference
   std::string output_;
   std::uint64_t widest_class_ = 1;   // tests of the widest bracket expression
-  std::uint64_t pattern_tests_ = 0;  // tests of every literal and bracket expression
+  std::uint64_t constructs_ = 0;     // tests of the constructs outside classes
+  std::uint64_t member_tests_ = 0;   // tests of every bracket expression's members
   std::uint64_t least_counts_ = 1;   // product of the counted repetitions' least counts
 };
 

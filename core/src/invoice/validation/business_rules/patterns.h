@@ -29,8 +29,8 @@
 // surrogate blocks match nothing.
 // The engine tests a character against a class member by member, runs through a whole
 // group or alternative between two backtracking steps, and matches the least count of a
-// counted repetition without a step, so a step can cost up to every literal and class
-// member of the pattern, times the least counts. The translation carries that bound
+// counted repetition without a step, so a step can cost up to every construct (literals,
+// parentheses, back-references...) and class member of the pattern, times the least counts. The translation carries that bound
 // (`Translation::step_cost`), by which the search's step budget shrinks: a hostile pattern
 // then ends in "regex execution" after about as much work as an ordinary one may take.
 //
