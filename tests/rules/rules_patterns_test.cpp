@@ -430,7 +430,10 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   for (const Cost& c : {Cost{"[a-z]+!", 3 + 1}, Cost{"\\w+", 2 + 16}, Cost{wide + "+!", 3 + 1341},
                         Cost{wide + "{1000}!", (4 + 1341) * 1000}, Cost{"a{3}b{5,}", 6 * 15},
                         Cost{"(?:a{100}){100}", 7 * 4096}, Cost{sequence, 124 + 15 * 120},
-                        Cost{"(a)\\1\\1", 5 + 2 * 4}}) {
+                        Cost{"(a)\\1\\1", 5 + 2 * 4},
+                        // A group repeated up to m times is m copies: its most count.
+                        Cost{"(?:a){0,4096}[bc]", 8 * 4096}, Cost{"(a*)\\1{0,2000}[bc]", 14 * 2000},
+                        Cost{"[a-[b]]{0,1000}[bc]", 8 * 1000}, Cost{"a{0,4096}[bc]", 6}}) {
     const auto translation = patterns::translate_with_cost(c.pattern);
     ASSERT_TRUE(translation) << c.pattern;
     EXPECT_EQ(translation->step_cost, c.step_cost) << c.pattern.substr(0, 20);
@@ -454,6 +457,13 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   for (int i = 0; i < 1000; ++i) empty_groups += "(?:)";
   EXPECT_EQ(answer(std::string(4094, 'a') + "cb", references + "b"), execution);
   EXPECT_EQ(answer(std::string(4094, 'a') + "cb", empty_groups + "b"), execution);
+  EXPECT_EQ(answer(std::string(4096, 'a'), "(?:a){0,4096}[bc]"), execution);
+  EXPECT_EQ(answer(std::string(15, 'a'), "(?:a?){0,4096}[bc]"), execution);
+  // Ordinary short patterns keep their answers.
+  for (const auto& [text, pattern] : std::vector<std::pair<std::string, std::string>>{
+           {"SAR", "[A-Z]{3}"}, {"SAR", "S.R"}, {"SAR", "(?:[A-Z]){3}"}, {"SAR", "(?:[A-Z]){0,3}$"}}) {
+    EXPECT_EQ(answer(text, pattern), "true") << pattern;
+  }
   // Short values still get their answers.
   EXPECT_EQ(answer(utf8(0x7FA) + utf8(0x4E02) + "!", wide + "+!"), "true");
   EXPECT_EQ(answer("!" + utf8(0x7FA), wide + "+!"), "false");

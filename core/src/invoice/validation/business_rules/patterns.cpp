@@ -216,8 +216,8 @@ class Translator {
   // whole pattern (a group's next round, an alternative): every construct (a literal, a
   // group's parenthesis, an anchor, a quantifier, a back-reference) once, and every class
   // member once or, as the engine moves forward between steps, the widest class at each
-  // character of the longest value if that is less; and all that again for the least counts
-  // of the counted repetitions (all of them multiplied, as nested ones multiply).
+  // character of the longest value if that is less; and all that again for the counts of
+  // the counted repetitions (all of them multiplied, as nested ones multiply).
   std::uint64_t step_cost() const {
     return (constructs_ + std::min<std::uint64_t>(member_tests_, kMaxValueBytes * widest_class_)) * least_counts_;
   }
@@ -236,11 +236,17 @@ class Translator {
   Step step() {
     const char32_t c = chars_[position_++];
     ++constructs_;
+    const bool after_group = last_was_group_;
+    last_was_group_ = false;
     switch (c) {
       case '^': output_ += "\\A"; return {};
       case '$': output_ += "\\z"; return {};
       case '.': output_ += kNotLineEnd; return {};
-      case '{': counted_repetition(); return {};
+      case '{':
+        last_was_group_ = after_group;
+        counted_repetition();
+        last_was_group_ = false;
+        return {};
       case '(': return open_group();
       case ')': return close_group();
       case '*':
@@ -253,6 +259,7 @@ class Translator {
       case '[': {
         auto matcher = character_class(0);
         if (!matcher) return std::move(matcher).error();
+        last_was_group_ = matcher->starts_with("(?:");  // a subtraction
         output_ += *matcher;
         return {};
       }
@@ -270,10 +277,25 @@ class Translator {
       n = std::min<std::uint64_t>(n * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
       output_ += static_cast<char>(chars_[position_]);
     }
-    least_counts_ = std::min<std::uint64_t>(least_counts_ * std::max<std::uint64_t>(n, 1), kMaxValueBytes);
-    for (; position_ < chars_.size() && ((chars_[position_] >= '0' && chars_[position_] <= '9') || chars_[position_] == ','); ++position_) {
-      output_ += static_cast<char>(chars_[position_]);
+    // A group (a back-reference and a class subtraction are groups too) repeated up to m
+    // times is written by the engine as m copies, the optional ones nested: one failure in
+    // the innermost copy runs out through every copy without a step. Such a group counts
+    // its most count; a single character's repetition is one loop and counts its least.
+    std::uint64_t most = n;
+    if (position_ < chars_.size() && chars_[position_] == ',') {
+      output_ += ',';
+      ++position_;
+      std::uint64_t m = 0;
+      bool digits = false;
+      for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
+        m = std::min<std::uint64_t>(m * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
+        output_ += static_cast<char>(chars_[position_]);
+        digits = true;
+      }
+      if (digits) most = std::max(m, n);
     }
+    const std::uint64_t count = last_was_group_ ? most : n;
+    least_counts_ = std::min<std::uint64_t>(least_counts_ * std::max<std::uint64_t>(count, 1), kMaxValueBytes);
   }
 
   // A bracket expression written with these members.
@@ -310,6 +332,7 @@ class Translator {
     }
     open_groups_.pop_back();
     output_ += ')';
+    last_was_group_ = true;
     return {};
   }
 
@@ -348,6 +371,7 @@ class Translator {
     marks_.push_back(Mark{output_.size(), n, true});  // written by finish()
     referenced_.resize(std::max(referenced_.size(), n + 1), false);
     referenced_[n] = true;
+    last_was_group_ = true;
     return {};
   }
 
@@ -526,7 +550,8 @@ class Translator {
   std::uint64_t widest_class_ = 1;   // tests of the widest bracket expression
   std::uint64_t constructs_ = 0;     // tests of the constructs outside classes
   std::uint64_t member_tests_ = 0;   // tests of every bracket expression's members
-  std::uint64_t least_counts_ = 1;   // product of the counted repetitions' least counts
+  std::uint64_t least_counts_ = 1;   // product of the counted repetitions' counts (see counted_repetition)
+  bool last_was_group_ = false;      // the construct just written is a group
 };
 
 }  // namespace

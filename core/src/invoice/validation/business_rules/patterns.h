@@ -28,11 +28,13 @@
 // \p{IsX} names the Unicode blocks of unicode_blocks.h exactly (case counts); Cs and the
 // surrogate blocks match nothing.
 // The engine tests a character against a class member by member, runs through a whole
-// group or alternative between two backtracking steps, and matches the least count of a
-// counted repetition without a step, so a step can cost up to every construct (literals,
-// parentheses, back-references...) and class member of the pattern, times the least counts. The translation carries that bound
-// (`Translation::step_cost`), by which the search's step budget shrinks: a hostile pattern
-// then ends in "regex execution" after about as much work as an ordinary one may take.
+// group or alternative between two backtracking steps, matches the least count of a
+// counted repetition without a step and writes a group repeated up to m times as m copies,
+// so a step can cost up to every construct (literals, parentheses, back-references...) and
+// class member of the pattern, times the counts (a group's most, anything else's least).
+// The translation carries that bound (`Translation::step_cost`), by which the search's
+// step budget shrinks: a hostile pattern then ends in "regex execution" after about as
+// much work as an ordinary one may take.
 //
 // Thread safety: `translate` and `block_range` are pure. A MatchCache belongs to one rule
 // evaluation on one thread.
