@@ -616,7 +616,7 @@ RuleResult<bool> MatchCache::matches(std::string_view value, std::string_view pa
     return Err(FailureKind::CapacityExceeded{capacity::kRegexPatterns});
   }
   const auto& regex = compiled(pattern);
-  RuleResult<bool> result = regex ? (*regex)->search(value) : RuleResult<bool>(Err(regex.error()));
+  RuleResult<bool> result = regex ? (*regex)->search(value, scratch_) : RuleResult<bool>(Err(regex.error()));
   results_.emplace(Key(value, pattern), result);
   return result;
 }

@@ -110,6 +110,7 @@ class MatchCache {
 
   std::map<Key, RuleResult<bool>, Less> results_;
   std::map<std::string, RuleResult<std::shared_ptr<const Regex>>, std::less<>> compiled_;
+  Regex::Scratch scratch_;  // the engine's frames, kept for this evaluation's searches
 };
 
 }  // namespace zerqana::rules

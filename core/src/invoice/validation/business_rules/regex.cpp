@@ -89,16 +89,25 @@ RuleResult<Regex> Regex::compile(std::string_view pattern, std::uint64_t step_co
   return regex;
 }
 
+Regex::Scratch::Scratch() noexcept = default;
+Regex::Scratch::~Scratch() { pcre2_match_data_free(data_); }
+
 RuleResult<bool> Regex::search(std::string_view value) const {
+  Scratch scratch;
+  return search(value, scratch);
+}
+
+RuleResult<bool> Regex::search(std::string_view value, Scratch& scratch) const {
   // One pair of offsets is all the answer needs; the engine keeps its frames in the
-  // match data, so it is made per search and its memory released with it.
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(pcre2_match_data_create(1, nullptr),
-                                                                           &pcre2_match_data_free);
-  if (!data) throw std::bad_alloc();
+  // match data, which the scratch keeps between searches.
+  if (scratch.data_ == nullptr) {
+    scratch.data_ = pcre2_match_data_create(1, nullptr);
+    if (scratch.data_ == nullptr) throw std::bad_alloc();
+  }
   static constexpr char kEmpty[] = "";
   const char* subject = value.empty() ? kEmpty : value.data();
   const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject), value.size(), 0,
-                             PCRE2_ANCHORED, data.get(), match_.get());
+                             PCRE2_ANCHORED, scratch.data_, match_.get());
   if (rc >= 0) return true;
   switch (rc) {
     case PCRE2_ERROR_NOMATCH:

@@ -8,8 +8,10 @@
 // failures they give:
 //
 //   parentheses nested deeper than kParensNestLimit      CapacityExceeded "regex depth"
-//   compiled program above kMaxCompiledBytes, or a
-//   counted repetition above the engine's maximum        CapacityExceeded "regex compiled bytes"
+//   compiled program above kMaxCompiledBytes (or the
+//   engine's own limit, below it: about 64 KiB with the
+//   two-byte links of the system's PCRE2), or a counted
+//   repetition above the engine's maximum                CapacityExceeded "regex compiled bytes"
 //   any other compile error                              InvalidRegex
 //   more than the search's step budget, nesting
 //   deeper than kMatchDepth or kMatchHeapKib of frames   CapacityExceeded "regex execution"
@@ -40,6 +42,7 @@
 
 struct pcre2_real_code_8;
 struct pcre2_real_match_context_8;
+struct pcre2_real_match_data_8;
 
 namespace zerqana::rules {
 
@@ -65,7 +68,23 @@ class Regex {
   // `step_cost`: the character tests one step of the pattern may make, at most.
   static RuleResult<Regex> compile(std::string_view pattern, std::uint64_t step_cost = 1);
 
+  // The engine's working memory for searches on one thread: its backtracking frames (up to
+  // kMatchHeapKib) stay from one search to the next, so that a run of searches does not
+  // fetch them fresh from the system each time; given back with the Scratch.
+  class Scratch {
+   public:
+    Scratch() noexcept;
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+   private:
+    friend class Regex;
+    pcre2_real_match_data_8* data_ = nullptr;
+  };
+
   // Whether the pattern matches anywhere in `value`.
+  RuleResult<bool> search(std::string_view value, Scratch& scratch) const;
   RuleResult<bool> search(std::string_view value) const;
 
   // The backtracking steps one search of this pattern may take.
