@@ -553,8 +553,14 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
     auto& schema = static_cast<xc::SchemaGrammar&>(grammar);
     refile_declarations(schema);
     // Only grammars checked when they were compiled: the validator checks the unchecked
-    // ones of a parser's own table before use.
-    if (schema.getValidated()) impl.lendable.emplace_back(schema.getGrammarDescription()->getGrammarKey(), &schema);
+    // ones of a parser's own table before use. Each is filed under the set's namespace
+    // table's copy of its name, the text the scanner looks up with, so that such a lookup
+    // finds its key by address before comparing the texts.
+    if (schema.getValidated()) {
+      const XMLCh* key = schema.getGrammarDescription()->getGrammarKey();
+      if (const unsigned int id = impl.uris->getId(key); id != 0) key = impl.uris->getValueForId(id);
+      impl.lendable.emplace_back(key, &schema);
+    }
     if (xc::RefHashTableOf<xc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
       xc::RefHashTableOfEnumerator<xc::ComplexTypeInfo> each(types, false);
       while (each.hasMoreElements()) {
