@@ -426,14 +426,18 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   }
   sequence += ")+!";
   // Constructs outside classes (literals, parentheses, quantifiers, the "[" of a class)
-  // one each, class members one each (a property four), times the least counts.
+  // one each, class members one each (a property four), times the counts: nested ones
+  // multiplied, of those side by side the largest.
   for (const Cost& c : {Cost{"[a-z]+!", 3 + 1}, Cost{"\\w+", 2 + 16}, Cost{wide + "+!", 3 + 1341},
-                        Cost{wide + "{1000}!", (4 + 1341) * 1000}, Cost{"a{3}b{5,}", 6 * 15},
+                        Cost{wide + "{1000}!", (4 + 1341) * 1000}, Cost{"a{3}b{5,}", 6 * 5},
                         Cost{"(?:a{100}){100}", 7 * 4096}, Cost{sequence, 124 + 15 * 120},
                         Cost{"(a)\\1\\1", 5 + 2 * 4},
                         // A group repeated up to m times is m copies: its most count.
                         Cost{"(?:a){0,4096}[bc]", 8 * 4096}, Cost{"(a*)\\1{0,2000}[bc]", 14 * 2000},
-                        Cost{"[a-[b]]{0,1000}[bc]", 8 * 1000}, Cost{"a{0,4096}[bc]", 6}}) {
+                        Cost{"[a-[b]]{0,1000}[bc]", 8 * 1000}, Cost{"a{0,4096}[bc]", 6},
+                        Cost{"(?:a){0,10}(?:b){0,10}", 10 * 10}, Cost{"(?:(?:a){0,10}b){0,10}", 10 * 100},
+                        // Not a repetition to the engine: text.
+                        Cost{"(a){,4096}", 5}, Cost{"(a){2,5,7}", 7}}) {
     const auto translation = patterns::translate_with_cost(c.pattern);
     ASSERT_TRUE(translation) << c.pattern;
     EXPECT_EQ(translation->step_cost, c.step_cost) << c.pattern.substr(0, 20);
@@ -459,9 +463,13 @@ TEST(Patterns, WideClassesAndCountsShrinkTheBudget) {
   EXPECT_EQ(answer(std::string(4094, 'a') + "cb", empty_groups + "b"), execution);
   EXPECT_EQ(answer(std::string(4096, 'a'), "(?:a){0,4096}[bc]"), execution);
   EXPECT_EQ(answer(std::string(15, 'a'), "(?:a?){0,4096}[bc]"), execution);
-  // Ordinary short patterns keep their answers.
+  // Ordinary patterns keep their answers, repetitions side by side and braces the engine
+  // reads as text too.
   for (const auto& [text, pattern] : std::vector<std::pair<std::string, std::string>>{
-           {"SAR", "[A-Z]{3}"}, {"SAR", "S.R"}, {"SAR", "(?:[A-Z]){3}"}, {"SAR", "(?:[A-Z]){0,3}$"}}) {
+           {"SAR", "[A-Z]{3}"}, {"SAR", "S.R"}, {"SAR", "(?:[A-Z]){3}"}, {"SAR", "(?:[A-Z]){0,3}$"},
+           {"aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd", "(?:a){0,10}(?:b){0,10}(?:c){0,10}(?:d){0,10}"},
+           {"ABCDEFGH01234567ABCDEFGH01234567", "(?:[A-Z]){0,8}(?:[0-9]){0,8}(?:[A-Z]){0,8}(?:[0-9]){0,8}"},
+           {std::string(100, 'x') + "a{,4096}", "(a){,4096}"}}) {
     EXPECT_EQ(answer(text, pattern), "true") << pattern;
   }
   // Short values still get their answers.

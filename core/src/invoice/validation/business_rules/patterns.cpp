@@ -217,9 +217,10 @@ class Translator {
   // group's parenthesis, an anchor, a quantifier, a back-reference) once, and every class
   // member once or, as the engine moves forward between steps, the widest class at each
   // character of the longest value if that is less; and all that again for the counts of
-  // the counted repetitions (all of them multiplied, as nested ones multiply).
+  // the counted repetitions: nested ones multiply, of those side by side the largest counts
+  // (the constructs times the largest bound every item's tests times its own count).
   std::uint64_t step_cost() const {
-    return (constructs_ + std::min<std::uint64_t>(member_tests_, kMaxValueBytes * widest_class_)) * least_counts_;
+    return (constructs_ + std::min<std::uint64_t>(member_tests_, kMaxValueBytes * widest_class_)) * level_max_.front();
   }
 
  private:
@@ -260,6 +261,7 @@ class Translator {
         auto matcher = character_class(0);
         if (!matcher) return std::move(matcher).error();
         last_was_group_ = matcher->starts_with("(?:");  // a subtraction
+        closed_factor_ = 1;
         output_ += *matcher;
         return {};
       }
@@ -268,11 +270,13 @@ class Translator {
     }
   }
 
-  // After the "{" of a counted repetition: its digits and comma, as they are; its least
-  // count is noted.
+  // After a "{": the digits and comma of a counted repetition, as they are, and its count
+  // noted when the engine reads it as one ("{" digits ["," [digits]] "}"; anything else
+  // is text to it).
   void counted_repetition() {
     output_ += '{';
     std::uint64_t n = 0;
+    const bool first_digit = position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9';
     for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
       n = std::min<std::uint64_t>(n * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
       output_ += static_cast<char>(chars_[position_]);
@@ -294,8 +298,14 @@ class Translator {
       }
       if (digits) most = std::max(m, n);
     }
+    // Only a PCRE2 quantifier counts: "{" digits ["," [digits]] "}"; anything else is literal text.
+    const bool quantifier = first_digit && position_ < chars_.size() && chars_[position_] == '}';
+    if (!quantifier) return;
     const std::uint64_t count = last_was_group_ ? most : n;
-    least_counts_ = std::min<std::uint64_t>(least_counts_ * std::max<std::uint64_t>(count, 1), kMaxValueBytes);
+    // Nested repetitions multiply; repetitions one after another do not (the widest counts).
+    const std::uint64_t item = std::min<std::uint64_t>(
+        (last_was_group_ ? closed_factor_ : 1) * std::max<std::uint64_t>(count, 1), kMaxValueBytes);
+    level_max_.back() = std::max(level_max_.back(), item);
   }
 
   // A bracket expression written with these members.
@@ -310,6 +320,7 @@ class Translator {
       if (peek(1) != U':') return invalid();  // look-around, options, named groups...
       if (open_groups_.size() >= kMaxGroupDepth) return too_deep();
       position_ += 2;
+      level_max_.push_back(1);
       open_groups_.push_back(std::nullopt);
       output_ += "(?:";
       return {};
@@ -318,6 +329,7 @@ class Translator {
     // (*LIMIT_HEAP=...)); in XSD it is a quantifier with nothing to repeat.
     if (peek() == U'*') return invalid();
     if (open_groups_.size() >= kMaxGroupDepth) return too_deep();
+    level_max_.push_back(1);
     open_groups_.push_back(++group_count_);
     marks_.push_back(Mark{output_.size(), group_count_, false});
     output_ += '(';
@@ -331,6 +343,9 @@ class Translator {
       closed_groups_[*group] = true;
     }
     open_groups_.pop_back();
+    closed_factor_ = level_max_.back();
+    level_max_.pop_back();
+    level_max_.back() = std::max(level_max_.back(), closed_factor_);
     output_ += ')';
     last_was_group_ = true;
     return {};
@@ -372,6 +387,7 @@ class Translator {
     referenced_.resize(std::max(referenced_.size(), n + 1), false);
     referenced_[n] = true;
     last_was_group_ = true;
+    closed_factor_ = 1;
     return {};
   }
 
@@ -550,8 +566,11 @@ class Translator {
   std::uint64_t widest_class_ = 1;   // tests of the widest bracket expression
   std::uint64_t constructs_ = 0;     // tests of the constructs outside classes
   std::uint64_t member_tests_ = 0;   // tests of every bracket expression's members
-  std::uint64_t least_counts_ = 1;   // product of the counted repetitions' counts (see counted_repetition)
   bool last_was_group_ = false;      // the construct just written is a group
+  // Per open group (the first for the whole pattern): the largest repetition factor of its
+  // items, nested counts multiplied.
+  std::vector<std::uint64_t> level_max_{1};
+  std::uint64_t closed_factor_ = 1;  // that factor inside the group just written
 };
 
 }  // namespace
