@@ -558,7 +558,11 @@ Result<void, std::string> prepare(Adapter::Impl& impl) {
     // finds its key by address before comparing the texts.
     if (schema.getValidated()) {
       const XMLCh* key = schema.getGrammarDescription()->getGrammarKey();
-      if (const unsigned int id = impl.uris->getId(key); id != 0) key = impl.uris->getValueForId(id);
+      // (The locked pool's look-up answers a name it lacks with the id of another, so the
+      // name found is compared before it is used.)
+      const unsigned int id = impl.uris->getId(key);
+      const XMLCh* pooled = id != 0 ? impl.uris->getValueForId(id) : nullptr;
+      if (pooled != nullptr && xc::XMLString::equals(pooled, key)) key = pooled;
       impl.lendable.emplace_back(key, &schema);
     }
     if (xc::RefHashTableOf<xc::ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
