@@ -375,8 +375,8 @@ struct Adapter::Impl {
   DeclTable decls;
   // Whether any element declaration of the set is nillable (none of UBL's is).
   bool any_nillable = false;
-  // The set's schema grammars with the keys the pool files them under, lent to a parser's
-  // own table for each run (see GrammarLoan).
+  // The set's schema grammars, each with its name as the set's namespace table holds it,
+  // lent to a parser's own table for each run (see GrammarLoan).
   std::vector<std::pair<const XMLCh*, xc::Grammar*>> lendable;
   // Every namespace name met by the validators of the set, owned by the pool: the set's
   // own, then (numbered on from them) each name a document declared that the set did not
@@ -614,7 +614,6 @@ class GrammarLoan {
 
   // At the start of a parse, once the parser has emptied its table.
   void lend() {
-    if (table_ == nullptr) return;
     for (const auto& [key, grammar] : set_.lendable) {
       // A key the table holds already keeps what it holds: putting another grammar under it
       // would delete that one.

@@ -272,40 +272,36 @@ class Translator {
 
   // After a "{": the digits and comma of a counted repetition, as they are, and its count
   // noted when the engine reads it as one ("{" digits ["," [digits]] "}"; anything else
-  // is text to it).
+  // is text to it). A group (a back-reference and a class subtraction are groups too)
+  // repeated up to m times is written by the engine as m copies, the optional ones nested:
+  // one failure in the innermost copy runs out through every copy without a step, so such
+  // a group counts its most count; a single character's repetition is one loop and counts
+  // its least. Nested repetitions multiply; of those side by side the largest counts.
   void counted_repetition() {
     output_ += '{';
-    std::uint64_t n = 0;
-    const bool first_digit = position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9';
-    for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
-      n = std::min<std::uint64_t>(n * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
-      output_ += static_cast<char>(chars_[position_]);
-    }
-    // A group (a back-reference and a class subtraction are groups too) repeated up to m
-    // times is written by the engine as m copies, the optional ones nested: one failure in
-    // the innermost copy runs out through every copy without a step. Such a group counts
-    // its most count; a single character's repetition is one loop and counts its least.
-    std::uint64_t most = n;
-    if (position_ < chars_.size() && chars_[position_] == ',') {
+    const std::optional<std::uint64_t> least = copy_number();
+    std::uint64_t most = least.value_or(0);
+    if (peek() == U',') {
       output_ += ',';
       ++position_;
-      std::uint64_t m = 0;
-      bool digits = false;
-      for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
-        m = std::min<std::uint64_t>(m * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
-        output_ += static_cast<char>(chars_[position_]);
-        digits = true;
-      }
-      if (digits) most = std::max(m, n);
+      if (const std::optional<std::uint64_t> m = copy_number()) most = std::max(*m, most);
     }
-    // Only a PCRE2 quantifier counts: "{" digits ["," [digits]] "}"; anything else is literal text.
-    const bool quantifier = first_digit && position_ < chars_.size() && chars_[position_] == '}';
-    if (!quantifier) return;
-    const std::uint64_t count = last_was_group_ ? most : n;
-    // Nested repetitions multiply; repetitions one after another do not (the widest counts).
+    if (!least || peek() != U'}') return;
+    const std::uint64_t count = last_was_group_ ? most : *least;
     const std::uint64_t item = std::min<std::uint64_t>(
         (last_was_group_ ? closed_factor_ : 1) * std::max<std::uint64_t>(count, 1), kMaxValueBytes);
     level_max_.back() = std::max(level_max_.back(), item);
+  }
+
+  // The decimal digits at the position, copied to the output: their number (at most
+  // kMaxValueBytes), or nothing when there is no digit.
+  std::optional<std::uint64_t> copy_number() {
+    std::optional<std::uint64_t> number;
+    for (; position_ < chars_.size() && chars_[position_] >= '0' && chars_[position_] <= '9'; ++position_) {
+      number = std::min<std::uint64_t>(number.value_or(0) * 10 + (chars_[position_] - U'0'), kMaxValueBytes);
+      output_ += static_cast<char>(chars_[position_]);
+    }
+    return number;
   }
 
   // A bracket expression written with these members.
