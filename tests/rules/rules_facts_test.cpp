@@ -269,7 +269,19 @@ TEST(SharedHelpers, CodeListMembershipAndXPathRound) {
 
   const struct {
     double in, out;
-  } rounds[] = {{2.5, 3.0}, {-2.5, -2.0}, {2.4999, 2.0}, {-0.5, -0.0}, {-0.2, -0.0}, {0.5, 1.0}, {1e300, 1e300}};
+  } rounds[] = {{2.5, 3.0},
+                {-2.5, -2.0},
+                {2.4999, 2.0},
+                {-0.5, -0.0},
+                {-0.2, -0.0},
+                {0.5, 1.0},
+                {1e300, 1e300},
+                // Where adding a half before the floor would round in the double: the
+                // largest double below a half, and whole numbers of 2^52 and above.
+                {0.49999999999999994, 0.0},
+                {4503599627370497.0, 4503599627370497.0},
+                {5.899481404348636e20, 5.899481404348636e20},
+                {-4503599627370497.0, -4503599627370497.0}};
   for (const auto& r : rounds) {
     SCOPED_TRACE(r.in);
     EXPECT_EQ(xpath_round(r.in), r.out);
