@@ -5,7 +5,8 @@ Both inputs are verdict files (format 1, UTF-8, one record per line, '#' starts 
 
     document PATH                  starts a document; PATH is the rest of the line
     finding ROW SEVERITY COUNT     ROW = stage:NNN:CODE (cen:064:BR-CO-04), SEVERITY = error or
-                                   warning, COUNT = number of failed elements (1 or more)
+                                   warning, COUNT = number of failed elements (1 or more); one
+                                   finding per row and document
     failure STAGE ROW MESSAGE      the rules could not be evaluated: STAGE is cen, ksa or "-"
                                    (before any rule, e.g. unreadable XML), ROW the rule being
                                    evaluated or "-"; MESSAGE is free text
@@ -27,20 +28,28 @@ Known differences (--known FILE): one per line, whitespace-separated:
     KIND  RULE  DOCUMENTS  REASON...
 RULE is a full row id (ksa:002:BR-KSA-98), a code (BR-KSA-98, matching every row with that code)
 or "*"; DOCUMENTS is a glob over document paths ("*" for all). A difference that matches a row
-is expected; any other difference fails the comparison (exit status 1).
+is expected; any other difference fails the comparison (exit status 1), and so does a row that
+matches no difference of any set compared (stale), a row given twice, or a kind not listed above.
 
-Rows the library has not built yet: the library's file names them in a comment line
-"# unbuilt ROW ROW ..." (written by rules_dump). Such a row is never evaluated, so it is left
-out of the comparison on both sides; the summary says how many rows and oracle findings that
-left out. The comparison tightens by itself as rows get built.
+Rows the library has not built: the library's file names them in a comment line
+"# unbuilt ROW ROW ..." (written by rules_dump). Every row is built, so such a line fails the
+comparison: the rows it names would otherwise go unchecked.
 
-Usage: compare_verdicts.py --oracle FILE --library FILE [--known FILE] [--counts] [--label TEXT]
+Each --set names one pair of verdict files (the oracle's and the library's over the same
+documents) and the label its summary line gets; the known differences are matched over all sets
+together, so that a row is stale only when no set uses it.
+
+Usage: compare_verdicts.py --set LABEL ORACLE LIBRARY [--set ...] [--known FILE] [--counts]
 """
 import argparse
 import fnmatch
+import re
 import sys
 
 STAGES = ("cen", "ksa")
+KINDS = ("oracle-only", "library-only", "severity", "count", "oracle-failure", "library-failure",
+         "failure-rule")
+ROW = re.compile(r"(cen|ksa):[0-9]{3}:\S+")
 
 
 class Doc:
@@ -69,12 +78,15 @@ def read(path, unbuilt=None):
                 sys.exit("%s:%d: record before the first document" % (path, n))
             elif word == "finding":
                 parts = rest.split(" ")
-                if len(parts) != 3 or parts[1] not in ("error", "warning") or not parts[2].isdigit():
+                if (len(parts) != 3 or not ROW.fullmatch(parts[0]) or parts[1] not in ("error", "warning")
+                        or not parts[2].isdigit() or int(parts[2]) < 1):
                     sys.exit("%s:%d: malformed finding: %s" % (path, n, line))
+                if parts[0] in cur.findings:
+                    sys.exit("%s:%d: second finding of %s in one document" % (path, n, parts[0]))
                 cur.findings[parts[0]] = (parts[1], int(parts[2]))
             elif word == "failure":
                 parts = rest.split(" ", 2)
-                if len(parts) < 2 or parts[0] not in STAGES + ("-",):
+                if len(parts) < 2 or parts[0] not in STAGES + ("-",) or not (parts[1] == "-" or ROW.fullmatch(parts[1])):
                     sys.exit("%s:%d: malformed failure: %s" % (path, n, line))
                 cur.failures.setdefault(parts[0], parts[1])
             else:
@@ -88,16 +100,6 @@ def stage_of(row):
 
 def code_of(row):
     return row.split(":", 2)[-1]
-
-
-def without_rows(doc, rows):
-    """The document with the findings and failures of `rows` left out, and how many were."""
-    if not rows:
-        return doc, 0
-    kept = Doc()
-    kept.findings = {r: v for r, v in doc.findings.items() if r not in rows}
-    kept.failures = {s: r for s, r in doc.failures.items() if r not in rows}
-    return kept, len(doc.findings) - len(kept.findings) + len(doc.failures) - len(kept.failures)
 
 
 def differences(oracle, library, counts):
@@ -144,6 +146,11 @@ def read_known(path):
             parts = line.split(None, 3)
             if len(parts) < 4:
                 sys.exit("%s:%d: expected KIND RULE DOCUMENTS REASON" % (path, n))
+            if parts[0] not in KINDS:
+                sys.exit("%s:%d: unknown kind of difference: %s" % (path, n, parts[0]))
+            twice = next((r for r in rows if (r["kind"], r["rule"], r["docs"]) == tuple(parts[:3])), None)
+            if twice:
+                sys.exit("%s:%d: the difference of line %d given again" % (path, n, twice["line"]))
             rows.append({"line": n, "kind": parts[0], "rule": parts[1], "docs": parts[2],
                          "reason": parts[3], "used": 0})
     return rows
@@ -155,55 +162,64 @@ def matches(known, kind, row, doc):
             and (rule == "*" or rule == row or (":" not in rule and rule == code_of(row))))
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--oracle", required=True)
-    ap.add_argument("--library", required=True)
-    ap.add_argument("--known")
-    ap.add_argument("--counts", action="store_true", help="also compare the number of failed elements")
-    ap.add_argument("--label", default="")
-    args = ap.parse_args()
-
-    oracle, order = read(args.oracle)
+def compare(label, oracle_path, library_path, known, counts):
+    """Compares one pair of verdict files; returns the number of unexpected differences."""
+    oracle, order = read(oracle_path)
     unbuilt = set()
-    library, _ = read(args.library, unbuilt)
-    known = read_known(args.known)
+    library, _ = read(library_path, unbuilt)
+    label = label + ": " if label else ""
+    if not order:
+        print("%sthe oracle's file %s judges no document" % (label, oracle_path))
+        return 1
     missing = [d for d in order if d not in library]
     extra = [d for d in library if d not in oracle]
     for d in missing:
         print("MISSING  %s: no library verdict" % d)
     for d in extra:
         print("EXTRA    %s: no oracle verdict" % d)
+    for row in sorted(unbuilt):
+        print("UNBUILT  %s: the library did not evaluate the row" % row)
 
-    expected = unexpected = agreed = skipped = 0
+    expected = unexpected = agreed = 0
     for doc in order:
         if doc not in library:
             continue
-        oracle_doc, left_out = without_rows(oracle[doc], unbuilt)
-        skipped += left_out
-        diffs = list(differences(oracle_doc, library[doc], args.counts))
+        diffs = list(differences(oracle[doc], library[doc], counts))
         if not diffs:
             agreed += 1
         for kind, row in diffs:
             hit = next((k for k in known if matches(k, kind, row, doc)), None)
             if hit:
                 hit["used"] += 1
+                hit["used_here"] = hit.get("used_here", 0) + 1
                 expected += 1
             else:
                 unexpected += 1
                 print("DIFF     %-15s %-28s %s" % (kind, row, doc))
-    # A row whose documents are all in the other verdict file is not stale here.
-    for k in known:
-        if not k["used"] and any(fnmatch.fnmatchcase(d, k["docs"]) for d in order):
-            print("UNUSED   known difference on line %d (%s %s %s)" % (k["line"], k["kind"], k["rule"], k["docs"]))
-    label = args.label + ": " if args.label else ""
     print("%s%d documents compared, %d agree; %d known differences (%d table rows used), %d unexpected"
-          % (label, len(order) - len(missing), agreed, expected, sum(1 for k in known if k["used"]),
-             unexpected + len(missing) + len(extra)))
-    if unbuilt:
-        print("%s%d rows not built in the library were not compared (%d oracle findings and failures left out)"
-              % (label, len(unbuilt), skipped))
-    return 1 if unexpected or missing or extra else 0
+          % (label, len(order) - len(missing), agreed, expected, sum(1 for k in known if k.pop("used_here", 0)),
+             unexpected + len(missing) + len(extra) + len(unbuilt)))
+    return unexpected + len(missing) + len(extra) + len(unbuilt)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--set", nargs=3, action="append", required=True, metavar=("LABEL", "ORACLE", "LIBRARY"),
+                    help="one pair of verdict files and the label of its summary")
+    ap.add_argument("--known")
+    ap.add_argument("--counts", action="store_true", help="also compare the number of failed elements")
+    args = ap.parse_args()
+
+    known = read_known(args.known)
+    failed = 0
+    for label, oracle_path, library_path in args.set:
+        failed += compare(label, oracle_path, library_path, known, args.counts)
+    for k in known:
+        if not k["used"]:
+            failed += 1
+            print("STALE    known difference on line %d (%s %s %s) matches no difference"
+                  % (k["line"], k["kind"], k["rule"], k["docs"]))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -50,6 +50,28 @@ split_verdicts() {
     /^document / { out = (substr($0, 10, 8) == "samples/") ? "samples" : "mutations" }
     { print > (prefix "-" out ".verdicts") }'
 }
+# Runs a verdict producer (document paths on standard input) and splits what it prints; ends the
+# run when the producer fails or leaves a document of either list without a verdict, so that
+# neither a crash nor the files of an earlier run pass for verdicts.
+produce() {
+  prefix=$1
+  shift
+  rm -f "$prefix-samples.verdicts" "$prefix-mutations.verdicts" "$prefix.status"
+  { set +e; "$@"; echo $? > "$prefix.status"; } | split_verdicts "$prefix"
+  rc=$(cat "$prefix.status")
+  if [ "$rc" != 0 ]; then
+    echo "conformance: the $prefix side failed (exit status $rc)" >&2
+    exit 1
+  fi
+  for set in samples mutations; do
+    judged=$(grep -c '^document ' "$prefix-$set.verdicts" 2>/dev/null || true)
+    listed=$(wc -l < "$set.list")
+    if [ "${judged:-0}" != "$listed" ]; then
+      echo "conformance: the $prefix side judged ${judged:-0} of the $listed $set" >&2
+      exit 1
+    fi
+  done
+}
 # Verdict files are compared without their comment lines (the engine version may differ).
 same_verdicts() { [ "$(grep -v '^#' "$1")" = "$(grep -v '^#' "$2")" ]; }
 
@@ -59,7 +81,7 @@ have_oracle=$?
 set -e
 status=0
 if [ $have_oracle = 0 ]; then
-  cat samples.list mutations.list | sh "$ROOT/tools/rule_oracle.sh" --now "$NOW" --jobs "$JOBS" - | split_verdicts oracle
+  cat samples.list mutations.list | produce oracle sh "$ROOT/tools/rule_oracle.sh" --now "$NOW" --jobs "$JOBS" -
   for set in samples mutations; do
     if [ $UPDATE = 1 ]; then
       cp "oracle-$set.verdicts" "$FIXTURES/$set.verdicts"
@@ -88,9 +110,7 @@ if [ ! -x "$BUILD/rules_dump" ]; then
   echo "conformance: library side not built yet ($BUILD/rules_dump is missing): nothing compared"
   exit 0
 fi
-cat samples.list mutations.list | "$BUILD/rules_dump" --evaluated-at "$NOW" - | split_verdicts library
-for set in samples mutations; do
-  python3 "$ROOT/tools/compare_verdicts.py" --label "$set" --oracle "oracle-$set.verdicts" \
-    --library "library-$set.verdicts" --known "$FIXTURES/known_differences.txt" || status=1
-done
-exit $status
+cat samples.list mutations.list | produce library "$BUILD/rules_dump" --evaluated-at "$NOW" -
+python3 "$ROOT/tools/compare_verdicts.py" --known "$FIXTURES/known_differences.txt" \
+  --set samples oracle-samples.verdicts library-samples.verdicts \
+  --set mutations oracle-mutations.verdicts library-mutations.verdicts

@@ -5,8 +5,8 @@
 //
 // Per document: "document PATH", then "finding ROW SEVERITY COUNT" sorted by row, or the
 // "failure STAGE ROW MESSAGE" that stopped the run (the findings gathered before it stay).
-// The header names every row whose family is not built yet ("# unbuilt ROW..."): such a row
-// is never evaluated, so the comparator leaves it out instead of counting it as a difference.
+// The header names every row whose family is not built ("# unbuilt ROW..."): such a row is
+// never evaluated, and the comparator fails the comparison instead of letting it go unchecked.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
