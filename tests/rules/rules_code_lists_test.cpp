@@ -2,9 +2,13 @@
 // their code lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "field_rules_test_support.h"
+#include "invoice/validation/business_rules/code_lists.h"
 
 namespace zerqana::rules::testing {
 namespace {
@@ -115,6 +119,86 @@ TEST(CodeListRules, CountriesPaymentMeansAndCategories) {
                    "</cac:TaxSubtotal></cac:TaxTotal>"),
        {}, true},
   });
+}
+
+// The codes of a list text, in order.
+std::vector<std::string> codes_of(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The quoted texts of the xsl:if tests around each assertion of the authority's rule
+// files, by rule code: a rule's code list is one of them.
+std::map<std::string, std::vector<std::string>> quoted_texts_by_rule() {
+  constexpr std::string_view kSvrl = "http://purl.oclc.org/dsdl/svrl";
+  constexpr std::string_view kXsl = "http://www.w3.org/1999/XSL/Transform";
+  std::map<std::string, std::vector<std::string>> out;
+  for (std::string_view file : {"CEN-EN16931-UBL.xsl", "20210819_ZATCA_E-invoice_Validation_Rules.xsl"}) {
+    const std::string text = read_file(std::string(ZQ_FIXTURES_DIR) + "/rules/" + std::string(file));
+    EXPECT_FALSE(text.empty()) << file;
+    RuleResult<XmlView> view = XmlView::parse(text, EvaluationLimits::standard());
+    if (!view) {
+      ADD_FAILURE() << file << ": " << view.error().to_string();
+      continue;
+    }
+    for (ElementIndex assertion : view->all(kSvrl, "failed-assert")) {
+      std::vector<std::string>& quoted = out[std::string(view->attribute(assertion, "id").value_or(""))];
+      for (std::optional<ElementIndex> e = view->element(assertion).parent; e; e = view->element(*e).parent) {
+        if (!view->is(*e, kXsl, "if")) continue;
+        const std::string_view test = view->attribute(*e, "test").value_or("");
+        for (std::size_t open = test.find('\''); open != std::string_view::npos;) {
+          const std::size_t close = test.find('\'', open + 1);
+          if (close == std::string_view::npos) break;
+          quoted.emplace_back(test.substr(open + 1, close - open - 1));
+          open = test.find('\'', close + 1);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Every code list of the library, code by code and in order, is the one the authority's
+// rule files write in the tests of each rule that reads it.
+TEST(CodeListRules, ListsAreTheAuthoritys) {
+  const std::map<std::string, std::vector<std::string>> quoted = quoted_texts_by_rule();
+  ASSERT_GE(std::size(code_lists::kRuleCodeLists), 16u);
+  for (const code_lists::RuleCodeList& list : code_lists::kRuleCodeLists) {
+    const std::vector<std::string> ours = codes_of(list.codes);
+    ASSERT_FALSE(ours.empty()) << list.name;
+    const std::vector<std::string> rules = codes_of(list.rules);
+    ASSERT_FALSE(rules.empty()) << list.name;
+    for (const std::string& rule : rules) {
+      SCOPED_TRACE(std::string(list.name) + " of " + rule);
+      const auto at = quoted.find(rule);
+      ASSERT_NE(at, quoted.end()) << "no assertion " << rule << " in the authority's rule files";
+      // The rule's quoted text that shares the most codes with ours: any other code of
+      // either side is a difference.
+      std::vector<std::string> theirs;
+      std::size_t best = 0;
+      for (const std::string& text : at->second) {
+        std::vector<std::string> codes = codes_of(text);
+        const std::size_t shared = static_cast<std::size_t>(std::count_if(
+            codes.begin(), codes.end(), [&](const std::string& c) { return std::count(ours.begin(), ours.end(), c); }));
+        if (shared > best) best = shared, theirs = std::move(codes);
+      }
+      std::string only_ours, only_theirs;
+      for (const std::string& c : ours) {
+        if (std::find(theirs.begin(), theirs.end(), c) == theirs.end()) only_ours += " " + c;
+      }
+      for (const std::string& c : theirs) {
+        if (std::find(ours.begin(), ours.end(), c) == ours.end()) only_theirs += " " + c;
+      }
+      EXPECT_EQ(only_ours, "") << "codes the authority's list lacks";
+      EXPECT_EQ(only_theirs, "") << "codes of the authority's list that ours lacks";
+      EXPECT_EQ(ours, theirs);
+    }
+  }
 }
 
 }  // namespace

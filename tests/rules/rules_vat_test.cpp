@@ -2,6 +2,7 @@
 // breakdown, the breakdown's taxable and tax amounts, and the rates per category.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,62 @@ TEST(RulesVat, BreakdownAmounts) {
                line("10", "E", "0.00")),
        {{"cen:081:BR-E-08", breakdown_category(2)}}},
   });
+}
+
+// The authority's standard invoice (one line, so a tolerance of one cent) with its VAT
+// breakdown's taxable and tax amounts replaced.
+std::string standard_invoice_with_breakdown(std::string_view taxable, std::string_view tax) {
+  std::string text = read_file(std::filesystem::path(ZQ_FIXTURES_DIR) / "samples" / "Standard" / "Invoice" /
+                               "Standard_Invoice.xml");
+  const auto replace_after = [&](std::size_t from, std::string_view old_text, std::string_view new_text) {
+    const std::size_t at = text.find(old_text, from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not in the sample: " << old_text;
+      return from;
+    }
+    text.replace(at, old_text.size(), new_text);
+    return at;
+  };
+  const std::size_t subtotal =
+      replace_after(0, ">4.00</cbc:TaxableAmount>", ">" + std::string(taxable) + "</cbc:TaxableAmount>");
+  replace_after(subtotal, ">0.60</cbc:TaxAmount>", ">" + std::string(tax) + "</cbc:TaxAmount>");
+  return text;
+}
+
+// Products at 15 % whose third decimal is a 5: the expected tax is rounded half to even
+// (0.045 -> 0.04, 0.015 -> 0.02, -0.015 -> -0.02), then allowed one cent either way.
+// The verdicts are those of the authority's rule files on the same documents.
+TEST(RulesVat, BreakdownTaxOfAHalfCent) {
+  const Sites failing = {{"cen:078:BR-CO-17", kRoot + step("cac", "TaxTotal", 2) + step("cac", "TaxSubtotal")},
+                         {"cen:088:BR-S-09", kRoot + step("cac", "TaxTotal", 2) + step("cac", "TaxSubtotal") +
+                                                 step("cac", "TaxCategory")}};
+  struct HalfCent {
+    const char* taxable;
+    const char* tax;
+    bool passes;
+  };
+  const HalfCent cases[] = {
+      // 0.045, an even digit before the 5: 0.04.
+      {"0.30", "0.02", false}, {"0.30", "0.03", true}, {"0.30", "0.05", true}, {"0.30", "0.06", false},
+      // 0.345: 0.34.
+      {"2.30", "0.32", false}, {"2.30", "0.33", true}, {"2.30", "0.35", true}, {"2.30", "0.36", false},
+      // 0.105: 0.10.
+      {"0.70", "0.08", false}, {"0.70", "0.09", true}, {"0.70", "0.11", true}, {"0.70", "0.12", false},
+      // 0.015, an odd digit before the 5: 0.02.
+      {"0.10", "0.00", false}, {"0.10", "0.01", true}, {"0.10", "0.03", true}, {"0.10", "0.04", false},
+      // 2.355: 2.36.
+      {"15.70", "2.34", false}, {"15.70", "2.35", true}, {"15.70", "2.37", true}, {"15.70", "2.38", false},
+      // -0.045: -0.04.
+      {"-0.30", "-0.06", false}, {"-0.30", "-0.05", true}, {"-0.30", "-0.03", true}, {"-0.30", "-0.02", false},
+      // -0.015: -0.02, not -0.01 as rounding halves up would give.
+      {"-0.10", "-0.04", false}, {"-0.10", "-0.03", true}, {"-0.10", "-0.01", true}, {"-0.10", "0.00", false},
+  };
+  const std::vector<RuleDefinition> rows = rows_with_ids({"cen:078:BR-CO-17", "cen:088:BR-S-09"});
+  for (const HalfCent& c : cases) {
+    SCOPED_TRACE(std::string("taxable ") + c.taxable + ", tax " + c.tax);
+    EXPECT_EQ(finding_sites(findings_of(rows, standard_invoice_with_breakdown(c.taxable, c.tax))),
+              c.passes ? Sites{} : failing);
+  }
 }
 
 TEST(RulesVat, CategoriesAndRates) {

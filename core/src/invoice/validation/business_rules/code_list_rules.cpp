@@ -3,7 +3,7 @@
 //
 // Membership is code_lists::listed, a space-padded substring test over one constant text
 // per list, never a set: it is how the rules define membership, and the lists are short.
-// Each list's transcription is pinned at compile time by its code count and byte length.
+// The lists are in code_lists.h, each pinned at compile time by its code count and byte length.
 #include <string_view>
 #include <vector>
 
@@ -15,36 +15,11 @@
 namespace zerqana::rules::families {
 namespace {
 
-// UNTDID 1001, the invoice related codes.
-constexpr std::string_view kInvoiceTypeCodes =
-    " 80 82 84 130 202 203 204 211 295 325 326 380 381 383 384 385 386 387 388 389 390 393 394"
-    " 395 456 457 527 575 623 633 751 780 935 ";
-// UNTDID 1001, the credit note related codes.
-constexpr std::string_view kCreditNoteTypeCodes = " 81 83 261 262 296 308 396 420 458 532 ";
-// ISO 3166-1 alpha-2, with 1A (Kosovo) and XI (Northern Ireland).
-constexpr std::string_view kCountryCodes =
-    " 1A AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO"
-    " BQ BR BS BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK"
-    " DM DO DZ EC EE EG EH ER ES ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR"
-    " GS GT GU GW GY HK HM HN HR HT HU ID IE IL IM IN IO IQ IR IS IT JE JM JO JP KE KG KH KI KM"
-    " KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY MA MC MD ME MF MG MH MK ML MM MN MO MP"
-    " MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO NP NR NU NZ OM PA PE PF PG PH PK PL"
-    " PM PN PR PS PT PW PY QA RE RO RS RU RW SA SB SC SD SE SG SH SI SJ SK SL SM SN SO SR SS ST"
-    " SV SX SY SZ TC TD TF TG TH TJ TK TL TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG"
-    " VI VN VU WF WS XI YE YT ZA ZM ZW ";
-// UNCL 4461.
-constexpr std::string_view kPaymentMeansCodes =
-    " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33"
-    " 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61 62 63"
-    " 64 65 66 67 68 69 70 74 75 76 77 78 91 92 93 94 95 96 97 ZZZ ";
-// UNCL 5305, the subset of the rules.
-constexpr std::string_view kTaxCategoryCodes = " AE L M E S Z G O K B ";
-
-static_assert(code_lists::code_count(kInvoiceTypeCodes) == 33 && kInvoiceTypeCodes.size() == 130);
-static_assert(code_lists::code_count(kCreditNoteTypeCodes) == 10 && kCreditNoteTypeCodes.size() == 39);
-static_assert(code_lists::code_count(kCountryCodes) == 251 && kCountryCodes.size() == 754);
-static_assert(code_lists::code_count(kPaymentMeansCodes) == 83 && kPaymentMeansCodes.size() == 242);
-static_assert(code_lists::code_count(kTaxCategoryCodes) == 10 && kTaxCategoryCodes.size() == 22);
+using code_lists::kInvoiceTypeCodes;
+using code_lists::kCreditNoteTypeCodes;
+using code_lists::kCountryCodes;
+using code_lists::kPaymentMeansCodes;
+using code_lists::kTaxCategoryCodes;
 
 namespace ns = zerqana::xml::ns;
 

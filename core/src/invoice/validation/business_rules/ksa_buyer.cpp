@@ -32,18 +32,8 @@ namespace ns = zerqana::xml::ns;
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kSubs = 31;
 
-// UNTDID 4461 payment means codes accepted by the authority (69 and 71 to 73 are not).
-constexpr std::string_view kPaymentMeansCodes =
-    " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32"
-    " 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61"
-    " 62 63 64 65 66 67 68 70 74 75 76 77 78 91 92 93 94 95 96 97 ZZZ ";
-static_assert(kPaymentMeansCodes.size() == 239);
-static_assert(code_lists::code_count(kPaymentMeansCodes) == 82);
-
-// Reason codes that make the buyer name mandatory on a simplified invoice, tested as a
-// substring of the whole text (so parts of a code count as listed, as in the
-// authority's validator).
-constexpr std::string_view kNamedBuyerReasons = " VATEX-SA-HEA VATEX-SA-EDU ";
+constexpr std::string_view kPaymentMeansCodes = code_lists::kKsaPaymentMeansCodes;
+using code_lists::kNamedBuyerReasons;
 
 constexpr QName kBuyerParty[] = {{ns::kCac, "AccountingCustomerParty"}, {ns::kCac, "Party"}};
 constexpr QName kBuyerName[] = {{ns::kCac, "AccountingCustomerParty"},

@@ -29,18 +29,8 @@ namespace ns = zerqana::xml::ns;
 // Searched as plain substrings, as the rules do: "SAG OTH" is a seller scheme here, and
 // the fused "CAPCAQ" lets CAP, CAQ and CAPCAQ through (an empty reason code too).
 constexpr std::string_view kSellerSchemeText = "CRN MOM MLS SAG OTH 700";
-// UNTDID 7161.
-constexpr std::string_view kChargeReasons =
-    " AA AAA AAC AAD AAE AAF AAH AAI AAS AAT AAV AAY AAZ ABA ABB ABC ABD ABF ABK ABL ABN "
-    "ABR ABS ABT ABU ACF ACG ACH ACI ACJ ACK ACL ACM ACS ADC ADE ADJ ADK ADL ADM ADN ADO "
-    "ADP ADQ ADR ADT ADW ADY ADZ AEA AEB AEC AED AEF AEH AEI AEJ AEK AEL AEM AEN AEO AEP "
-    "AES AET AEU AEV AEW AEX AEY AEZ AJ AU CA CAB CAD CAE CAF CAI CAJ CAK CAL CAM CAN CAO"
-    " CAPCAQ CAR CAS CAT CAU CAV CAW CD CG CS CT DAB DAD DL EG EP ER FAA FAB FAC FC FH FI"
-    " GAA HAA HD HH IAA AB ID IF IR IS KO L1 LA LAA LAB LF MAE MI ML NAA OA PA PAA PC PL "
-    "RAB RAC RAD RAF RE RF RH RV SA SAA SAD SAE SAI SG SH SM SU TAB AC TT TV V1 V2 WH XAA"
-    " YY ZZZ ";
+using code_lists::kChargeReasons;
 static_assert(kSellerSchemeText.size() == 23);
-static_assert(kChargeReasons.size() == 596 && code_lists::code_count(kChargeReasons) == 160);
 
 constexpr std::string_view kQr = zerqana::xml::profile::kQrId;
 constexpr std::string_view kCounter = "ICV";

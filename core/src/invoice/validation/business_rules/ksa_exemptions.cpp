@@ -49,43 +49,12 @@ namespace {
 namespace ns = zerqana::xml::ns;
 using ksa_exemptions::normalized_child;
 
-// The category codes a VAT category may carry, tested as a substring of the whole text.
-constexpr std::string_view kCategoryCodes = " S Z E O ";
-static_assert(kCategoryCodes.size() == 9);
-
-// Attachment MIME types accepted by the authority.
-constexpr std::string_view kMimeCodes =
-    " text/csv text/plain application/pdf image/png image/jpeg image/tiff application/acad"
-    " application/dwg drawing/dwg application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
-    " application/vnd.oasis.opendocument.spreadsheet ";
-static_assert(kMimeCodes.size() == 227);
-static_assert(code_lists::code_count(kMimeCodes) == 11);
-
-// Exemption and exception reason codes by category.
-constexpr std::string_view kExemptReasons = " VATEX-SA-29 VATEX-SA-29-7 VATEX-SA-30 ";
-static_assert(kExemptReasons.size() == 39);
-static_assert(code_lists::code_count(kExemptReasons) == 3);
-
-constexpr std::string_view kOutOfScopeReasons = " VATEX-SA-OOS ";
-static_assert(kOutOfScopeReasons.size() == 14);
-static_assert(code_lists::code_count(kOutOfScopeReasons) == 1);
-
-// Zero-rate reasons of a prepayment category.
-constexpr std::string_view kZeroReasonsShort =
-    " VATEX-SA-32 VATEX-SA-33 VATEX-SA-34-1 VATEX-SA-34-2 VATEX-SA-34-3 VATEX-SA-34-4"
-    " VATEX-SA-34-5 VATEX-SA-35 VATEX-SA-36 VATEX-SA-EDU VATEX-SA-HEA VATEX-SA-MLTRY"
-    " VATEX-SA-DIPLOMAT VATEX-SA-DUTYFREE ";
-static_assert(kZeroReasonsShort.size() == 196);
-static_assert(code_lists::code_count(kZeroReasonsShort) == 14);
-
-// Zero-rate reasons of a document category: the prepayment ones and two more.
-constexpr std::string_view kZeroReasonsLong =
-    " VATEX-SA-32 VATEX-SA-33 VATEX-SA-34-1 VATEX-SA-34-2 VATEX-SA-34-3 VATEX-SA-34-4"
-    " VATEX-SA-34-5 VATEX-SA-35 VATEX-SA-36 VATEX-SA-EDU VATEX-SA-HEA VATEX-SA-MLTRY"
-    " VATEX-SA-DIPLOMAT VATEX-SA-DUTYFREE VATEX-SA-ROYALDECREE VATEX-SA-32(bis) ";
-static_assert(kZeroReasonsLong.size() == 234);
-static_assert(code_lists::code_count(kZeroReasonsLong) == 16);
-static_assert(kZeroReasonsLong.substr(0, kZeroReasonsShort.size()) == kZeroReasonsShort);
+constexpr std::string_view kCategoryCodes = code_lists::kKsaCategoryCodes;
+using code_lists::kMimeCodes;
+using code_lists::kExemptReasons;
+using code_lists::kOutOfScopeReasons;
+using code_lists::kZeroReasonsShort;
+using code_lists::kZeroReasonsLong;
 
 constexpr std::string_view kLettersZeo[] = {"Z", "E", "O"};
 constexpr std::string_view kLetterS[] = {"S"};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "invoice/validation/business_rules/code_lists.h"
 #include "invoice/validation/business_rules/contexts.h"
 #include "invoice/validation/business_rules/decimal.h"
 #include "invoice/validation/business_rules/facts.h"
@@ -18,10 +19,7 @@ namespace {
 
 namespace ns = zerqana::xml::ns;
 
-// The KSA subset of UNTDID 1001. It ends with two spaces, so an empty type code is found
-// in it: the rule accepts an empty code (another rule asks for one to be present).
-constexpr std::string_view kKsaInvoiceTypes = " 388 383 381 386  ";
-static_assert(kKsaInvoiceTypes.size() == 18);
+using code_lists::kKsaInvoiceTypes;
 
 constexpr std::string_view kReportingProcess = "reporting:1.0";
 constexpr std::size_t kMaxUnitCodeCharacters = 127;
