@@ -28,8 +28,9 @@ Known differences (--known FILE): one per line, whitespace-separated:
     KIND  RULE  DOCUMENTS  REASON...
 RULE is a full row id (ksa:002:BR-KSA-98), a code (BR-KSA-98, matching every row with that code)
 or "*"; DOCUMENTS is a glob over document paths ("*" for all). A difference that matches a row
-is expected; any other difference fails the comparison (exit status 1), and so does a row that
-matches no difference of any set compared (stale), a row given twice, or a kind not listed above.
+is expected; any other difference fails the comparison (exit status 1), and so does a difference
+that two rows match, a row that matches no difference of any set compared (stale), a row given
+twice, or a kind not listed above.
 
 Rows the library has not built: the library's file names them in a comment line
 "# unbuilt ROW ROW ..." (written by rules_dump). Every row is built, so such a line fails the
@@ -188,11 +189,15 @@ def compare(label, oracle_path, library_path, known, counts):
         if not diffs:
             agreed += 1
         for kind, row in diffs:
-            hit = next((k for k in known if matches(k, kind, row, doc)), None)
-            if hit:
+            hits = [k for k in known if matches(k, kind, row, doc)]
+            for hit in hits:
                 hit["used"] += 1
                 hit["used_here"] = hit.get("used_here", 0) + 1
+            if len(hits) == 1:
                 expected += 1
+            elif hits:
+                unexpected += 1
+                print("OVERLAP  %-15s %-28s %s: lines %s of the table" % (kind, row, doc, ", ".join(str(k["line"]) for k in hits)))
             else:
                 unexpected += 1
                 print("DIFF     %-15s %-28s %s" % (kind, row, doc))

@@ -167,7 +167,22 @@ std::map<std::string, std::vector<std::string>> quoted_texts_by_rule() {
 // rule files write in the tests of each rule that reads it.
 TEST(CodeListRules, ListsAreTheAuthoritys) {
   const std::map<std::string, std::vector<std::string>> quoted = quoted_texts_by_rule();
-  ASSERT_GE(std::size(code_lists::kRuleCodeLists), 16u);
+  // Every rule whose test holds a list of three codes or more has its list in the table.
+  const auto code_like = [](const std::string& code) {
+    return std::all_of(code.begin(), code.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '/' ||
+             c == '+' || c == '-';
+    });
+  };
+  std::string tabled;
+  for (const code_lists::RuleCodeList& list : code_lists::kRuleCodeLists) tabled += " " + std::string(list.rules) + " ";
+  for (const auto& [rule, texts] : quoted) {
+    for (const std::string& text : texts) {
+      const std::vector<std::string> codes = codes_of(text);
+      if (codes.size() < 3 || !std::all_of(codes.begin(), codes.end(), code_like)) continue;
+      EXPECT_NE(tabled.find(" " + rule + " "), std::string::npos) << rule << " tests a list the table lacks: " << text;
+    }
+  }
   for (const code_lists::RuleCodeList& list : code_lists::kRuleCodeLists) {
     const std::vector<std::string> ours = codes_of(list.codes);
     ASSERT_FALSE(ours.empty()) << list.name;

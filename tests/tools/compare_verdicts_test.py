@@ -73,6 +73,7 @@ class CompareVerdicts(unittest.TestCase):
             "stale": row + "library-only cen:064:BR-CO-04 *.xml never happens\n",
             "stale, naming no document": row + "oracle-only cen:064:BR-CO-04 gone.xml renamed\n",
             "given twice": row + "oracle-only ksa:002:BR-KSA-98 a.xml again\n",
+            "two rows for one difference": row + "oracle-only BR-KSA-98 * the same, by its code\n",
             "unknown kind": row + "orcale-only cen:064:BR-CO-04 a.xml a typo\n",
             "no reason": "oracle-only ksa:002:BR-KSA-98 a.xml\n",
         }

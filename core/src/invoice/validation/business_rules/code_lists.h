@@ -141,6 +141,13 @@ static_assert(kChargeReasons.size() == 596 && code_count(kChargeReasons) == 160)
 inline constexpr std::string_view kKsaInvoiceTypes = " 388 383 381 386  ";
 static_assert(kKsaInvoiceTypes.size() == 18);
 
+// ---- The KSA party identification checks. Searched as plain substrings, as the rules do:
+// "SAG OTH" is a seller scheme, "T I" (across NAT and IQA) a buyer scheme.
+inline constexpr std::string_view kSellerSchemeText = "CRN MOM MLS SAG OTH 700";
+static_assert(kSellerSchemeText.size() == 23);
+inline constexpr std::string_view kBuyerSchemeText = "TIN NAT IQA PAS CRN MOM MLS 700 SAG GCC OTH";
+static_assert(kBuyerSchemeText.size() == 43);
+
 // Every list above and the ISO 4217 list, with the codes of the rules that test membership
 // in it, separated by spaces. The tests compare each list with the one the authority's
 // rule files write for these rules; a new list belongs here.
@@ -167,6 +174,8 @@ inline constexpr RuleCodeList kRuleCodeLists[] = {
     {"kZeroReasonsLong", "BR-KSA-CL-04", kZeroReasonsLong},
     {"kChargeReasons", "BR-KSA-CL-06", kChargeReasons},
     {"kKsaInvoiceTypes", "BR-KSA-05", kKsaInvoiceTypes},
+    {"kSellerSchemeText", "BR-KSA-08", kSellerSchemeText},
+    {"kBuyerSchemeText", "BR-KSA-14", kBuyerSchemeText},
 };
 
 }  // namespace zerqana::rules::code_lists

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "invoice/validation/business_rules/code_lists.h"
 #include "invoice/validation/business_rules/contexts.h"
 #include "invoice/validation/business_rules/facts.h"
 #include "invoice/validation/business_rules/family.h"
@@ -26,8 +27,7 @@ constexpr std::array<std::string_view, 6> kSellerSchemes = {"CRN", "MOM", "MLS",
 constexpr std::array<std::string_view, 11> kBuyerSchemes = {"TIN", "CRN", "MOM", "MLS", "700", "SAG",
                                                             "NAT", "GCC", "IQA", "OTH", "PAS"};
 // Searched as a plain substring, as the rule does: "T I" (across NAT and IQA) is found.
-constexpr std::string_view kBuyerSchemeText = "TIN NAT IQA PAS CRN MOM MLS 700 SAG GCC OTH";
-static_assert(kBuyerSchemeText.size() == 43);
+using code_lists::kBuyerSchemeText;
 
 // Runs of digits too regular to be a real identifier.
 constexpr std::array<std::string_view, 16> kPredictableValues = {

@@ -28,9 +28,8 @@ namespace ns = zerqana::xml::ns;
 
 // Searched as plain substrings, as the rules do: "SAG OTH" is a seller scheme here, and
 // the fused "CAPCAQ" lets CAP, CAQ and CAPCAQ through (an empty reason code too).
-constexpr std::string_view kSellerSchemeText = "CRN MOM MLS SAG OTH 700";
 using code_lists::kChargeReasons;
-static_assert(kSellerSchemeText.size() == 23);
+using code_lists::kSellerSchemeText;
 
 constexpr std::string_view kQr = zerqana::xml::profile::kQrId;
 constexpr std::string_view kCounter = "ICV";
