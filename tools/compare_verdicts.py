@@ -182,6 +182,7 @@ def compare(label, oracle_path, library_path, known, counts):
         print("UNBUILT  %s: the library did not evaluate the row" % row)
 
     expected = unexpected = agreed = 0
+    used_here = set()  # lines of the table this set uses
     for doc in order:
         if doc not in library:
             continue
@@ -192,7 +193,7 @@ def compare(label, oracle_path, library_path, known, counts):
             hits = [k for k in known if matches(k, kind, row, doc)]
             for hit in hits:
                 hit["used"] += 1
-                hit["used_here"] = hit.get("used_here", 0) + 1
+                used_here.add(hit["line"])
             if len(hits) == 1:
                 expected += 1
             elif hits:
@@ -201,10 +202,10 @@ def compare(label, oracle_path, library_path, known, counts):
             else:
                 unexpected += 1
                 print("DIFF     %-15s %-28s %s" % (kind, row, doc))
+    failed = unexpected + len(missing) + len(extra) + len(unbuilt)
     print("%s%d documents compared, %d agree; %d known differences (%d table rows used), %d unexpected"
-          % (label, len(order) - len(missing), agreed, expected, sum(1 for k in known if k.pop("used_here", 0)),
-             unexpected + len(missing) + len(extra) + len(unbuilt)))
-    return unexpected + len(missing) + len(extra) + len(unbuilt)
+          % (label, len(order) - len(missing), agreed, expected, len(used_here), failed))
+    return failed
 
 
 def main():

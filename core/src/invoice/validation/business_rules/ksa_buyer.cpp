@@ -32,7 +32,7 @@ namespace ns = zerqana::xml::ns;
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kSubs = 31;
 
-constexpr std::string_view kPaymentMeansCodes = code_lists::kKsaPaymentMeansCodes;
+using code_lists::kKsaPaymentMeansCodes;
 using code_lists::kNamedBuyerReasons;
 
 constexpr QName kBuyerParty[] = {{ns::kCac, "AccountingCustomerParty"}, {ns::kCac, "Party"}};
@@ -322,7 +322,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   const XmlView& view = facts.view();
   switch (check.sub) {
     case 15:
-      return code_lists::listed(kPaymentMeansCodes, view.element(context).text);
+      return code_lists::listed(kKsaPaymentMeansCodes, view.element(context).text);
     case 19:
       return !view.children(context, qname(ns::kCbc, "InstructionNote")).empty();
     case 21: {

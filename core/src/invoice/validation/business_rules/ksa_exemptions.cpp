@@ -49,7 +49,7 @@ namespace {
 namespace ns = zerqana::xml::ns;
 using ksa_exemptions::normalized_child;
 
-constexpr std::string_view kCategoryCodes = code_lists::kKsaCategoryCodes;
+using code_lists::kKsaCategoryCodes;
 using code_lists::kMimeCodes;
 using code_lists::kExemptReasons;
 using code_lists::kOutOfScopeReasons;
@@ -236,7 +236,7 @@ RuleResult<bool> passes(Facts& facts, const RuleCheck& check, std::size_t contex
   const XmlView& view = facts.view();
   switch (check.sub) {
     case 0:
-      return kCategoryCodes.find(view.element(context).text) != std::string_view::npos;
+      return kKsaCategoryCodes.find(view.element(context).text) != std::string_view::npos;
     case 1:
     case 17:
       return reason_length(view, context);
