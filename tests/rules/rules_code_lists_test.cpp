@@ -216,5 +216,33 @@ TEST(CodeListRules, ListsAreTheAuthoritys) {
   }
 }
 
+// The rules' sequences of whole codes ("('CRN','MOM',...)" in a variable of the KSA rule
+// file) are the library's scheme tables, code by code and in order, and there are no others.
+TEST(CodeListRules, SequencesAreTheAuthoritys) {
+  constexpr std::string_view kXsl = "http://www.w3.org/1999/XSL/Transform";
+  const std::string text =
+      read_file(std::string(ZQ_FIXTURES_DIR) + "/rules/20210819_ZATCA_E-invoice_Validation_Rules.xsl");
+  RuleResult<XmlView> view = XmlView::parse(text, EvaluationLimits::standard());
+  ASSERT_TRUE(view) << view.error().to_string();
+  std::vector<std::vector<std::string>> theirs;
+  for (ElementIndex variable : view->all(kXsl, "variable")) {
+    const std::string_view select = view->attribute(variable, "select").value_or("");
+    if (!select.starts_with("('")) continue;
+    std::vector<std::string>& codes = theirs.emplace_back();
+    for (std::size_t open = select.find('\''); open != std::string_view::npos;) {
+      const std::size_t close = select.find('\'', open + 1);
+      if (close == std::string_view::npos) break;
+      codes.emplace_back(select.substr(open + 1, close - open - 1));
+      open = select.find('\'', close + 1);
+    }
+  }
+  const auto as_codes = [](const auto& table) { return std::vector<std::string>(table.begin(), table.end()); };
+  std::vector<std::vector<std::string>> ours = {as_codes(code_lists::kBuyerSchemes),
+                                                as_codes(code_lists::kSellerSchemes)};
+  std::sort(theirs.begin(), theirs.end());
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(ours, theirs);
+}
+
 }  // namespace
 }  // namespace zerqana::rules::testing

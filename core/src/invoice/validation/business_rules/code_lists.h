@@ -11,6 +11,7 @@
 // Thread safety: constants and a pure function.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -147,6 +148,10 @@ inline constexpr std::string_view kSellerSchemeText = "CRN MOM MLS SAG OTH 700";
 static_assert(kSellerSchemeText.size() == 23);
 inline constexpr std::string_view kBuyerSchemeText = "TIN NAT IQA PAS CRN MOM MLS 700 SAG GCC OTH";
 static_assert(kBuyerSchemeText.size() == 43);
+// The same schemes as the rules' sequences of whole codes (the identifier format checks).
+inline constexpr std::array<std::string_view, 6> kSellerSchemes = {"CRN", "MOM", "MLS", "700", "SAG", "OTH"};
+inline constexpr std::array<std::string_view, 11> kBuyerSchemes = {"TIN", "CRN", "MOM", "MLS", "700", "SAG",
+                                                                   "NAT", "GCC", "IQA", "OTH", "PAS"};
 
 // Every list above and the ISO 4217 list, with the codes of the rules that test membership
 // in it, separated by spaces. The tests compare each list with the one the authority's

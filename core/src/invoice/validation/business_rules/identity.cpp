@@ -23,9 +23,8 @@ namespace {
 
 namespace ns = zerqana::xml::ns;
 
-constexpr std::array<std::string_view, 6> kSellerSchemes = {"CRN", "MOM", "MLS", "700", "SAG", "OTH"};
-constexpr std::array<std::string_view, 11> kBuyerSchemes = {"TIN", "CRN", "MOM", "MLS", "700", "SAG",
-                                                            "NAT", "GCC", "IQA", "OTH", "PAS"};
+using code_lists::kBuyerSchemes;
+using code_lists::kSellerSchemes;
 // Searched as a plain substring, as the rule does: "T I" (across NAT and IQA) is found.
 using code_lists::kBuyerSchemeText;
 
