@@ -52,6 +52,12 @@ TEST(Patterns, PlainPatternsAndAnchors) {
       {"ABC", "xABx", "false"},
       {"", "anything", "true"},
       {"", "", "true"},
+      // An empty value without storage (a default string_view, null data), by the plain
+      // search and by the engine.
+      {"ABC", {}, "false"},
+      {"", {}, "true"},
+      {"^$", {}, "true"},
+      {"a.c", {}, "false"},
       {"abc-1:2_z", "..abc-1:2_z..", "true"},
       {"abc-1:2_z", "abc-1:2", "false"},
       {"a.c", "abc", "true"},

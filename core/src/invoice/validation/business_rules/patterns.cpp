@@ -603,8 +603,11 @@ bool is_plain(std::string_view pattern) {
   });
 }
 
+// An empty value may have no storage at all (null data), which memmem must not see; a
+// non-empty part is never in it, nor in any value shorter than itself.
 bool contains(std::string_view value, std::string_view part) {
   if (part.empty()) return true;
+  if (part.size() > value.size()) return false;
   return memmem(value.data(), value.size(), part.data(), part.size()) != nullptr;
 }
 
