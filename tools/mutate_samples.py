@@ -1334,6 +1334,16 @@ def _(d, now):
     d.set("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cbc:TaxAmount", "0.00")
 
 
+for _cat in ("E", "Z"):
+    @mutation("line-prepayment-category-%s-with-rate" % _cat.lower(), ["prepay"],
+              "prepayment subtotal category %s with rate 15.00, tax 0.00" % _cat)
+    def _(d, now, code=_cat):
+        category = d.one("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory")
+        d.one("cbc:ID", category).text = code
+        d.one("cbc:Percent", category).text = "15.00"
+        d.set("cac:InvoiceLine/cac:TaxTotal/cac:TaxSubtotal/cbc:TaxAmount", "0.00")
+
+
 simple("line-prepayment-price-nonzero", ["prepay"], "prepayment line price 1.00",
        "cac:InvoiceLine/cac:DocumentReference/../cac:Price/cbc:PriceAmount", "1.00")
 simple("line-prepayment-net-negative-zero", ["prepay"], "prepayment line net amount written -0",
