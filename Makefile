@@ -7,9 +7,10 @@ BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 FUZZERS    := $(basename $(notdir $(wildcard fuzz/*.cmake)))
-# Every module is compiled with coverage for libFuzzer and with AddressSanitizer; only the
-# fuzz programs are built, so the shared library never meets the sanitizer runtime.
-FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
+# Every module is compiled with coverage for libFuzzer, AddressSanitizer and UBSan; a UBSan
+# report is fatal (-fno-sanitize-recover), so it ends the run with a crash input like any other
+# fault. Only the fuzz programs are built, so the shared library never meets the sanitizer runtime.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
@@ -56,12 +57,12 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZERQANA_FUZZ=ON -DZERQANA_TESTS=OFF \
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
 	for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
 	  dict=; [ -f fuzz/$$f.dict ] && dict=-dict=fuzz/$$f.dict; \
-	  $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 $$dict \
+	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 $$dict \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 
