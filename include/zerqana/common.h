@@ -14,7 +14,8 @@
  * object and everything it owns; destroy(NULL) does nothing. Every object a function
  * returns is new and owned by the caller, also when it copies part of another object.
  * Handles passed as arguments are borrowed for the duration of the call only. Passing
- * NULL where a handle is expected fails with code 1 "handle must not be null".
+ * NULL where a handle is expected fails with ZERQANA_ERROR_INVALID_ARGUMENT "handle must
+ * not be null".
  *
  * Results. A function that can fail returns a result record by value: the union `u`
  * holds the value (`u.value`) on success or a new zerqana_BindingError (`u.error`) on
@@ -22,27 +23,28 @@
  * whose `u.error` is NULL on success. The caller owns the error and releases it with
  * zerqana_BindingError_destroy. Functions that cannot fail return their value directly.
  *
- * Text arguments are (pointer, length) pairs of UTF-8 bytes; no terminating NUL is read
- * and a NULL pointer stands for the empty text whatever the length. They are checked in
- * parameter order before the function looks at its object: invalid UTF-8 fails with code
- * 1 "text must be valid UTF-8", an embedded NUL byte with code 1 "text must not contain
- * NUL". Optional text arguments are zerqana_OptionalText records (see there). Byte-string
- * arguments are (pointer, length) pairs too, NULL being the empty byte string; they are
- * not checked.
+ * Text arguments are (pointer, length) pairs of UTF-8 bytes; no terminating NUL is read and
+ * a NULL pointer stands for the empty text whatever the length. They are checked in
+ * parameter order before the function looks at its object: invalid UTF-8 fails with
+ * ZERQANA_ERROR_INVALID_ARGUMENT "text must be valid UTF-8", an embedded NUL byte with
+ * ZERQANA_ERROR_INVALID_ARGUMENT "text must not contain NUL". Optional text arguments are
+ * zerqana_OptionalText records (see there). Byte-string arguments are (pointer, length)
+ * pairs too, NULL being the empty byte string; they are not checked.
  *
- * Text results are written into a caller's zerqana_WriteBuffer, which the function
- * flushes exactly once before it returns, on success and on failure (a NULL buffer is
- * refused with code 1 "handle must not be null" and never touched). A result holding a
- * NUL byte fails with code 1 "text must not contain NUL" and writes nothing; a result
- * that does not fit into the buffer fails with code 9 "output write failed".
+ * Text results are written into a caller's zerqana_WriteBuffer, which the function flushes
+ * exactly once before it returns, on success and on failure (a NULL buffer is refused with
+ * ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null" and never touched). A result
+ * holding a NUL byte fails with ZERQANA_ERROR_INVALID_ARGUMENT "text must not contain NUL"
+ * and writes nothing; a result that does not fit into the buffer fails with
+ * ZERQANA_ERROR_INTERNAL "output write failed".
  *
- * No exception or other failure ever leaves a function of the library except through
- * its result: an internal failure is reported as code 9 "internal operation panicked".
- * So is memory running out, but in two places where the libraries underneath end the
- * process instead: GMP, in which the rule stages of six-stage validation compute (and which
- * writes in decimal a certificate serial or object identifier arc longer than 64 bytes),
- * and the C library when it cannot record the clean-up of a thread's per-thread objects (on
- * the thread's first call).
+ * No exception or other failure ever leaves a function of the library except through its
+ * result: an internal failure is reported as ZERQANA_ERROR_INTERNAL "internal operation
+ * panicked". So is memory running out, but in two places where the libraries underneath end
+ * the process instead: GMP, in which the rule stages of six-stage validation compute (and
+ * which writes in decimal a certificate serial or object identifier arc longer than 64
+ * bytes), and the C library when it cannot record the clean-up of a thread's per-thread
+ * objects (on the thread's first call).
  *
  * Thread safety. The library keeps no global state in this layer and takes no locks.
  * Every function may be called from any thread, but one handle or zerqana_WriteBuffer
@@ -76,13 +78,9 @@
  * The library's connections and the files it reads are closed on exec; a socket pair
  * libcurl keeps for its own signalling is not.
  *
- * Error codes (zerqana_BindingError_code):
- *   1 invalid argument or state           6 input/output failure
- *   2 validation failed                   7 the HTTP exchange failed
- *   3 parse or decode failure             8 the authority answered unauthorized (401)
- *   4 XML failure                         9 internal failure, or an API request refused
- *   5 cryptographic, certificate-request     before sending
- *     or integrity failure               10 the authority refused or did not confirm
+ * Error codes: zerqana_BindingError_code answers one of the ten ZERQANA_ERROR_* codes
+ * (below the limits), each with what it covers: 1 INVALID_ARGUMENT, 2 VALIDATION, 3 PARSE,
+ * 4 XML, 5 CRYPTO, 6 IO, 7 HTTP, 8 UNAUTHORIZED, 9 INTERNAL, 10 AUTHORITY_REFUSED.
  */
 #ifndef ZERQANA_COMMON_H
 #define ZERQANA_COMMON_H
@@ -151,6 +149,47 @@
 /* Bytes of the options JSON of zerqana_Xml_validate_zatca: two short members need far less. */
 #define ZERQANA_MAX_VALIDATION_OPTIONS_BYTES ((size_t)4096)
 
+/* ---------------------------------------------------------------------------------- */
+/* Error codes                                                                         */
+/* ---------------------------------------------------------------------------------- */
+/*
+ * The codes zerqana_BindingError_code answers. They are unsigned, as that answer is, so
+ * that comparing the two draws no sign warning (in C++ templates such as a test framework's
+ * equality checks too). The message tells the case apart within a code.
+ */
+
+/* Invalid argument or state: a NULL handle, text that is not UTF-8 or holds NUL, a number
+ * outside its ZERQANA_* names, a used-up object, a field the builder or a reader refuses,
+ * an invalid option, a document beyond what six-stage validation takes. */
+#define ZERQANA_ERROR_INVALID_ARGUMENT 1u
+/* Validation failed: the input was read and fails a check of the call (the builder's field
+ * checks, certificate-request settings, the schema of zerqana_Xml_validate, a rule that
+ * six-stage validation cannot evaluate). The findings of six-stage validation are part of
+ * its report, never errors. */
+#define ZERQANA_ERROR_VALIDATION 2u
+/* Parse or decode failure: settings text, an answer of the authority that does not decode,
+ * a schema set that cannot be loaded. */
+#define ZERQANA_ERROR_PARSE 3u
+/* XML failure: text that is not well-formed or exceeds the reader's limits, or a document
+ * that cannot be written, hashed or signed as XML. */
+#define ZERQANA_ERROR_XML 4u
+/* Cryptographic, certificate-request or integrity failure. */
+#define ZERQANA_ERROR_CRYPTO 5u
+/* Input/output failure: a file that cannot be read. */
+#define ZERQANA_ERROR_IO 6u
+/* The HTTP exchange failed (also an answer beyond the API limits, or a header value that
+ * cannot be sent). */
+#define ZERQANA_ERROR_HTTP 7u
+/* The authority answered unauthorized (HTTP 401). */
+#define ZERQANA_ERROR_UNAUTHORIZED 8u
+/* Internal failure ("internal operation panicked": a broken invariant or memory running
+ * out); also a result that did not fit the caller's buffer ("output write failed", with
+ * the buffer's grow_failed set) and an API request the client refuses before sending it
+ * ("Client state error: ...", see zerqana/api.h): those two are the caller's to mend. */
+#define ZERQANA_ERROR_INTERNAL 9u
+/* The authority refused a submission (an error status) or did not confirm acceptance. */
+#define ZERQANA_ERROR_AUTHORITY_REFUSED 10u
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -161,7 +200,7 @@ extern "C" {
 
 /*
  * zerqana_BindingError: the only error object a caller ever sees. It carries a code
- * (1 to 10, table above), a human-readable message and a details text: a compact JSON
+ * (a ZERQANA_ERROR_* value), a human-readable message and a details text: a compact JSON
  * object with a "type" key ({"type":"binding_error"} for errors of the C layer itself).
  * Owned by the caller; release it with zerqana_BindingError_destroy.
  */
@@ -212,14 +251,14 @@ typedef struct zerqana_OptionalText {
  * in (zerqana_write_buffer_create and zerqana_write_buffer_fixed make the usual two).
  *
  * A function appends its result at buf[len] and raises len. Text that does not fit into
- * cap - len bytes makes it call grow(buffer, len + needed); grow must then make buf hold
- * at least that many bytes and update buf and cap, or answer false. When grow answers
- * false, answers true without making room, or len exceeds cap, the piece is dropped,
- * grow_failed is set, every later piece is dropped too, and the function fails with code
- * 9 "output write failed". The library never writes past buf + cap. Once grow_failed is
- * set the text in the buffer is incomplete and must not be used; to reuse a buffer, set
- * len to 0 and grow_failed to false. After writing, the function calls flush(buffer)
- * exactly once. flush and grow may be NULL (nothing to flush; no growing).
+ * cap - len bytes makes it call grow(buffer, len + needed); grow must then make buf hold at
+ * least that many bytes and update buf and cap, or answer false. When grow answers false,
+ * answers true without making room, or len exceeds cap, the piece is dropped, grow_failed
+ * is set, every later piece is dropped too, and the function fails with
+ * ZERQANA_ERROR_INTERNAL "output write failed". The library never writes past buf + cap.
+ * Once grow_failed is set the text in the buffer is incomplete and must not be used; to
+ * reuse a buffer, set len to 0 and grow_failed to false. After writing, the function calls
+ * flush(buffer) exactly once. flush and grow may be NULL (nothing to flush; no growing).
  */
 typedef struct zerqana_WriteBuffer zerqana_WriteBuffer;
 struct zerqana_WriteBuffer {
@@ -300,7 +339,7 @@ ZERQANA_EXPORT void zerqana_owned_bytes_destroy(uint8_t *ptr, size_t len) ZERQAN
 /* zerqana_BindingError                                                                */
 /* ---------------------------------------------------------------------------------- */
 
-/* The error code, 1 to 10 (0 when error is NULL). */
+/* The error code, a ZERQANA_ERROR_* value (0 when error is NULL). */
 ZERQANA_EXPORT uint32_t zerqana_BindingError_code(const zerqana_BindingError *error) ZERQANA_NOEXCEPT;
 
 /*
@@ -328,10 +367,10 @@ ZERQANA_EXPORT void zerqana_BindingError_destroy(zerqana_BindingError *error) ZE
 typedef struct zerqana_Text zerqana_Text;
 
 /*
- * Writes the text into buffer and flushes it. Errors: code 1 "handle must not be null";
- * code 1 "text must not contain NUL" when the text holds a NUL byte (nothing is
- * written); code 9 "output write failed" when it does not fit. The buffer is flushed in
- * every case (unless it is NULL).
+ * Writes the text into buffer and flushes it. Errors: ZERQANA_ERROR_INVALID_ARGUMENT
+ * "handle must not be null"; ZERQANA_ERROR_INVALID_ARGUMENT "text must not contain NUL"
+ * when the text holds a NUL byte (nothing is written); ZERQANA_ERROR_INTERNAL "output write
+ * failed" when it does not fit. The buffer is flushed in every case (unless it is NULL).
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Text_value(const zerqana_Text *text,
                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
@@ -374,9 +413,9 @@ ZERQANA_EXPORT size_t zerqana_BytesList_len(const zerqana_BytesList *list) ZERQA
 ZERQANA_EXPORT bool zerqana_BytesList_is_empty(const zerqana_BytesList *list) ZERQANA_NOEXCEPT;
 
 /*
- * A new zerqana_Bytes holding a copy of element `index`, owned by the caller.
- * Errors: code 1 "handle must not be null"; code 1 "byte list index out of bounds" when
- * index is not below zerqana_BytesList_len.
+ * A new zerqana_Bytes holding a copy of element `index`, owned by the caller. Errors:
+ * ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null"; ZERQANA_ERROR_INVALID_ARGUMENT
+ * "byte list index out of bounds" when index is not below zerqana_BytesList_len.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BytesResult zerqana_BytesList_get(const zerqana_BytesList *list,
                                                          size_t index) ZERQANA_NOEXCEPT;

@@ -19,24 +19,31 @@
  * makes a document unreadable. The prepaid, payable rounding and payable amounts are
  * those of the document.
  *
- * Errors of from_xml and from_file (code, then message):
- *   1  "text must be valid UTF-8" / "text must not contain NUL" for the text or path;
- *   1  "Missing required field: {label}" and "Invalid value for {label}: {value}", with
- *      a fixed field label such as ID, SellerName, LineExtensionAmount or TaxSubtotal;
- *   1  the decimal error alone, with no field named, for a PrepaidAmount or
- *      PayableRoundingAmount that is not decimal notation ("expected decimal notation
- *      with digits before and after any decimal point", details {"type":"invalid_decimal"})
- *      or beyond the decimal's range ("decimal precision or range exceeded", details
- *      {"type":"decimal_out_of_range"});
- *   2  "invoice validation failed; ..." when the builder refuses the fields read;
- *   4  "XML parse error: {kind}(\"{detail}\")" when the text is not acceptable XML, among
- *      them XML parse error: Limit("XML input bytes") for a document (or file) longer
- *      than ZERQANA_MAX_DOCUMENT_BYTES;
- *   6  "failed to read {path}: {reason}" when a file cannot be read or is not UTF-8.
+ * Errors of from_xml and from_file (ZERQANA_ERROR_*, then message):
+ *   INVALID_ARGUMENT  "text must be valid UTF-8" / "text must not contain NUL" for the
+ *                     text or path;
+ *   INVALID_ARGUMENT  "Missing required field: {label}" and "Invalid value for {label}:
+ *                     {value}", with a fixed field label such as ID, SellerName,
+ *                     LineExtensionAmount or TaxSubtotal;
+ *   INVALID_ARGUMENT  the decimal error alone, with no field named, for a PrepaidAmount or
+ *                     PayableRoundingAmount that is not decimal notation ("expected
+ *                     decimal notation with digits before and after any decimal point",
+ *                     details {"type":"invalid_decimal"}) or beyond the decimal's range
+ *                     ("decimal precision or range exceeded", details
+ *                     {"type":"decimal_out_of_range"});
+ *   VALIDATION        "invoice validation failed; ..." when the builder refuses the fields
+ *                     read;
+ *   XML               "XML parse error: {kind}(\"{detail}\")" when the text is not
+ *                     acceptable XML, among them XML parse error: Limit("XML input
+ *                     bytes") for a document (or file) longer than
+ *                     ZERQANA_MAX_DOCUMENT_BYTES;
+ *   IO                "failed to read {path}: {reason}" when a file cannot be read or is
+ *                     not UTF-8.
  *
- * Conventions (zerqana/common.h): the text result goes into the caller's buffer, which
- * is flushed exactly once, on success and on failure; the invoice is only read. A
- * finalized invoice that signing has used up answers code 1 "invoice has been consumed".
+ * Conventions (zerqana/common.h): the text result goes into the caller's buffer, which is
+ * flushed exactly once, on success and on failure; the invoice is only read. A finalized
+ * invoice that signing has used up answers ZERQANA_ERROR_INVALID_ARGUMENT "invoice has been
+ * consumed".
  *
  * Thread safety: as every class of the library, an object must not be used by two
  * threads at once; distinct objects may be used in parallel.
@@ -52,31 +59,30 @@ extern "C" {
 #endif
 
 /*
- * Writes the invoice's UBL XML text into buffer.
- * Errors: code 1 "handle must not be null" (invoice or buffer NULL); code 1 "invoice has
- * been consumed"; code 4 "failed to serialize invoice to XML: ..." when a text of the
- * invoice holds a character that XML 1.0 cannot carry ("character not allowed in XML
- * 1.0"), when the document together with the room signing needs (about 22 KB: the
- * signature structures, with a certificate's texts counted up to 16 KiB) would exceed
- * ZERQANA_MAX_DOCUMENT_BYTES ("XML output exceeds document byte limit"), when together
- * they would have more than
- * ZERQANA_MAX_XML_ELEMENTS elements ("XML capacity exceeded: XML nodes") or
- * ZERQANA_MAX_XML_NODES tree nodes ("XML capacity exceeded: XML DOM nodes"), or when a
- * line's amount plus VAT leaves the decimal range; so every document written fits what
- * signing and reading take. Signing can still refuse what its QR code cannot carry: a
- * seller name that is blank or longer than 255 bytes, or a QR text past its length limit.
- * Code 9 "output write failed" when the text does not fit.
+ * Writes the invoice's UBL XML text into buffer. Errors: ZERQANA_ERROR_INVALID_ARGUMENT
+ * "handle must not be null" (invoice or buffer NULL); ZERQANA_ERROR_INVALID_ARGUMENT
+ * "invoice has been consumed"; ZERQANA_ERROR_XML "failed to serialize invoice to XML: ..."
+ * when a text of the invoice holds a character that XML 1.0 cannot carry ("character not
+ * allowed in XML 1.0"), when the document together with the room signing needs (about
+ * 22 KB: the signature structures, with a certificate's texts counted up to 16 KiB) would
+ * exceed ZERQANA_MAX_DOCUMENT_BYTES ("XML output exceeds document byte limit"), when
+ * together they would have more than ZERQANA_MAX_XML_ELEMENTS elements ("XML capacity
+ * exceeded: XML nodes") or ZERQANA_MAX_XML_NODES tree nodes ("XML capacity exceeded: XML
+ * DOM nodes"), or when a line's amount plus VAT leaves the decimal range; so every document
+ * written fits what signing and reading take. Signing can still refuse what its QR code
+ * cannot carry: a seller name that is blank or longer than 255 bytes, or a QR text past its
+ * length limit. ZERQANA_ERROR_INTERNAL "output write failed" when the text does not fit.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_xml(const zerqana_FinalizedInvoice *invoice,
                                                            zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /*
- * Writes the invoice hash (44 base64 characters) into buffer. Computed again on every
- * call.
- * Errors: code 1 "handle must not be null"; code 1 "invoice has been consumed"; code 5
- * "Signing error: failed to serialize invoice to XML: ..." when the invoice cannot be
- * written; code 4 "XML signing error: ..." when its digest input cannot be made; code 9
- * "output write failed" when the text does not fit.
+ * Writes the invoice hash (44 base64 characters) into buffer. Computed again on every call.
+ * Errors: ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null";
+ * ZERQANA_ERROR_INVALID_ARGUMENT "invoice has been consumed"; ZERQANA_ERROR_CRYPTO "Signing
+ * error: failed to serialize invoice to XML: ..." when the invoice cannot be written;
+ * ZERQANA_ERROR_XML "XML signing error: ..." when its digest input cannot be made;
+ * ZERQANA_ERROR_INTERNAL "output write failed" when the text does not fit.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_FinalizedInvoice_hash_base64(const zerqana_FinalizedInvoice *invoice,
                                                                    zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
@@ -92,9 +98,9 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana_FinalizedInvoice_from_file(const char *path_ptr,
                                                                                  size_t path_len) ZERQANA_NOEXCEPT;
 
-/* A new zerqana_InvoiceData holding a deep copy of the invoice's data; independent of
- * the invoice. Errors: code 1 "handle must not be null"; code 1 "invoice has been
- * consumed" after a signing attempt. */
+/* A new zerqana_InvoiceData holding a deep copy of the invoice's data; independent of the
+ * invoice. Errors: ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null";
+ * ZERQANA_ERROR_INVALID_ARGUMENT "invoice has been consumed" after a signing attempt. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceDataResult zerqana_FinalizedInvoice_data(const zerqana_FinalizedInvoice *invoice)
     ZERQANA_NOEXCEPT;
 

@@ -16,10 +16,10 @@
  * digits, and optionally "." followed by digits (no blanks, no exponent). Decimal results
  * are written in their shortest exact form ("0", "12", "1234.56", "-0.5").
  *
- * Numbering: invoice kinds 0 tax invoice (388), 1 prepayment invoice (386), 2 credit
- * note (381), 3 debit note (383); sub types 0 standard, 1 simplified; VAT categories 0 E
- * (exempt), 1 S (standard rate), 2 Z (zero rated), 3 O (outside the scope); flags bit 0
- * third party, 1 nominal, 2 export, 3 summary, 4 self-billed.
+ * Numbers: invoice kinds, sub types, VAT categories and transaction flags are passed and
+ * answered as the small numbers that the ZERQANA_INVOICE_KIND_*, ZERQANA_INVOICE_SUB_TYPE_*,
+ * ZERQANA_VAT_CATEGORY_* and ZERQANA_FLAG_* constants below name; write the names, not the
+ * numbers (0 is the exempt VAT category, not the standard rate).
  *
  * Thread safety: as every class of the library, an object must not be used by two
  * threads at once; distinct objects may be used in parallel.
@@ -28,6 +28,55 @@
 #define ZERQANA_INVOICE_H
 
 #include "zerqana/common.h"
+
+/* ---------------------------------------------------------------------------------- */
+/* Numbers                                                                             */
+/* ---------------------------------------------------------------------------------- */
+
+/* Invoice kinds (zerqana_InvoiceBuilder_new, zerqana_InvoiceData_invoice_type_kind), with
+ * the invoice type code the document carries. */
+/* A tax invoice (388). */
+#define ZERQANA_INVOICE_KIND_TAX_INVOICE 0
+/* A prepayment invoice (386). */
+#define ZERQANA_INVOICE_KIND_PREPAYMENT 1
+/* A credit note (381): needs the original invoice's id and the reason. */
+#define ZERQANA_INVOICE_KIND_CREDIT_NOTE 2
+/* A debit note (383): needs the original invoice's id and the reason. */
+#define ZERQANA_INVOICE_KIND_DEBIT_NOTE 3
+
+/* Invoice sub types (zerqana_InvoiceBuilder_new, zerqana_InvoiceData_invoice_sub_type): the
+ * first two digits of the document's invoice transaction code. */
+/* Standard, business to business ("01"): the authority clears it and stamps it. */
+#define ZERQANA_INVOICE_SUB_TYPE_STANDARD 0
+/* Simplified, business to consumer ("02"): signed by the seller, reported afterwards. */
+#define ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED 1
+
+/* VAT categories of the document and of each line (zerqana_InvoiceBuilder_set_vat_category,
+ * zerqana_InvoiceBuilder_add_line_item and their readers), with the category code the
+ * document carries. Only the standard rate has a rate above zero. */
+/* E: exempt from VAT. */
+#define ZERQANA_VAT_CATEGORY_EXEMPT 0
+/* S: the standard rate (15% in Saudi Arabia). */
+#define ZERQANA_VAT_CATEGORY_STANDARD 1
+/* Z: zero rated. */
+#define ZERQANA_VAT_CATEGORY_ZERO_RATED 2
+/* O: outside the scope of VAT. */
+#define ZERQANA_VAT_CATEGORY_OUT_OF_SCOPE 3
+
+/* Transaction flags (zerqana_InvoiceBuilder_flags, zerqana_InvoiceData_flags_raw): bits to
+ * combine with |, as ZERQANA_FLAG_EXPORT | ZERQANA_FLAG_SUMMARY. Each sets one digit of the
+ * document's invoice transaction code, the third to the seventh in this order; no flag
+ * is 0. */
+/* A third-party invoice: issued by a third party on behalf of the seller. */
+#define ZERQANA_FLAG_THIRD_PARTY 0x01
+/* A nominal invoice. */
+#define ZERQANA_FLAG_NOMINAL 0x02
+/* An export invoice. */
+#define ZERQANA_FLAG_EXPORT 0x04
+/* A summary invoice. */
+#define ZERQANA_FLAG_SUMMARY 0x08
+/* A self-billed invoice: issued by the buyer on behalf of the seller. */
+#define ZERQANA_FLAG_SELF_BILLED 0x10
 
 #ifdef __cplusplus
 extern "C" {
@@ -70,24 +119,25 @@ ZERQANA_DEFINE_RESULT(zerqana_OriginalInvoiceRefResult, zerqana_OriginalInvoiceR
 /* ---------------------------------------------------------------------------------- */
 
 /*
- * A new builder for an invoice of `kind` and `sub_type`. For credit and debit notes
- * (kinds 2 and 3) the original invoice's id and the reason must be present (an empty text
- * passes), its UUID and issue date ("YYYY-MM-DD", white space around it removed, fields
- * of fewer digits read by their value) optional; for kinds 0 and 1 the four optional
- * texts are ignored and not checked.
- * Errors (code 1): "invalid invoice subtype" (checked first), "invalid invoice type",
- * "missing original invoice id", text errors, "Invalid invoice date: {}" for an issue
- * date that is not a calendar date, "missing original invoice reason".
+ * A new builder for an invoice of `kind` (a ZERQANA_INVOICE_KIND_* value) and `sub_type` (a
+ * ZERQANA_INVOICE_SUB_TYPE_* value). For credit and debit notes the original invoice's id
+ * and the reason must be present (an empty text passes), its UUID and issue date
+ * ("YYYY-MM-DD", white space around it removed, fields of fewer digits read by their value)
+ * optional; for tax and prepayment invoices the four optional texts are ignored and not
+ * checked. Errors (ZERQANA_ERROR_INVALID_ARGUMENT): "invalid invoice subtype" (checked
+ * first), "invalid invoice type", "missing original invoice id", text errors, "Invalid
+ * invoice date: {}" for an issue date that is not a calendar date, "missing original
+ * invoice reason".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceBuilderResult zerqana_InvoiceBuilder_new(
     uint8_t kind, uint8_t sub_type, zerqana_OptionalText original_id, zerqana_OptionalText original_uuid,
     zerqana_OptionalText original_issue_date, zerqana_OptionalText original_reason) ZERQANA_NOEXCEPT;
 
 /*
- * Setters. Each checks its arguments in parameter order (set_seller and set_buyer check
- * the other identifier and its scheme first), then fails with code 1
- * "builder has been consumed" after zerqana_InvoiceBuilder_build, then replaces the
- * field. A refused call changes nothing. Texts are stored exactly as given.
+ * Setters. Each checks its arguments in parameter order (set_seller and set_buyer check the
+ * other identifier and its scheme first), then fails with ZERQANA_ERROR_INVALID_ARGUMENT
+ * "builder has been consumed" after zerqana_InvoiceBuilder_build, then replaces the field.
+ * A refused call changes nothing. Texts are stored exactly as given.
  */
 /* The invoice number (cbc:ID). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_id(zerqana_InvoiceBuilder *builder, const char *ptr,
@@ -95,15 +145,17 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 /* The invoice's UUID (cbc:UUID), stored as given. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_uuid(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                               size_t len) ZERQANA_NOEXCEPT;
-/* "YYYY-MM-DDTHH:MM:SSZ" in UTC, white space around it allowed; otherwise code 1
- * "Invalid invoice timestamp: {}". Fields with fewer digits are read by their value:
- * "2024-1-5T1:2:3Z" is 2024-01-05T01:02:03Z, and a year "24" is the year 24. */
+/* "YYYY-MM-DDTHH:MM:SSZ" in UTC, white space around it allowed; otherwise
+ * ZERQANA_ERROR_INVALID_ARGUMENT "Invalid invoice timestamp: {}". Fields with fewer digits
+ * are read by their value: "2024-1-5T1:2:3Z" is 2024-01-05T01:02:03Z, and a year "24" is
+ * the year 24. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_issue_datetime(zerqana_InvoiceBuilder *builder,
                                                                         const char *ptr, size_t len) ZERQANA_NOEXCEPT;
-/* An ISO 4217 code in any letter case; otherwise code 1 "Invalid currency code: {}".
- * The document carries it as both its document currency and its tax (VAT accounting)
- * currency, with no exchange rate; the authority's rules accept SAR alone as the tax
- * currency (BR-KSA-EN16931-02), so an invoice in another currency fails their validation. */
+/* An ISO 4217 code in any letter case; otherwise ZERQANA_ERROR_INVALID_ARGUMENT "Invalid
+ * currency code: {}". The document carries it as both its document currency and its tax
+ * (VAT accounting) currency, with no exchange rate; the authority's rules accept SAR alone
+ * as the tax currency (BR-KSA-EN16931-02), so an invoice in another currency fails their
+ * validation. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_currency(zerqana_InvoiceBuilder *builder, const char *ptr,
                                                                   size_t len) ZERQANA_NOEXCEPT;
 /* The previous invoice's hash (base64 SHA-256, or the SDK's hexadecimal form). Build
@@ -120,10 +172,13 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_payment_means_code(zerqana_InvoiceBuilder *builder,
                                                                             const char *ptr,
                                                                             size_t len) ZERQANA_NOEXCEPT;
-/* 0 to 3; otherwise code 1 "invalid VAT category". */
+/* The document's VAT category, a ZERQANA_VAT_CATEGORY_* value: the category of the
+ * document-level allowance and charge. Another number fails with
+ * ZERQANA_ERROR_INVALID_ARGUMENT "invalid VAT category". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_vat_category(zerqana_InvoiceBuilder *builder,
                                                                       uint8_t category) ZERQANA_NOEXCEPT;
-/* Below 32; otherwise code 1 "invalid invoice flags". */
+/* The transaction flags: ZERQANA_FLAG_* bits combined with | (0 for none). Another bit set
+ * fails with ZERQANA_ERROR_INVALID_ARGUMENT "invalid invoice flags". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_flags(zerqana_InvoiceBuilder *builder,
                                                            uint8_t flags) ZERQANA_NOEXCEPT;
 /* A note with its language code (e.g. "ar", "en"), both stored as given. The language is
@@ -134,8 +189,8 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
                                                               size_t language_len) ZERQANA_NOEXCEPT;
 /*
  * The seller: name, a copy of `address`, the VAT number (white space around it removed;
- * blank gives code 1 "Invalid VAT ID format") and optionally another identifier with its
- * scheme (the scheme is ignored when the value is absent).
+ * blank gives ZERQANA_ERROR_INVALID_ARGUMENT "Invalid VAT ID format") and optionally
+ * another identifier with its scheme (the scheme is ignored when the value is absent).
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_seller(zerqana_InvoiceBuilder *builder, const char *name_ptr,
                                                                 size_t name_len, const zerqana_Address *address,
@@ -143,14 +198,14 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
                                                                 zerqana_OptionalText other_id,
                                                                 zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
 /* The buyer, as the seller but with an optional VAT number; without VAT number and other
- * identifier it fails with code 1 "Missing Buyer ID for buyer". */
+ * identifier it fails with ZERQANA_ERROR_INVALID_ARGUMENT "Missing Buyer ID for buyer". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_buyer(zerqana_InvoiceBuilder *builder, const char *name_ptr,
                                                                size_t name_len, const zerqana_Address *address,
                                                                zerqana_OptionalText vat_number,
                                                                zerqana_OptionalText other_id,
                                                                zerqana_OptionalText other_id_scheme) ZERQANA_NOEXCEPT;
 /* The document-level allowance: its reason and amount. A malformed amount fails with
- * code 1 and a message starting "allowance: ". */
+ * ZERQANA_ERROR_INVALID_ARGUMENT and a message starting "allowance: ". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_set_allowance(zerqana_InvoiceBuilder *builder,
                                                                    const char *reason_ptr, size_t reason_len,
                                                                    const char *amount_ptr,
@@ -158,23 +213,26 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 /* The reason of the document-level allowance alone, its amount kept. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_allowance_reason(zerqana_InvoiceBuilder *builder,
                                                                       const char *ptr, size_t len) ZERQANA_NOEXCEPT;
-/* The document-level discount amount alone, its reason kept (decimal text; code 1 with the
- * message prefix "invoice_level_discount: " when malformed). */
+/* The document-level discount amount alone, its reason kept (decimal text;
+ * ZERQANA_ERROR_INVALID_ARGUMENT with the message prefix "invoice_level_discount: " when
+ * malformed). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_invoice_level_discount(zerqana_InvoiceBuilder *builder,
                                                                             const char *ptr,
                                                                             size_t len) ZERQANA_NOEXCEPT;
-/* The document-level charge amount (decimal text; code 1 with the message prefix
- * "invoice_level_charge: " when malformed). */
+/* The document-level charge amount (decimal text; ZERQANA_ERROR_INVALID_ARGUMENT with the
+ * message prefix "invoice_level_charge: " when malformed). */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_invoice_level_charge(zerqana_InvoiceBuilder *builder,
                                                                           const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 /*
- * Appends a line. Its amount is quantity x unit price and its VAT amount quantity x unit
- * price x rate / 100, each rounded to two places with halves away from zero (the VAT from
- * the unrounded product). Nothing else is checked here; zerqana_InvoiceBuilder_build
- * reports negative numbers, rates above 100 and blank texts. Malformed decimals fail with
- * code 1 and a message starting with "quantity: ", "unit_price: " or "vat_rate: "; a
- * category above 3 with "invalid VAT category"; amounts beyond the decimal range with
- * "decimal precision or range exceeded".
+ * Appends a line of VAT category `vat_category` (a ZERQANA_VAT_CATEGORY_* value; the rate
+ * is 0 for every category but ZERQANA_VAT_CATEGORY_STANDARD). Its amount is quantity x unit
+ * price and its VAT amount quantity x unit price x rate / 100, each rounded to two places
+ * with halves away from zero (the VAT from the unrounded product). Nothing else is checked
+ * here; zerqana_InvoiceBuilder_build reports negative numbers, rates above 100, a rate
+ * above 0 outside the standard category and blank texts. Malformed decimals fail with
+ * ZERQANA_ERROR_INVALID_ARGUMENT and a message starting with "quantity: ", "unit_price: "
+ * or "vat_rate: "; another category number with "invalid VAT category"; amounts beyond the
+ * decimal range with "decimal precision or range exceeded".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_add_line_item(
     zerqana_InvoiceBuilder *builder, const char *description_ptr, size_t description_len, const char *quantity_ptr,
@@ -183,9 +241,10 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceBuilder_
 
 /*
  * Checks the invoice and computes its VAT breakdown and totals. Uses the builder up,
- * whether it succeeds or not: afterwards every method but destroy fails with code 1
- * "builder has been consumed". Field problems fail with code 2, the message
- * "invoice validation failed; ..." and details {"issues":[...],"type":"invoice_validation"}.
+ * whether it succeeds or not: afterwards every method but destroy fails with
+ * ZERQANA_ERROR_INVALID_ARGUMENT "builder has been consumed". Field problems fail with
+ * ZERQANA_ERROR_VALIDATION, the message "invoice validation failed; ..." and details
+ * {"issues":[...],"type":"invoice_validation"}.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_FinalizedInvoiceResult zerqana_InvoiceBuilder_build(zerqana_InvoiceBuilder *builder)
     ZERQANA_NOEXCEPT;
@@ -200,17 +259,19 @@ ZERQANA_EXPORT void zerqana_FinalizedInvoice_destroy(zerqana_FinalizedInvoice *i
 /* View classes                                                                        */
 /* ---------------------------------------------------------------------------------- */
 /*
- * Text and decimal accessors write into `buffer` and flush it once (code 1 "text must
- * not contain NUL" when a stored text holds a NUL; code 9 "output write failed" when it
- * does not fit). Optional-text accessors answer a new zerqana_Text or NULL when the field
- * is absent; object accessors a new object or NULL when absent. Plain-value accessors
- * cannot fail (they answer 0 for a NULL handle). destroy(NULL) does nothing.
+ * Text and decimal accessors write into `buffer` and flush it once
+ * (ZERQANA_ERROR_INVALID_ARGUMENT "text must not contain NUL" when a stored text holds a
+ * NUL; ZERQANA_ERROR_INTERNAL "output write failed" when it does not fit). Optional-text
+ * accessors answer a new zerqana_Text or NULL when the field is absent; object accessors a
+ * new object or NULL when absent. Plain-value accessors cannot fail (they answer 0 for a
+ * NULL handle). destroy(NULL) does nothing.
  */
 
 /*
  * A new address. The country code (ISO 3166-1 alpha-2 or alpha-3, any letter case, white
  * space around it allowed) is checked first and stored as the upper-case alpha-3 code;
- * otherwise code 1 "Invalid country code: {}". The other texts are stored unchanged.
+ * otherwise ZERQANA_ERROR_INVALID_ARGUMENT "Invalid country code: {}". The other texts are
+ * stored unchanged.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_AddressResult zerqana_Address_new(
     const char *country_code_ptr, size_t country_code_len, const char *city_ptr, size_t city_len,
@@ -313,20 +374,20 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceDat
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_PartyResult zerqana_InvoiceData_buyer(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* The number of lines (0 for NULL). */
 ZERQANA_EXPORT size_t zerqana_InvoiceData_line_items_len(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* A copy of line `index` (0-based); code 1 "line item index out of bounds" when index is
- * not below zerqana_InvoiceData_line_items_len. */
+/* A copy of line `index` (0-based); ZERQANA_ERROR_INVALID_ARGUMENT "line item index out of
+ * bounds" when index is not below zerqana_InvoiceData_line_items_len. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceLineItemResult zerqana_InvoiceData_line_item(const zerqana_InvoiceData *data,
                                                                            size_t index) ZERQANA_NOEXCEPT;
 /* Writes the payment means code into buffer. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceData_payment_means_code(const zerqana_InvoiceData *data,
                                                                      zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-/* The document VAT category, numbered as above (0 for NULL). */
+/* The document VAT category, a ZERQANA_VAT_CATEGORY_* value (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_vat_category(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* The invoice kind, numbered as above (0 for NULL). */
+/* The invoice kind, a ZERQANA_INVOICE_KIND_* value (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_type_kind(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* The sub type: 0 standard, 1 simplified (0 for NULL). */
+/* The sub type, a ZERQANA_INVOICE_SUB_TYPE_* value (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_invoice_sub_type(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
-/* The flag bits, numbered as above (0 for NULL). */
+/* The transaction flags, ZERQANA_FLAG_* bits (0 for none and for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceData_flags_raw(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
 /* A new copy of the note; NULL when the invoice has none. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceNoteResult zerqana_InvoiceData_note(const zerqana_InvoiceData *data) ZERQANA_NOEXCEPT;
@@ -376,7 +437,7 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem
 /* Writes the line's VAT amount (two places) into buffer. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_InvoiceLineItem_vat_amount(const zerqana_InvoiceLineItem *item,
                                                                  zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
-/* The line's VAT category, numbered as above (0 for NULL). */
+/* The line's VAT category, a ZERQANA_VAT_CATEGORY_* value (0 for NULL). */
 ZERQANA_EXPORT uint8_t zerqana_InvoiceLineItem_vat_category(const zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;
 /* Frees the line; NULL does nothing. */
 ZERQANA_EXPORT void zerqana_InvoiceLineItem_destroy(zerqana_InvoiceLineItem *item) ZERQANA_NOEXCEPT;

@@ -15,20 +15,22 @@
  * the signed XML. It comes from zerqana_Signer_sign or from reading a signed document.
  * zerqana_SignedInvoice_into_xml uses it up.
  *
- * Used-up objects. zerqana_Signer_sign takes the invoice out of the zerqana_FinalizedInvoice
- * before it signs, so that object is used up whatever the outcome of signing (a call
- * refused for a NULL argument leaves it as it was); afterwards its methods
- * (and a second sign) fail with code 1 "invoice has been consumed". A zerqana_SignedInvoice
- * used up by into_xml answers every method but destroy the same way. destroy works in
- * either state.
+ * Used-up objects. zerqana_Signer_sign takes the invoice out of the
+ * zerqana_FinalizedInvoice before it signs, so that object is used up whatever the outcome
+ * of signing (a call refused for a NULL argument leaves it as it was); afterwards its
+ * methods (and a second sign) fail with ZERQANA_ERROR_INVALID_ARGUMENT "invoice has been
+ * consumed". A zerqana_SignedInvoice used up by into_xml answers every method but destroy
+ * the same way. destroy works in either state.
  *
- * Errors. Signing errors carry code 5 (signing failure), 4 (XML failure: the document does
- * not load, its hash input is refused, or the signed output fails its re-verification) or 1
- * (invalid input: a key that does not belong to the certificate, signing structures of
- * another shape, a missing or invalid issue date or time, ...); a QR or invoice error inside
- * keeps its own code. Reading errors carry the codes of the document reader (4 for XML, 6
- * for input/output, 1 for missing or invalid fields, 2 for invoice data that fails the
- * builder's checks, such as a negative quantity); a QR error inside keeps its own code.
+ * Errors. Signing errors carry ZERQANA_ERROR_CRYPTO (signing failure), ZERQANA_ERROR_XML
+ * (XML failure: the document does not load, its hash input is refused, or the signed output
+ * fails its re-verification) or ZERQANA_ERROR_INVALID_ARGUMENT (invalid input: a key that
+ * does not belong to the certificate, signing structures of another shape, a missing or
+ * invalid issue date or time, ...); a QR or invoice error inside keeps its own code.
+ * Reading errors carry the codes of the document reader (ZERQANA_ERROR_XML for XML,
+ * ZERQANA_ERROR_IO for input/output, ZERQANA_ERROR_INVALID_ARGUMENT for missing or invalid
+ * fields, ZERQANA_ERROR_VALIDATION for invoice data that fails the builder's checks, such
+ * as a negative quantity); a QR error inside keeps its own code.
  * Argument checks, buffers and the conventions of results: zerqana/common.h.
  *
  * Thread safety: a signer is only read by its methods, so one signer may sign on several
@@ -57,17 +59,17 @@ ZERQANA_DEFINE_RESULT(zerqana_SignedInvoiceResult, zerqana_SignedInvoice *);
 
 /*
  * A new signer from the certificate's DER bytes and the private key's unencrypted PKCS#8
- * DER bytes (secp256k1). The certificate is decoded first: bad inputs on both sides
- * report the certificate. Code 1 "invalid signing input: Certificate parse error: ..." or
- * "... Private key parse error: ...". A certificate whose issuer name is empty, or whose
- * issuer text (RFC 4514, control characters written as escapes such as \01) holds a
- * character that XML does not allow (U+FFFE, U+FFFF), cannot stand in a signed document
- * and is refused here ("... Certificate parse error: issuer name ..."). Whether the key
- * belongs to the certificate is checked when signing, and so is what the signed document
- * and its QR code can hold: a certificate above 16,384 bytes of DER, or one whose own
- * signature is 256 bytes or more (a certificate signed by an RSA issuer; the authority's
- * are ECDSA), builds a signer whose signing fails with code 4. A SEC 1 key ("EC PRIVATE
- * KEY") is not PKCS#8 and is refused as a key parse error.
+ * DER bytes (secp256k1). The certificate is decoded first: bad inputs on both sides report
+ * the certificate. ZERQANA_ERROR_INVALID_ARGUMENT "invalid signing input: Certificate parse
+ * error: ..." or "... Private key parse error: ...". A certificate whose issuer name is
+ * empty, or whose issuer text (RFC 4514, control characters written as escapes such as \01)
+ * holds a character that XML does not allow (U+FFFE, U+FFFF), cannot stand in a signed
+ * document and is refused here ("... Certificate parse error: issuer name ..."). Whether
+ * the key belongs to the certificate is checked when signing, and so is what the signed
+ * document and its QR code can hold: a certificate above 16,384 bytes of DER, or one whose
+ * own signature is 256 bytes or more (a certificate signed by an RSA issuer; the
+ * authority's are ECDSA), builds a signer whose signing fails with ZERQANA_ERROR_XML. A
+ * SEC 1 key ("EC PRIVATE KEY") is not PKCS#8 and is refused as a key parse error.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignerResult zerqana_Signer_from_der(const uint8_t *certificate_der, size_t certificate_len,
                                                            const uint8_t *private_key_der,
@@ -96,13 +98,13 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Si
 
 /*
  * Signs invoice XML text and writes the signed document. The text may be unsigned, or
- * signed before by this library with the same certificate (its signing time is kept and
- * its signing structures are replaced). Its cbc:IssueDate and cbc:IssueTime, one of each
- * (white space around them aside), must be a real date and time in the forms YYYY-MM-DD and
+ * signed before by this library with the same certificate (its signing time is kept and its
+ * signing structures are replaced). Its cbc:IssueDate and cbc:IssueTime, one of each (white
+ * space around them aside), must be a real date and time in the forms YYYY-MM-DD and
  * HH:MM:SS (no zone, no fraction), as the reader of signed invoices reads them; otherwise
- * code 1 "invalid signing input: invalid issue date" (or "... time"), "... missing issue
- * date" (or "... time") when one is absent, "... ambiguous repeated signing structure"
- * when one is repeated.
+ * ZERQANA_ERROR_INVALID_ARGUMENT "invalid signing input: invalid issue date" (or
+ * "... time"), "... missing issue date" (or "... time") when one is absent, "... ambiguous
+ * repeated signing structure" when one is repeated.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Signer_sign_xml(const zerqana_Signer *signer, const char *xml, size_t xml_len,
                                                      zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -125,17 +127,18 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_Si
                                                                          size_t xml_len) ZERQANA_NOEXCEPT;
 
 /*
- * The same from a file. At most ZERQANA_MAX_FILE_READ_BYTES are read: a longer file fails as an
- * oversized document does (code 4). A file that cannot be read or is not UTF-8 fails with
- * code 6 "failed to read {path}: {reason}".
+ * The same from a file. At most ZERQANA_MAX_FILE_READ_BYTES are read: a longer file fails
+ * as an oversized document does (ZERQANA_ERROR_XML). A file that cannot be read or is not
+ * UTF-8 fails with ZERQANA_ERROR_IO "failed to read {path}: {reason}".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_SignedInvoiceResult zerqana_SignedInvoice_from_file(const char *path,
                                                                           size_t path_len) ZERQANA_NOEXCEPT;
 
-/* Text accessors: each writes one text of the record into `out`. Errors: code 1 "handle
- * must not be null"; code 1 "invoice has been consumed" after into_xml; code 9 "output
- * write failed". A record read from a document holds the document's signing texts as
- * they stand: the forms and lengths given below are those of a properly signed one. */
+/* Text accessors: each writes one text of the record into `out`. Errors:
+ * ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null"; ZERQANA_ERROR_INVALID_ARGUMENT
+ * "invoice has been consumed" after into_xml; ZERQANA_ERROR_INTERNAL "output write failed".
+ * A record read from a document holds the document's signing texts as they stand: the forms
+ * and lengths given below are those of a properly signed one. */
 /* The signed XML document. */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_xml(const zerqana_SignedInvoice *invoice,
                                                        zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;
@@ -197,7 +200,7 @@ ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_InvoiceTotalsResult zerqana_Si
 /*
  * Uses the object up and writes the signed XML. The record is released even when the
  * write fails (a NULL out is refused first and releases nothing); every later call but
- * destroy fails with code 1 "invoice has been consumed".
+ * destroy fails with ZERQANA_ERROR_INVALID_ARGUMENT "invoice has been consumed".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoice *invoice,
                                                             zerqana_WriteBuffer *out) ZERQANA_NOEXCEPT;

@@ -3,7 +3,7 @@
  *
  * zerqana_Xml has no state and no constructor: its functions take the XML text alone.
  *   zerqana_Xml_validate        the UBL 2.1 schema only; a document that violates it is an
- *                               error (code 2), never false.
+ *                               error (ZERQANA_ERROR_VALIDATION), never false.
  *   zerqana_Xml_validate_zatca  six stages (schema, EN 16931 rules, Saudi rules, signature,
  *                               QR code, previous invoice hash) and the report as JSON text.
  *   zerqana_Xml_hash            the invoice hash (44 base64 characters).
@@ -17,11 +17,12 @@
  * "context_required" and the report is never complete. Unknown or repeated keys are errors.
  *
  * Findings are part of the report, never errors: a document with schema errors gives a
- * report whose "has_errors" is true. An error means a stage could not be evaluated (codes:
- * 4 not well-formed XML; 1 unsupported XML, an exhausted capacity or an invalid option;
- * 2 a rule that cannot be evaluated; 3 the schema stage, the bounds of zerqana_Xml_validate
- * included; 5 an integrity check); its details
- * JSON carries the partial report. Argument checks, buffers and results: zerqana/common.h.
+ * report whose "has_errors" is true. An error means a stage could not be evaluated
+ * (ZERQANA_ERROR_XML not well-formed XML; ZERQANA_ERROR_INVALID_ARGUMENT unsupported XML,
+ * an exhausted capacity or an invalid option; ZERQANA_ERROR_VALIDATION a rule that cannot
+ * be evaluated; ZERQANA_ERROR_PARSE the schema stage, the bounds of zerqana_Xml_validate
+ * included; ZERQANA_ERROR_CRYPTO an integrity check); its details JSON carries the partial
+ * report. Argument checks, buffers and results: zerqana/common.h.
  *
  * Memory: the first validation compiles the schema set (about 9 MB with Xerces-C's own
  * state), which is kept for the whole process, as is Xerces-C once initialised (the library
@@ -36,7 +37,7 @@
  * validator of its own until it ends (a few hundred kilobytes; never more than about 5 MB,
  * whatever it validated). If memory runs out while Xerces-C starts (the first schema
  * validation of the process), the failure is kept: every later call that needs the schema
- * stage answers code 9.
+ * stage answers ZERQANA_ERROR_INTERNAL.
  *
  * Xerces-C is shared with the host: the library starts it on its first schema validation
  * (unless the host has started it already) and never ends it. A host that uses Xerces-C
@@ -65,34 +66,38 @@ ZERQANA_EXPORT void zerqana_Xml_destroy(zerqana_Xml *xml) ZERQANA_NOEXCEPT;
 
 /*
  * Writes the invoice hash of the document (ptr, len) into buffer: 44 base64 characters.
- * Errors: code 1 for text that is not UTF-8 or holds NUL; the signing errors of the hash
- * (code 4 or 5); code 9 "output write failed".
+ * Errors: ZERQANA_ERROR_INVALID_ARGUMENT for text that is not UTF-8 or holds NUL; the
+ * signing errors of the hash (ZERQANA_ERROR_XML or ZERQANA_ERROR_CRYPTO);
+ * ZERQANA_ERROR_INTERNAL "output write failed".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_hash(const char *ptr, size_t len,
                                                zerqana_WriteBuffer *buffer) ZERQANA_NOEXCEPT;
 
 /*
  * Validates the document (ptr, len) against the UBL 2.1 schema: true, or an error. Errors:
- * code 1 for text that is not UTF-8 or holds NUL; code 2 "schema validation error" for a
- * document that violates the schema (its diagnostics in the details); code 4 for text that
- * is not well-formed XML or that exceeds what the reader takes, "XML capacity exceeded: ..."
+ * ZERQANA_ERROR_INVALID_ARGUMENT for text that is not UTF-8 or holds NUL;
+ * ZERQANA_ERROR_VALIDATION "schema validation error" for a document that violates the
+ * schema (its diagnostics in the details); ZERQANA_ERROR_XML for text that is not
+ * well-formed XML or that exceeds what the reader takes, "XML capacity exceeded: ..."
  * (8 MiB, 100,000 elements, nesting depth 128, 256 attributes on one element, 256 namespace
  * declarations in force at one element, 256 distinct element names the schemas do not
  * declare, 64 Mi characters of namespace names over all elements and attributes, 10,000
- * schema errors); code 3 when the schema set cannot be loaded.
+ * schema errors); ZERQANA_ERROR_PARSE when the schema set cannot be loaded.
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_BoolResult zerqana_Xml_validate(const char *ptr, size_t len) ZERQANA_NOEXCEPT;
 
 /*
  * Validates the document (ptr, len) in six stages and writes the report as compact JSON
  * into buffer. xml is never read (any value, NULL included). options_json is optional and
- * is checked before the document text. Errors, in that order: code 1 "options_json exceeds
- * 4 KiB", then the text errors of options_json, then code 1 "Invalid validation options:
- * ..." (these three carry no report); code 1 for a document text that is not UTF-8 or holds
- * NUL; a previous_invoice_hash that is not a hash gives code 1 "previous_invoice_hash must
- * be a canonical base64 SHA-256 digest or SDK hexadecimal digest" with the report (every
- * stage not run); the staged validation errors above; code 9 "Could not serialize
- * validation report: ..." or "output write failed".
+ * is checked before the document text. Errors, in that order:
+ * ZERQANA_ERROR_INVALID_ARGUMENT "options_json exceeds 4 KiB", then the text errors of
+ * options_json, then ZERQANA_ERROR_INVALID_ARGUMENT "Invalid validation options: ..."
+ * (these three carry no report); ZERQANA_ERROR_INVALID_ARGUMENT for a document text that is
+ * not UTF-8 or holds NUL; a previous_invoice_hash that is not a hash gives
+ * ZERQANA_ERROR_INVALID_ARGUMENT "previous_invoice_hash must be a canonical base64 SHA-256
+ * digest or SDK hexadecimal digest" with the report (every stage not run); the staged
+ * validation errors above; ZERQANA_ERROR_INTERNAL "Could not serialize validation report:
+ * ..." or "output write failed".
  */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_Xml_validate_zatca(const zerqana_Xml *xml, const char *ptr, size_t len,
                                                          zerqana_OptionalText options_json,
