@@ -6,7 +6,7 @@
 
 int example_prepare_compliance_request(const zerqana_Csr *csr) {
   printf("== API: prepared request for compliance credentials\n");
-  zerqana_ConfigResult config = zerqana_Config_new(0); /* developer portal */
+  zerqana_ConfigResult config = zerqana_Config_new(ZERQANA_ENVIRONMENT_DEVELOPER_PORTAL);
   if (!config.is_ok) {
     example_print_error("config", config.u.error);
     return 0;

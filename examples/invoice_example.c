@@ -25,12 +25,14 @@ static bool fill(zerqana_InvoiceBuilder *b, const zerqana_Address *address) {
               zerqana_InvoiceBuilder_set_previous_invoice_hash(b, T(EXAMPLE_PREVIOUS_INVOICE_HASH))) &&
          step("counter", zerqana_InvoiceBuilder_set_invoice_counter(b, 10)) &&
          step("payment means", zerqana_InvoiceBuilder_set_payment_means_code(b, T("10"))) &&
-         step("VAT category", zerqana_InvoiceBuilder_set_vat_category(b, 1)) &&
+         step("VAT category", zerqana_InvoiceBuilder_set_vat_category(b, ZERQANA_VAT_CATEGORY_STANDARD)) &&
          step("seller", zerqana_InvoiceBuilder_set_seller(b, T("Maximum Speed Tech Supply LTD"), address,
                                                           T("399999999900003"), none, none)) &&
          step("buyer", zerqana_InvoiceBuilder_set_buyer(b, T("Fatoora Samples LTD"), address, buyer_vat, none, none)) &&
-         step("line 1", zerqana_InvoiceBuilder_add_line_item(b, T("Pencil"), T("2"), T("PCE"), T("2.00"), T("15"), 1)) &&
-         step("line 2", zerqana_InvoiceBuilder_add_line_item(b, T("Book"), T("1.5"), T("PCE"), T("10.25"), T("0"), 2)) &&
+         step("line 1", zerqana_InvoiceBuilder_add_line_item(b, T("Pencil"), T("2"), T("PCE"), T("2.00"), T("15"),
+                                                             ZERQANA_VAT_CATEGORY_STANDARD)) &&
+         step("line 2", zerqana_InvoiceBuilder_add_line_item(b, T("Book"), T("1.5"), T("PCE"), T("10.25"), T("0"),
+                                                             ZERQANA_VAT_CATEGORY_ZERO_RATED)) &&
          step("allowance", zerqana_InvoiceBuilder_set_allowance(b, T("Loyalty discount"), T("1.00")));
 }
 
@@ -75,7 +77,8 @@ static void print_totals(const zerqana_FinalizedInvoice *invoice) {
 static void show_refused_build(void) {
   zerqana_OptionalText none = {NULL, 0, false};
   printf("== invoicing: an empty builder is refused\n");
-  zerqana_InvoiceBuilderResult builder = zerqana_InvoiceBuilder_new(0, 1, none, none, none, none);
+  zerqana_InvoiceBuilderResult builder = zerqana_InvoiceBuilder_new(
+      ZERQANA_INVOICE_KIND_TAX_INVOICE, ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED, none, none, none, none);
   if (!builder.is_ok) {
     example_print_error("new builder", builder.u.error);
     return;
@@ -99,8 +102,9 @@ zerqana_FinalizedInvoice *example_invoice(void) {
     example_print_error("address", address.u.error);
     return NULL;
   }
-  /* Kind 0 (tax invoice), sub type 0 (standard); no original invoice. */
-  zerqana_InvoiceBuilderResult builder = zerqana_InvoiceBuilder_new(0, 0, none, none, none, none);
+  /* A standard tax invoice: no original invoice. */
+  zerqana_InvoiceBuilderResult builder = zerqana_InvoiceBuilder_new(
+      ZERQANA_INVOICE_KIND_TAX_INVOICE, ZERQANA_INVOICE_SUB_TYPE_STANDARD, none, none, none, none);
   if (!builder.is_ok) {
     example_print_error("new builder", builder.u.error);
     zerqana_Address_destroy(address.u.value);

@@ -21,8 +21,8 @@ zerqana_Csr *example_onboarding(const char *settings_path) {
   zerqana_Result r = zerqana_SigningKey_to_pem(key.u.value, out);
   int saved = r.is_ok && example_save_buffer("signing-key.pem", out);
   if (!r.is_ok) example_print_error("key PEM", r.u.error);
-  /* Environment 0: the developer portal. */
-  zerqana_CsrResult csr = zerqana_CsrProperties_build(settings.u.value, key.u.value, 0);
+  zerqana_CsrResult csr =
+      zerqana_CsrProperties_build(settings.u.value, key.u.value, ZERQANA_ENVIRONMENT_DEVELOPER_PORTAL);
   zerqana_CsrProperties_destroy(settings.u.value);
   zerqana_SigningKey_destroy(key.u.value);
   if (!csr.is_ok) {

@@ -23,14 +23,14 @@ static const char kP256Pem[] =
     "-----END PRIVATE KEY-----\n";
 
 static void test_config(void) {
-  zerqana_ConfigResult r = zerqana_Config_new(2);
+  zerqana_ConfigResult r = zerqana_Config_new(ZERQANA_ENVIRONMENT_CORE);
   CHECK(r.is_ok);
-  CHECK(zerqana_Config_env(r.u.value) == 2);
+  CHECK(zerqana_Config_env(r.u.value) == ZERQANA_ENVIRONMENT_CORE);
   zerqana_Config_destroy(r.u.value);
-  r = zerqana_Config_new(3);
-  EXPECT_FAIL(r, 1, "invalid environment");
+  r = zerqana_Config_new(ZERQANA_ENVIRONMENT_CORE + 1);
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "invalid environment");
   r = zerqana_Config_new(255);
-  EXPECT_FAIL(r, 1, "invalid environment");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "invalid environment");
   zerqana_Config_destroy(NULL);
 }
 
@@ -55,11 +55,11 @@ static void test_keys(void) {
   CHECK(memchr(zerqana_write_buffer_bytes(pem), '\r', zerqana_write_buffer_len(pem)) == NULL);
 
   zerqana_SigningKeyResult bad = zerqana_SigningKey_from_der(NULL, 10);
-  EXPECT_FAIL_PREFIX(bad, 1, "failed to decode signing key: ");
+  EXPECT_FAIL_PREFIX(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "failed to decode signing key: ");
   bad = zerqana_SigningKey_from_pem(kP256Pem, strlen(kP256Pem));
-  EXPECT_FAIL_PREFIX(bad, 1, "failed to decode signing key: ");
+  EXPECT_FAIL_PREFIX(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "failed to decode signing key: ");
   bad = zerqana_SigningKey_from_pem("\xff", 1);
-  EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8");
 
   zerqana_write_buffer_destroy(pem);
   zerqana_Bytes_destroy(der.u.value);
@@ -70,19 +70,21 @@ static void test_keys(void) {
 }
 
 static void test_properties(void) {
-  /* A null common name is the empty text, which fails the settings check (code 2). */
+  /* A null common name is the empty text, which fails the settings check
+   * (ZERQANA_ERROR_VALIDATION). */
   zerqana_CsrPropertiesResult p = zerqana_CsrProperties_new(NULL, 0, "1", 1, "2", 1, "3", 1, "4", 1, "SA", 2,
                                                             "1100", 4, "x", 1, "y", 1);
-  EXPECT_FAIL(p, 2, "validation error: common_name must be non-empty");
+  EXPECT_FAIL(p, ZERQANA_ERROR_VALIDATION, "validation error: common_name must be non-empty");
   /* Every text is converted before any check: invalid UTF-8 in the fifth wins. */
   p = zerqana_CsrProperties_new("", 0, "1", 1, "2", 1, "3", 1, "\xC3", 1, "SA", 2, "1100", 4, "x", 1, "y", 1);
-  EXPECT_FAIL(p, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(p, ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8");
   p = zerqana_CsrProperties_from_properties_str("csr.common.name=x", 17);
-  EXPECT_FAIL(p, 1, "missing required CSR property 'csr.serial.number' in file '<properties>'");
+  EXPECT_FAIL(p,
+              ZERQANA_ERROR_INVALID_ARGUMENT, "missing required CSR property 'csr.serial.number' in file '<properties>'");
   p = zerqana_CsrProperties_from_properties_str("a=\\u00g9", 8);
-  EXPECT_FAIL_PREFIX(p, 3, "failed to parse CSR properties from '<properties>': Malformed");
+  EXPECT_FAIL_PREFIX(p, ZERQANA_ERROR_PARSE, "failed to parse CSR properties from '<properties>': Malformed");
   p = zerqana_CsrProperties_parse_csr_config_file("/nonexistent.properties", 23);
-  EXPECT_FAIL_PREFIX(p, 6, "failed to open CSR config file '/nonexistent.properties': ");
+  EXPECT_FAIL_PREFIX(p, ZERQANA_ERROR_IO, "failed to open CSR config file '/nonexistent.properties': ");
 }
 
 static void test_requests(void) {
@@ -90,11 +92,11 @@ static void test_requests(void) {
   zerqana_SigningKeyResult k = zerqana_SigningKey_generate();
   CHECK(p.is_ok && k.is_ok);
 
-  zerqana_CsrResult bad = zerqana_CsrProperties_build(p.u.value, k.u.value, 3);
-  EXPECT_FAIL(bad, 1, "invalid environment");
+  zerqana_CsrResult bad = zerqana_CsrProperties_build(p.u.value, k.u.value, ZERQANA_ENVIRONMENT_CORE + 1);
+  EXPECT_FAIL(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "invalid environment");
 
-  zerqana_CsrResult a = zerqana_CsrProperties_build(p.u.value, k.u.value, 1);
-  zerqana_CsrResult b = zerqana_CsrProperties_build(p.u.value, k.u.value, 1);
+  zerqana_CsrResult a = zerqana_CsrProperties_build(p.u.value, k.u.value, ZERQANA_ENVIRONMENT_SIMULATION);
+  zerqana_CsrResult b = zerqana_CsrProperties_build(p.u.value, k.u.value, ZERQANA_ENVIRONMENT_SIMULATION);
   CHECK(a.is_ok && b.is_ok);
   zerqana_BytesResult da = zerqana_Csr_to_der(a.u.value), db = zerqana_Csr_to_der(b.u.value);
   zerqana_ByteSlice sa = zerqana_Bytes_as_slice(da.u.value), sb = zerqana_Bytes_as_slice(db.u.value);
@@ -116,11 +118,12 @@ static void test_requests(void) {
                 zerqana_write_buffer_len(out)) == 0);
   zerqana_write_buffer_destroy(out);
 
-  /* A buffer that cannot hold the PEM: code 9, flushed, and the request stays usable. */
+  /* A buffer that cannot hold the PEM: ZERQANA_ERROR_INTERNAL, flushed, and the request stays
+   * usable. */
   char small[16];
   zerqana_WriteBuffer fixed = zerqana_write_buffer_fixed(small, sizeof small);
   zerqana_Result w = zerqana_Csr_to_pem(a.u.value, &fixed);
-  EXPECT_FAIL(w, 9, "output write failed");
+  EXPECT_FAIL(w, ZERQANA_ERROR_INTERNAL, "output write failed");
   CHECK(small[0] == '\0');
   out = zerqana_write_buffer_create(0);
   CHECK(zerqana_Csr_to_pem_base64(a.u.value, out).is_ok);
@@ -128,7 +131,7 @@ static void test_requests(void) {
   zerqana_write_buffer_destroy(out);
 
   zerqana_CsrResult none = zerqana_Csr_from_der(NULL, 0);
-  EXPECT_FAIL_PREFIX(none, 5, "failed DER encoding for certificate request (DER): ");
+  EXPECT_FAIL_PREFIX(none, ZERQANA_ERROR_CRYPTO, "failed DER encoding for certificate request (DER): ");
 
   zerqana_Bytes_destroy(da.u.value);
   zerqana_Bytes_destroy(db.u.value);

@@ -66,7 +66,7 @@ static void flush_at_cancellation_point(zerqana_WriteBuffer *buffer) {
 static void *write_error_message(void *unused) {
   (void)unused;
   static char storage[256];
-  zerqana_ConfigResult r = zerqana_Config_new(3);
+  zerqana_ConfigResult r = zerqana_Config_new(ZERQANA_ENVIRONMENT_CORE + 1);
   if (r.is_ok) {
     zerqana_Config_destroy(r.u.value);
     return NULL;

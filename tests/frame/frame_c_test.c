@@ -173,7 +173,7 @@ static void test_null_handles(void) {
   zerqana_write_buffer_destroy(NULL);
   zerqana_free(NULL, 0, 1);
 
-  CHECK(zerqana_BindingError_code(error) == 1);
+  CHECK(zerqana_BindingError_code(error) == ZERQANA_ERROR_INVALID_ARGUMENT);
   CHECK(zerqana_BindingError_code(NULL) == 0);
   zerqana_BindingError_details_json(error, &buffer);
   CHECK(strcmp(array, kLocalDetails) == 0);
@@ -184,18 +184,18 @@ static void test_null_handles(void) {
   CHECK(slice.ptr == NULL && slice.len == 0);
   CHECK(zerqana_write_buffer_bytes(NULL) == NULL && zerqana_write_buffer_len(NULL) == 0);
 
-  /* A null text into a good buffer: code 1, the buffer flushed once. */
+  /* A null text into a good buffer: ZERQANA_ERROR_INVALID_ARGUMENT, the buffer flushed once. */
   buffer = zerqana_write_buffer_fixed(array, sizeof array);
   buffer.context = &flushes;
   buffer.flush = count_flush;
   r = zerqana_Text_value(NULL, &buffer);
-  CHECK(!r.is_ok && r.u.error != NULL && zerqana_BindingError_code(r.u.error) == 1);
+  CHECK(!r.is_ok && r.u.error != NULL && zerqana_BindingError_code(r.u.error) == ZERQANA_ERROR_INVALID_ARGUMENT);
   CHECK(flushes == 1 && buffer.len == 0);
   zerqana_BindingError_destroy(r.u.error);
 
   /* A null buffer is refused and never touched. */
   r = zerqana_Text_value(NULL, NULL);
-  CHECK(!r.is_ok && zerqana_BindingError_code(r.u.error) == 1);
+  CHECK(!r.is_ok && zerqana_BindingError_code(r.u.error) == ZERQANA_ERROR_INVALID_ARGUMENT);
   {
     zerqana_WriteBuffer *out = zerqana_write_buffer_create(8);
     zerqana_BindingError_message(r.u.error, out);

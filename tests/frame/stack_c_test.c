@@ -67,7 +67,7 @@ static void *deepest(void *unused) {
     zerqana_WriteBuffer *report = zerqana_write_buffer_create(256);
     const zerqana_OptionalText given = {options, n, true};
     zerqana_Result r = zerqana_Xml_validate_zatca(NULL, sample, sample_len, given, report);
-    CHECK(!r.is_ok && zerqana_BindingError_code(r.u.error) == 1);
+    CHECK(!r.is_ok && zerqana_BindingError_code(r.u.error) == ZERQANA_ERROR_INVALID_ARGUMENT);
     if (!r.is_ok) zerqana_BindingError_destroy(r.u.error);
     zerqana_write_buffer_destroy(report);
   }

@@ -17,7 +17,8 @@
 /* The simplified invoice of tests/fixtures/writer/simplified_invoice.xml, with `note`
  * (NULL for none). */
 static zerqana_FinalizedInvoice *simplified_invoice(const char *note) {
-  zerqana_InvoiceBuilderResult b = zerqana_InvoiceBuilder_new(0, 1, zq_absent(), zq_absent(), zq_absent(), zq_absent());
+  zerqana_InvoiceBuilderResult b = zerqana_InvoiceBuilder_new(ZERQANA_INVOICE_KIND_TAX_INVOICE, ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED,
+                                                              zq_absent(), zq_absent(), zq_absent(), zq_absent());
   CHECK(b.is_ok);
   if (!b.is_ok) return NULL;
   zerqana_InvoiceBuilder *builder = b.u.value;
@@ -33,12 +34,12 @@ static zerqana_FinalizedInvoice *simplified_invoice(const char *note) {
       builder, TEXT("NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ=="))));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_invoice_counter(builder, 62)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_payment_means_code(builder, TEXT("10"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_vat_category(builder, 1)));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_vat_category(builder, ZERQANA_VAT_CATEGORY_STANDARD)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_seller(builder, TEXT("Maximum Speed Tech Supply LTD"), address.u.value,
                                              TEXT("399999999900003"), no_text, no_text)));
   if (note != NULL) CHECK(zq_ok(zerqana_InvoiceBuilder_set_note(builder, TEXT(note), TEXT("en"))));
   CHECK(zq_ok(zerqana_InvoiceBuilder_add_line_item(builder, TEXT("Coffee"), TEXT("3.000"), TEXT("PCE"), TEXT("4.50"),
-                                                TEXT("15"), 1)));
+                                                TEXT("15"), ZERQANA_VAT_CATEGORY_STANDARD)));
   zerqana_FinalizedInvoiceResult built = zerqana_InvoiceBuilder_build(builder);
   CHECK(built.is_ok);
   zerqana_Address_destroy(address.u.value);
@@ -80,24 +81,26 @@ static void test_failures(void) {
   if (invoice == NULL) return;
   char small[16];
   zerqana_WriteBuffer fixed = zerqana_write_buffer_fixed(small, sizeof small);
-  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, &fixed), 9, "output write failed");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, &fixed), ZERQANA_ERROR_INTERNAL, "output write failed");
   CHECK(fixed.grow_failed && small[fixed.len] == '\0'); /* flushed: the array holds a C string */
   fixed = zerqana_write_buffer_fixed(small, sizeof small);
-  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, &fixed), 9, "output write failed");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, &fixed), ZERQANA_ERROR_INTERNAL, "output write failed");
 
   zerqana_WriteBuffer *buffer = zerqana_write_buffer_create(16);
-  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(NULL, buffer), 1, "handle must not be null");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(NULL, buffer), 1, "handle must not be null");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, NULL), 1, "handle must not be null");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, NULL), 1, "handle must not be null");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(NULL, buffer), ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(NULL, buffer),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, NULL), ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, NULL),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
   zerqana_FinalizedInvoice_destroy(invoice);
 
   /* A control character is valid UTF-8 and passes the builder, but XML 1.0 cannot carry it. */
   invoice = simplified_invoice("bell \a");
   if (invoice != NULL) {
-    EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, buffer), 4,
+    EXPECT_FAIL(zerqana_FinalizedInvoice_xml(invoice, buffer), ZERQANA_ERROR_XML,
                  "failed to serialize invoice to XML: character not allowed in XML 1.0");
-    EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, buffer), 5,
+    EXPECT_FAIL(zerqana_FinalizedInvoice_hash_base64(invoice, buffer), ZERQANA_ERROR_CRYPTO,
                  "Signing error: failed to serialize invoice to XML: character not allowed in XML 1.0");
     CHECK(zerqana_write_buffer_len(buffer) == 0);
   }

@@ -10,7 +10,8 @@ int main(void) {
   zerqana_OptionalText absent = zq_absent();
   zerqana_AddressResult address =
       zerqana_Address_new(TEXT("sa"), TEXT("Riyadh"), TEXT("King Fahd Rd"), TEXT("1234"), TEXT("12345"), absent, absent, absent);
-  zerqana_InvoiceBuilderResult created = zerqana_InvoiceBuilder_new(0, 1, absent, absent, absent, absent);
+  zerqana_InvoiceBuilderResult created = zerqana_InvoiceBuilder_new(
+      ZERQANA_INVOICE_KIND_TAX_INVOICE, ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED, absent, absent, absent, absent);
   zerqana_InvoiceBuilder *b;
   zerqana_FinalizedInvoiceResult built;
   zerqana_Result r;
@@ -25,18 +26,19 @@ int main(void) {
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_previous_invoice_hash(b, TEXT("hash"))));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_invoice_counter(b, 1)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_payment_means_code(b, TEXT("10"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_vat_category(b, 1)));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_vat_category(b, ZERQANA_VAT_CATEGORY_STANDARD)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_seller(b, TEXT("Shop"), address.u.value, TEXT("300000000000003"), absent, absent)));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_add_line_item(b, TEXT("Item"), TEXT("3"), TEXT("PCE"), TEXT("0.35"), TEXT("15"), 1)));
-  EXPECT_FAIL(zerqana_InvoiceBuilder_add_line_item(b, TEXT("Item"), TEXT("3"), TEXT("PCE"), TEXT("0.35"), TEXT("15"), 9), 1,
-              "invalid VAT category");
+  CHECK(zq_ok(zerqana_InvoiceBuilder_add_line_item(b, TEXT("Item"), TEXT("3"), TEXT("PCE"), TEXT("0.35"), TEXT("15"),
+                                                   ZERQANA_VAT_CATEGORY_STANDARD)));
+  EXPECT_FAIL(zerqana_InvoiceBuilder_add_line_item(b, TEXT("Item"), TEXT("3"), TEXT("PCE"), TEXT("0.35"), TEXT("15"), 9),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "invalid VAT category");
 
   built = zerqana_InvoiceBuilder_build(b);
   CHECK(built.is_ok);
   if (built.is_ok) zerqana_FinalizedInvoice_destroy(built.u.value);
   if (!built.is_ok) zerqana_BindingError_destroy(built.u.error);
   r = zerqana_InvoiceBuilder_set_id(b, TEXT("INV-2"));
-  EXPECT_FAIL(r, 1, "builder has been consumed");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "builder has been consumed");
 
   zerqana_InvoiceBuilder_destroy(b);
   zerqana_Address_destroy(address.u.value);

@@ -200,30 +200,35 @@ static void test_allowance_and_charge_reasons(void) {
     free(document);
   }
   zerqana_TextResult none = zerqana_InvoiceData_charge_reason(NULL);
-  EXPECT_FAIL(none, 1, "handle must not be null");
+  EXPECT_FAIL(none, ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
 }
 
 static void test_failures(void) {
   /* Argument checks. */
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("\xC3", 1), 1, "text must be valid UTF-8");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("<a>\0</a>", 8), 1, "text must not contain NUL");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file("a\0b", 3), 1, "text must not contain NUL");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(NULL, 5), 4, "XML parse error: InvalidXml(\"no element found at line 1, column 1\")");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("\xC3", 1), ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml("<a>\0</a>", 8),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "text must not contain NUL");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file("a\0b", 3),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "text must not contain NUL");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(NULL, 5),
+              ZERQANA_ERROR_XML, "XML parse error: InvalidXml(\"no element found at line 1, column 1\")");
 
   /* Files: the read failure and the size limit, each with its code (the reader's cases are
    * tabled with the document reader). */
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/nonexistent/zerqana.xml")), 6,
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/nonexistent/zerqana.xml")), ZERQANA_ERROR_IO,
               "failed to read /nonexistent/zerqana.xml: No such file or directory");
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")), 4, "XML parse error: Limit(\"XML input bytes\")");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_file(TEXT("/dev/zero")),
+              ZERQANA_ERROR_XML, "XML parse error: Limit(\"XML input bytes\")");
 
   /* Documents the reader refuses. */
-  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(TEXT("<Invoice/>")), 1, "Missing required field: ID");
+  EXPECT_FAIL(zerqana_FinalizedInvoice_from_xml(TEXT("<Invoice/>")),
+              ZERQANA_ERROR_INVALID_ARGUMENT, "Missing required field: ID");
 
   /* Null handles. */
   zerqana_InvoiceDataResult data = zerqana_FinalizedInvoice_data(NULL);
-  EXPECT_FAIL(data, 1, "handle must not be null");
+  EXPECT_FAIL(data, ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
   zerqana_InvoiceTotalsResult totals = zerqana_FinalizedInvoice_totals(NULL);
-  EXPECT_FAIL(totals, 1, "handle must not be null");
+  EXPECT_FAIL(totals, ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
 }
 
 int main(void) {

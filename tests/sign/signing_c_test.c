@@ -122,13 +122,13 @@ int main(void) {
 
   /* Construction errors. */
   zerqana_SignerResult bad = zerqana_Signer_from_der(NULL, 0, NULL, 0);
-  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Certificate parse error: ");
+  EXPECT_FAIL_PREFIX(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "invalid signing input: Certificate parse error: ");
   bad = zerqana_Signer_from_pem("\xff", 1, key, key_len);
-  EXPECT_FAIL(bad, 1, "text must be valid UTF-8");
+  EXPECT_FAIL(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8");
   bad = zerqana_Signer_from_pem(cert, cert_len, "a\0b", 3);
-  EXPECT_FAIL(bad, 1, "text must not contain NUL");
+  EXPECT_FAIL(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "text must not contain NUL");
   bad = zerqana_Signer_from_pem(cert, cert_len, "junk", 4);
-  EXPECT_FAIL_PREFIX(bad, 1, "invalid signing input: Private key parse error: ");
+  EXPECT_FAIL_PREFIX(bad, ZERQANA_ERROR_INVALID_ARGUMENT, "invalid signing input: Private key parse error: ");
 
   zerqana_SignerResult made = zerqana_Signer_from_pem(cert, cert_len, key, key_len);
   CHECK(made.is_ok);
@@ -147,25 +147,26 @@ int main(void) {
   char small[8];
   zerqana_WriteBuffer fixed = zerqana_write_buffer_fixed(small, sizeof small);
   r = zerqana_Signer_certificate_pem(signer, &fixed);
-  EXPECT_FAIL(r, 9, "output write failed");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INTERNAL, "output write failed");
   CHECK(small[fixed.len] == '\0'); /* flushed on failure too */
 
-  /* sign_xml: argument checks before any signing; XML errors carry code 4. */
+  /* sign_xml: argument checks before any signing; XML errors carry ZERQANA_ERROR_XML. */
   r = zerqana_Signer_sign_xml(signer, "<a>\0</a>", 8, out);
-  EXPECT_FAIL(r, 1, "text must not contain NUL");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "text must not contain NUL");
   r = zerqana_Signer_sign_xml(signer, "<Invoice", 8, out);
-  EXPECT_FAIL_PREFIX(r, 4, "XML signing error: invalid XML: ");
+  EXPECT_FAIL_PREFIX(r, ZERQANA_ERROR_XML, "XML signing error: invalid XML: ");
   r = zerqana_Signer_sign_xml(signer, NULL, 0, NULL);
-  EXPECT_FAIL(r, 1, "handle must not be null");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "handle must not be null");
 
   /* sign: the invoice is used up, also when signing fails. */
   zerqana_SignerResult mismatched = zerqana_Signer_from_pem(other_cert, other_len, key, key_len);
   CHECK(mismatched.is_ok);
   zerqana_FinalizedInvoice *inv = invoice();
   zerqana_SignedInvoiceResult s = zerqana_Signer_sign(mismatched.u.value, inv);
-  EXPECT_FAIL(s, 1, "invalid signing input: private key does not match signing certificate");
+  EXPECT_FAIL(s,
+              ZERQANA_ERROR_INVALID_ARGUMENT, "invalid signing input: private key does not match signing certificate");
   s = zerqana_Signer_sign(signer, inv);
-  EXPECT_FAIL(s, 1, "invoice has been consumed");
+  EXPECT_FAIL(s, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   zerqana_FinalizedInvoice_destroy(inv);
   zerqana_Signer_destroy(mismatched.u.value);
 
@@ -176,7 +177,7 @@ int main(void) {
   if (!s.is_ok) return 1;
   zerqana_SignedInvoice *signed_invoice = s.u.value;
   s = zerqana_Signer_sign(signer, inv);
-  EXPECT_FAIL(s, 1, "invoice has been consumed");
+  EXPECT_FAIL(s, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   zerqana_FinalizedInvoice_destroy(inv);
 
   zerqana_WriteBuffer *hash = zerqana_write_buffer_create(64);
@@ -220,9 +221,9 @@ int main(void) {
     zerqana_SignedInvoice_destroy(read.u.value);
   }
   read = zerqana_SignedInvoice_from_xml(NULL, 0);
-  EXPECT_FAIL_PREFIX(read, 4, "XML parse error: ");
+  EXPECT_FAIL_PREFIX(read, ZERQANA_ERROR_XML, "XML parse error: ");
   read = zerqana_SignedInvoice_from_file("/nonexistent/zq.xml", 19);
-  EXPECT_FAIL(read, 6, "failed to read /nonexistent/zq.xml: No such file or directory");
+  EXPECT_FAIL(read, ZERQANA_ERROR_IO, "failed to read /nonexistent/zq.xml: No such file or directory");
 
   /* An authority sample's QR code has no tag 9: success with a null handle. */
   char sample[4096];
@@ -240,13 +241,13 @@ int main(void) {
   CHECK(zerqana_SignedInvoice_into_xml(signed_invoice, taken).is_ok);
   CHECK(zerqana_write_buffer_len(taken) == zerqana_write_buffer_len(xml));
   r = zerqana_SignedInvoice_into_xml(signed_invoice, taken);
-  EXPECT_FAIL(r, 1, "invoice has been consumed");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   r = zerqana_SignedInvoice_xml(signed_invoice, out);
-  EXPECT_FAIL(r, 1, "invoice has been consumed");
+  EXPECT_FAIL(r, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   data = zerqana_SignedInvoice_data(signed_invoice);
-  EXPECT_FAIL(data, 1, "invoice has been consumed");
+  EXPECT_FAIL(data, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   key_sig = zerqana_SignedInvoice_zatca_key_signature(signed_invoice);
-  EXPECT_FAIL(key_sig, 1, "invoice has been consumed");
+  EXPECT_FAIL(key_sig, ZERQANA_ERROR_INVALID_ARGUMENT, "invoice has been consumed");
   zerqana_SignedInvoice_destroy(signed_invoice);
 
   zerqana_write_buffer_destroy(taken);

@@ -38,11 +38,11 @@ static void options_checks(const char *doc, size_t len) {
   free(report);
   if (error) zerqana_BindingError_destroy(error);
   report_of(NULL, "\xff", 1, given(options, 4097), &error);
-  EXPECT_ERROR(error, 1, "options_json exceeds 4 KiB");
+  EXPECT_ERROR(error, ZERQANA_ERROR_INVALID_ARGUMENT, "options_json exceeds 4 KiB");
 
   /* A present null pointer is the empty text: the reader's end-of-input error. */
   report_of(NULL, doc, len, given(NULL, 0), &error);
-  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: ");
+  EXPECT_ERROR_PREFIX(error, ZERQANA_ERROR_INVALID_ARGUMENT, "Invalid validation options: ");
 
   report = report_of(NULL, doc, len, given(TEXT("[]")), &error);
   CHECK(report != NULL && strstr(report, "\"status\":\"context_required\"") != NULL);
@@ -50,18 +50,19 @@ static void options_checks(const char *doc, size_t len) {
   if (error) zerqana_BindingError_destroy(error);
 
   report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":\"2025-01-01T00:00:00Z\",\"extra\":1}")), &error);
-  EXPECT_ERROR_PREFIX(error, 1,
+  EXPECT_ERROR_PREFIX(error, ZERQANA_ERROR_INVALID_ARGUMENT,
                       "Invalid validation options: unknown field `extra`, expected `evaluated_at` or "
                       "`previous_invoice_hash`");
   report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":null,\"evaluated_at\":null}")), &error);
-  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: duplicate field `evaluated_at`");
+  EXPECT_ERROR_PREFIX(error,
+                      ZERQANA_ERROR_INVALID_ARGUMENT, "Invalid validation options: duplicate field `evaluated_at`");
   report_of(NULL, doc, len, given(TEXT("7")), &error);
-  EXPECT_ERROR_PREFIX(error, 1,
+  EXPECT_ERROR_PREFIX(error, ZERQANA_ERROR_INVALID_ARGUMENT,
                       "Invalid validation options: invalid type: integer `7`, expected struct ZatcaValidationOptions");
   report_of(NULL, doc, len, given(TEXT("[null,null,null]")), &error);
-  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: invalid length 3");
+  EXPECT_ERROR_PREFIX(error, ZERQANA_ERROR_INVALID_ARGUMENT, "Invalid validation options: invalid length 3");
   report_of(NULL, doc, len, given(TEXT("{\"evaluated_at\":\"2025-01-01T00:00:00.1234567891Z\"}")), &error);
-  EXPECT_ERROR_PREFIX(error, 1, "Invalid validation options: invalid RFC 3339 date-time");
+  EXPECT_ERROR_PREFIX(error, ZERQANA_ERROR_INVALID_ARGUMENT, "Invalid validation options: invalid RFC 3339 date-time");
 }
 
 static void evaluation_time(const char *doc, size_t len) {
@@ -92,7 +93,7 @@ static void error_details(const char *doc, size_t len) {
   report_of(NULL, doc, len, given(options, strlen(options)), &error);
   CHECK(error != NULL);
   if (error == NULL) return;
-  CHECK(zerqana_BindingError_code(error) == 1);
+  CHECK(zerqana_BindingError_code(error) == ZERQANA_ERROR_INVALID_ARGUMENT);
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(64);
   zerqana_BindingError_details_json(error, out);
   const char *expected =
@@ -177,8 +178,8 @@ static void hash_checks(const char *doc, size_t len) {
     uint32_t code;
     const char *message;
   } refused[] = {
-      {"<a>\xff</a>", 8, 1, "text must be valid UTF-8"},
-      {"<a>\0</a>", 8, 1, "text must not contain NUL"},
+      {"<a>\xff</a>", 8, ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8"},
+      {"<a>\0</a>", 8, ZERQANA_ERROR_INVALID_ARGUMENT, "text must not contain NUL"},
   };
   for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
     out->len = 0;
@@ -193,7 +194,7 @@ static void hash_checks(const char *doc, size_t len) {
   CHECK(!broken.is_ok && flushes == 1 && zerqana_write_buffer_len(out) == 0);
   if (!broken.is_ok) {
     const uint32_t code = zerqana_BindingError_code(broken.u.error);
-    CHECK(code == 4 || code == 5);
+    CHECK(code == ZERQANA_ERROR_XML || code == ZERQANA_ERROR_CRYPTO);
     zerqana_BindingError_destroy(broken.u.error);
   }
   /* A null pointer is the empty text, which is no invoice either. */
@@ -220,7 +221,7 @@ static void schema_checks(const char *doc, size_t len) {
   memcpy(bad + head + extra_len, at, len - head);
   const size_t bad_len = len + extra_len;
 
-  EXPECT_FAIL(zerqana_Xml_validate(bad, bad_len), 2, "schema validation error");
+  EXPECT_FAIL(zerqana_Xml_validate(bad, bad_len), ZERQANA_ERROR_VALIDATION, "schema validation error");
   zerqana_BindingError *error;
   char *report = report_of(NULL, bad, bad_len, given(TEXT("[\"2025-01-01T00:00:00Z\"]")), &error);
   CHECK(report != NULL && strstr(report, "\"has_errors\":true") != NULL);
@@ -228,8 +229,8 @@ static void schema_checks(const char *doc, size_t len) {
   free(report);
   if (error) zerqana_BindingError_destroy(error);
 
-  EXPECT_FAIL(zerqana_Xml_validate(TEXT("\xc3(")), 1, "text must be valid UTF-8");
-  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), 4, "XML parse error: ");
+  EXPECT_FAIL(zerqana_Xml_validate(TEXT("\xc3(")), ZERQANA_ERROR_INVALID_ARGUMENT, "text must be valid UTF-8");
+  EXPECT_FAIL_PREFIX(zerqana_Xml_validate(TEXT("<Invoice")), ZERQANA_ERROR_XML, "XML parse error: ");
   free(bad);
 }
 
