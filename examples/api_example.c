@@ -27,16 +27,23 @@ int example_prepare_compliance_request(const zerqana_Csr *csr) {
   }
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
   zerqana_Result r = zerqana_ComplianceRequest_method(request.u.value, out);
+  int ok = r.is_ok;
   if (r.is_ok) example_print_buffer("method", out);
+  else example_print_error("method", r.u.error);
   r = zerqana_ComplianceRequest_url(request.u.value, out);
+  ok = ok && r.is_ok;
   if (r.is_ok) example_print_buffer("url", out);
+  else example_print_error("url", r.u.error);
   zerqana_write_buffer_destroy(out);
   zerqana_BytesResult body = zerqana_ComplianceRequest_body(request.u.value);
+  ok = ok && body.is_ok;
   if (body.is_ok) {
     zerqana_ByteSlice s = zerqana_Bytes_as_slice(body.u.value);
-    printf("body: %.*s\n", (int)s.len, (const char *)s.ptr);
+    example_print_clipped("body", (const char *)s.ptr, s.len);
     zerqana_Bytes_destroy(body.u.value);
+  } else {
+    example_print_error("body", body.u.error);
   }
   zerqana_ComplianceRequest_destroy(request.u.value);
-  return 1;
+  return ok;
 }

@@ -1,5 +1,7 @@
 /* Onboarding: a device key and a certificate signing request from the settings file, both
- * saved as PEM (the key is the device's secret: a real application keeps it protected). */
+ * saved as PEM (the key is the device's secret: a real application keeps it protected). The
+ * authority answers the request with the certificate that this key then signs invoices
+ * with; until it has, the example signs with its own test pair (signing_example.c). */
 #include <stdio.h>
 
 #include "example.h"
@@ -19,7 +21,8 @@ zerqana_Csr *example_onboarding(const char *settings_path) {
   }
   zerqana_WriteBuffer *out = zerqana_write_buffer_create(256);
   zerqana_Result r = zerqana_SigningKey_to_pem(key.u.value, out);
-  int saved = r.is_ok && example_save_buffer("signing-key.pem", out);
+  int saved = r.is_ok && example_save_buffer("onboarding-key.pem", out);
+  printf("  the device's new key, which the request below carries; it signs nothing in this example\n");
   if (!r.is_ok) example_print_error("key PEM", r.u.error);
   zerqana_CsrResult csr =
       zerqana_CsrProperties_build(settings.u.value, key.u.value, ZERQANA_ENVIRONMENT_DEVELOPER_PORTAL);
