@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "c_invoices.h"
 #include "crypto/secp256k1.h"
 #include "crypto/sha256.h"
 #include "expat_floor.h"
@@ -44,97 +45,22 @@
 
 namespace {
 
-std::string read_fixture(const std::string& rel) {
-  std::ifstream in(std::string(ZQ_FIXTURES_DIR) + "/" + rel, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Fails loudly: a benchmark of a failing call measures nothing.
-void ok(const zerqana_Result& r, const char* what) {
-  if (!r.is_ok) {
-    zerqana_BindingError_destroy(r.u.error);
-    throw std::runtime_error(what);
-  }
-}
-template <class R>
-auto value(R r, const char* what) {
-  if (!r.is_ok) {
-    zerqana_BindingError_destroy(r.u.error);
-    throw std::runtime_error(what);
-  }
-  return r.u.value;
-}
-
-#define ZQ_TEXT(s) s, sizeof(s) - 1
-
-struct CInputs {
-  std::string certificate = read_fixture("certs/cert.pem");
-  std::string key = read_fixture("certs/key.pem");
-  zerqana_Signer* signer = nullptr;
-  zerqana_Address* address = nullptr;
-  CInputs() {
-    signer = value(zerqana_Signer_from_pem(certificate.data(), certificate.size(), key.data(), key.size()), "signer");
-    const zerqana_OptionalText none{nullptr, 0, false};
-    address = value(zerqana_Address_new(ZQ_TEXT("SA"), ZQ_TEXT("Riyadh"), ZQ_TEXT("King Fahd Rd"), ZQ_TEXT("1234"),
-                                        ZQ_TEXT("12345"), none, none, none),
-                    "address");
-  }
-  ~CInputs() {
-    zerqana_Address_destroy(address);
-    zerqana_Signer_destroy(signer);
-  }
-};
+using zerqana::bench::CInputs;
+using zerqana::bench::ok;
+using zerqana::bench::value;
 
 const CInputs& inputs() {
   static const CInputs in;
   return in;
 }
 
-// A simplified tax invoice of `lines` lines, built through the C interface; `counter` makes
-// invoices of different threads differ.
 zerqana_FinalizedInvoice* build(int lines, std::uint64_t counter = 1) {
-  const zerqana_OptionalText none{nullptr, 0, false};
-  zerqana_InvoiceBuilder* b = value(zerqana_InvoiceBuilder_new(0, 1, none, none, none, none), "builder");
-  ok(zerqana_InvoiceBuilder_set_id(b, ZQ_TEXT("INV-1")), "id");
-  ok(zerqana_InvoiceBuilder_set_uuid(b, ZQ_TEXT("3cf5ee18-ee25-44ea-a444-2c37ba7f28be")), "uuid");
-  ok(zerqana_InvoiceBuilder_set_issue_datetime(b, ZQ_TEXT("2024-01-15T10:30:00Z")), "issue time");
-  ok(zerqana_InvoiceBuilder_set_currency(b, ZQ_TEXT("SAR")), "currency");
-  ok(zerqana_InvoiceBuilder_set_previous_invoice_hash(
-         b, ZQ_TEXT("NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==")),
-     "previous hash");
-  ok(zerqana_InvoiceBuilder_set_invoice_counter(b, counter), "counter");
-  ok(zerqana_InvoiceBuilder_set_payment_means_code(b, ZQ_TEXT("10")), "payment means");
-  ok(zerqana_InvoiceBuilder_set_vat_category(b, 1), "category");
-  ok(zerqana_InvoiceBuilder_set_seller(b, ZQ_TEXT("Shop"), inputs().address, ZQ_TEXT("399999999900003"), none, none),
-     "seller");
-  char description[32];
-  char price[32];
-  char quantity[8];
-  for (int i = 0; i < lines; ++i) {
-    const int d = std::snprintf(description, sizeof description, "Item %d", i);
-    const int p = std::snprintf(price, sizeof price, "%d.25", 10 + i);
-    const int q = std::snprintf(quantity, sizeof quantity, "%d", 1 + i % 7);
-    ok(zerqana_InvoiceBuilder_add_line_item(b, description, static_cast<std::size_t>(d), quantity,
-                                            static_cast<std::size_t>(q), ZQ_TEXT("PCE"), price,
-                                            static_cast<std::size_t>(p), ZQ_TEXT("15"), 1),
-       "line");
-  }
-  zerqana_FinalizedInvoice* invoice = value(zerqana_InvoiceBuilder_build(b), "build");
-  zerqana_InvoiceBuilder_destroy(b);
-  return invoice;
+  return zerqana::bench::build_invoice(inputs(), lines, counter);
 }
 
-// Build, sign (with the post-condition) and take the signed text: one call of a caller.
 void build_sign(int lines, zerqana_WriteBuffer* out, std::uint64_t counter = 1) {
-  zerqana_FinalizedInvoice* invoice = build(lines, counter);
-  zerqana_SignedInvoice* signed_invoice = value(zerqana_Signer_sign(inputs().signer, invoice), "sign");
-  out->len = 0;
-  ok(zerqana_SignedInvoice_xml(signed_invoice, out), "signed xml");
+  zerqana::bench::build_sign(inputs(), lines, out, counter);
   benchmark::DoNotOptimize(zerqana_write_buffer_bytes(out));
-  zerqana_SignedInvoice_destroy(signed_invoice);
-  zerqana_FinalizedInvoice_destroy(invoice);
 }
 
 const zerqana::sign::InvoiceSigner& signer() {

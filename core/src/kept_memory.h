@@ -1,4 +1,14 @@
-// Blocks a cache keeps for reuse instead of freeing them.
+// What a thread keeps from one call to the next, and the blocks a cache keeps for reuse.
+//
+// A call that loads, writes or checks a document works in large buffers: the written and
+// canonical texts, the tree's arenas, the parser's input buffer, the element view's lists.
+// Freed at the end of every call, they let the C library hand the top of its heap back to the
+// system, and the next call faults the same pages in again, which on a large invoice costs
+// more than the work itself. So each thread keeps such buffers, emptied, for its next call, up
+// to kMaxKeptBytesPerThread in all (ZERQANA_MAX_KEPT_BYTES_PER_THREAD in the public header):
+// `KeptBudget` is the thread's account of what its caches keep, `KeptSlot` one buffer kept
+// under it. A buffer that would pass the bound is freed instead, so a document too large for
+// it is worked on as before, and a thread never keeps more than the bound after a call.
 //
 // KeptBlocks holds C-library blocks (std::malloc) on one free list per size class, up to a
 // bound on the bytes it holds, and frees what it still holds when it ends. Each block starts
@@ -13,13 +23,111 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "thread_cache.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
 
 namespace zerqana {
+
+// The most bytes of working buffers one thread keeps from one call to the next.
+inline constexpr std::size_t kMaxKeptBytesPerThread = std::size_t{16} << 20;
+
+// The calling thread's account of the bytes its caches keep between calls.
+class KeptBudget {
+ public:
+  // Counts `bytes` more as kept and answers true, unless that would pass
+  // kMaxKeptBytesPerThread: then nothing is counted and the buffer is to be freed.
+  static bool admit(std::size_t bytes) noexcept {
+    if (bytes > kMaxKeptBytesPerThread - held_) return false;
+    held_ += bytes;
+    return true;
+  }
+  // Counts `bytes` admitted before as no longer kept (taken for use, or freed).
+  static void release(std::size_t bytes) noexcept { held_ -= bytes; }
+  // What the thread's caches keep now.
+  static std::size_t held() noexcept { return held_; }
+
+ private:
+  // Trivially destructible, so a cache that ends late in the thread's exit still counts down.
+  static inline thread_local constinit std::size_t held_ = 0;
+};
+
+// Bytes admitted to the thread's budget for one kept buffer; released when it goes. Belongs
+// to the thread whose budget it counts in.
+class KeptBytes {
+ public:
+  KeptBytes() = default;
+  KeptBytes(const KeptBytes&) = delete;
+  KeptBytes& operator=(const KeptBytes&) = delete;
+  ~KeptBytes() { release(); }
+
+  // Counts `bytes` instead of what was counted before; false, the count unchanged, when the
+  // budget cannot take the difference.
+  bool admit(std::size_t bytes) noexcept {
+    if (bytes > bytes_ && !KeptBudget::admit(bytes - bytes_)) return false;
+    if (bytes < bytes_) KeptBudget::release(bytes_ - bytes);
+    bytes_ = bytes;
+    return true;
+  }
+  void release() noexcept { KeptBudget::release(std::exchange(bytes_, 0)); }
+  std::size_t bytes() const noexcept { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
+// What a buffer holds on the heap, for the budget.
+inline std::size_t held_bytes(const std::string& s) noexcept { return s.capacity() + 1; }
+template <class T>
+std::size_t held_bytes(const std::vector<T>& v) noexcept {
+  return v.capacity() * sizeof(T);
+}
+
+// Names of the buffers several modules share: one kept buffer serves every use of its kind on
+// a thread (the uses of one kind never overlap in a call).
+namespace kept {
+// A canonical form of an invoice: the digest input written, or derived from a tree.
+struct CanonicalText;
+// A signed document's text, from the signing that writes it to the record that held it.
+struct SignedText;
+}  // namespace kept
+
+// One buffer of type `Buffer` (with `clear()` and a `held_bytes` overload) that the calling
+// thread keeps for the next use of kind `Tag`, within the thread's budget.
+template <class Buffer, class Tag = Buffer>
+class KeptSlot {
+ public:
+  // The kept buffer, empty but with its capacity; a new empty one when none is kept (or its
+  // use on this thread has it already).
+  static Buffer take() {
+    Slot& slot = ThreadCache<Slot, Tag>::get();
+    slot.bytes.release();
+    return std::move(slot.buffer);
+  }
+
+  // Keeps `buffer`, emptied, for the next use, unless the thread's budget cannot take it (or
+  // a larger one is kept already): then it is freed when the caller's value goes.
+  static void give(Buffer& buffer) noexcept {
+    Slot* slot = ThreadCache<Slot, Tag>::if_alive();
+    if (slot == nullptr) return;  // the thread is ending
+    const std::size_t bytes = held_bytes(buffer);
+    if (bytes <= slot->bytes.bytes() || !slot->bytes.admit(bytes)) return;
+    buffer.clear();
+    slot->buffer = std::move(buffer);
+  }
+
+ private:
+  struct Slot {
+    Buffer buffer;
+    KeptBytes bytes;
+  };
+};
 
 inline void mark_kept(void* at, std::size_t bytes) noexcept {
 #if defined(__SANITIZE_ADDRESS__)

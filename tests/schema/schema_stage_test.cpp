@@ -17,6 +17,7 @@
 #include "invoice/validation/schema_adapter.h"
 #include "invoice/validation/schema_stage.h"
 #include "invoice/xml/lexical.h"
+#include "kept_memory.h"
 #include "schema/schema_documents.h"
 
 namespace zerqana::validation {
@@ -738,22 +739,31 @@ std::size_t heap_in_use() {
 }
 
 // The heap a new thread holds after validating `doc`, once it has validated a small invoice
-// first (its validator made), measured while the thread still lives.
-std::size_t held_after(const std::string& doc) {
-  std::size_t held = 0;
+// first (its validator made), measured while the thread still lives, beyond the working
+// buffers it keeps within its bound for later calls (kept_memory.h), which are counted apart.
+struct Held {
+  std::size_t heap = 0;
+  std::size_t kept_buffers = 0;
+};
+Held held_after(const std::string& doc) {
+  Held held;
   std::thread([&] {
     ASSERT_TRUE(validate_xml_invoice_from_str(invoice()).ok());
     const std::size_t before = heap_in_use();
+    const std::size_t kept_before = KeptBudget::held();
     auto result = validate_xml_invoice_from_str(doc);
     ASSERT_TRUE(result.ok()) << result.error().debug_string();
     const std::size_t after = heap_in_use();
-    held = after - std::min(after, before);
+    held.kept_buffers = KeptBudget::held();
+    const std::size_t kept = held.kept_buffers - std::min(held.kept_buffers, kept_before);
+    held.heap = after - std::min(after, before + kept);
   }).join();
   return held;
 }
 
-// What a thread keeps after one document while it idles stays within about 5 MB, whatever
-// the document (xml.h). Before: 11 MB after a party nested 120 deep (cac:AgentParty is a
+// What a thread's validator keeps after one document while it idles stays within about 5 MB,
+// whatever the document (xml.h), beside the working buffers the thread keeps within its own
+// bound. Before: 11 MB after a party nested 120 deep (cac:AgentParty is a
 // party) whose levels each bind one 40,000-character namespace name again (the handler kept
 // its binding text); 8.3 MB after notes that each declare a prefix of their own (the parser
 // keeps every prefix in small blocks that cost the heap several times their size, and its
@@ -774,9 +784,10 @@ TEST(SchemaStage, IdleThreadKeepsLittleAfterOneDocument) {
   };
   for (const auto& [name, doc] : cases) {
     SCOPED_TRACE(name);
-    [[maybe_unused]] const std::size_t held = held_after(doc);
+    [[maybe_unused]] const Held held = held_after(doc);
+    EXPECT_LE(held.kept_buffers, kMaxKeptBytesPerThread);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(held, std::size_t{5} << 20);
+    EXPECT_LT(held.heap, std::size_t{5} << 20);
 #endif
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "invoice/xml/lexical.h"
+#include "kept_memory.h"
 #include "support/xml_samples.h"
 
 namespace zerqana::xml {
@@ -604,22 +605,36 @@ TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {
   EXPECT_EQ(outer.tree().namespace_uri(outer.tree().first_child_element(outer.tree().document_element())), "u:p");
 }
 
-// A tree that grew for a document of many elements (little text, large node arenas) is
-// not kept for the thread's next load.
-TEST(ScratchTree, KeepsNoTreeWhoseArenasGrewPastTheBound) {
+// A tree is kept for the thread's next load while the thread's kept memory stays within its
+// bound, however large the document (a thousand-line invoice's tree is megabytes); one that
+// grew past the bound (a document of very many nodes) is freed when its use ends.
+TEST(ScratchTree, KeepsTreesWithinTheThreadsBound) {
+  std::string large = "<a>";
+  for (int i = 0; i < 20000; ++i) large += "<b>text</b>\n";
+  large += "</a>";
   std::string many = "<a>";
-  for (int i = 0; i < 90000; ++i) many += "<b/>";
+  for (int i = 0; i < 350000; ++i) many += "<!---->";
   many += "</a>";
   std::thread([&] {
+    std::size_t large_bytes = 0;
     {
       lexical::ScratchTree scratch;
-      ASSERT_TRUE(scratch.load(many, XmlLimits::standard()));
-      ASSERT_GT(scratch.tree().held_bytes(), lexical::ScratchTree::kKeptTreeBytes);
-      ASSERT_LT(scratch.tree().arena_capacity(), lexical::ScratchTree::kKeptTreeBytes);
+      ASSERT_TRUE(scratch.load(large, XmlLimits::standard()));
+      large_bytes = scratch.tree().held_bytes();
+      ASSERT_GT(large_bytes, std::size_t{1} << 20);
     }
-    lexical::ScratchTree next;
-    EXPECT_LE(next.tree().held_bytes(), lexical::ScratchTree::kKeptTreeBytes);
-    ASSERT_TRUE(next.load("<a><b/></a>", XmlLimits::standard()));
+    {
+      lexical::ScratchTree next;
+      EXPECT_EQ(next.tree().held_bytes(), large_bytes);
+      EXPECT_EQ(next.tree().node_count(), 0u);
+      EXPECT_LE(KeptBudget::held(), kMaxKeptBytesPerThread);
+      ASSERT_TRUE(next.load(many, XmlLimits::standard()));
+      ASSERT_GT(next.tree().held_bytes(), kMaxKeptBytesPerThread);
+    }
+    EXPECT_LE(KeptBudget::held(), kMaxKeptBytesPerThread);
+    lexical::ScratchTree after;
+    EXPECT_LT(after.tree().held_bytes(), std::size_t{1} << 10);
+    ASSERT_TRUE(after.load("<a><b/></a>", XmlLimits::standard()));
   }).join();
 }
 

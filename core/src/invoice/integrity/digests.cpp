@@ -6,13 +6,10 @@
 #include "crypto/base64.h"
 #include "crypto/sha256.h"
 #include "invoice/xml/canonicalize.h"
-#include "thread_cache.h"
+#include "kept_memory.h"
 
 namespace zerqana::integrity {
 namespace {
-
-// A digest-input buffer larger than this is given back after use rather than kept.
-constexpr std::size_t kKeptDigestInputBytes = std::size_t{1} << 20;
 
 Result<std::string, std::string> digest_of(Result<std::string, std::string> input) {
   if (!input) return Err(std::move(input).error());
@@ -32,14 +29,13 @@ Result<std::string, std::string> invoice_digest(const xml::Document& doc) {
 }
 
 Result<crypto::Sha256Digest, std::string> invoice_sha256(const xml::Document& doc) {
-  // Each thread writes the digest input into one buffer that keeps its capacity, so that
-  // checking document after document does not allocate and grow the same memory each time.
-  struct Scratch;
-  std::string& scratch = ThreadCache<std::string, Scratch>::get();
-  auto input = xml::canonicalize::prepare_invoice_digest_input(doc, std::move(scratch));
+  // Each thread writes the digest input into its kept canonical text, so that checking
+  // document after document does not allocate and grow the same memory each time.
+  using Kept = KeptSlot<std::string, kept::CanonicalText>;
+  auto input = xml::canonicalize::prepare_invoice_digest_input(doc, Kept::take());
   if (!input) return Err(std::move(input).error());
   const crypto::Sha256Digest digest = crypto::sha256(*input);
-  if (input->capacity() <= kKeptDigestInputBytes) scratch = std::move(*input);
+  Kept::give(*input);
   return digest;
 }
 

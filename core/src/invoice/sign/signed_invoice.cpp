@@ -8,13 +8,15 @@
 #include "invoice/qr/qr_payload.h"
 #include "invoice/sign/invoice_hash.h"
 #include "invoice/xml/invoice_xml.h"
-#include "thread_cache.h"
+#include "kept_memory.h"
 
 namespace zerqana::sign {
 
 using invoice::FinalizedInvoice;
 using invoice::QrCodeError;
 using invoice::SigningError;
+
+SignedInvoice::~SignedInvoice() { KeptSlot<std::string, kept::SignedText>::give(xml_); }
 
 Result<std::string, SigningError> SignedInvoice::hash_base64() const { return sign::hash_base64(invoice_); }
 
@@ -34,27 +36,17 @@ Result<SignedInvoice, QrCodeError> sign_with_bundle(FinalizedInvoice invoice, Si
 
 namespace {
 
-// Written texts whose buffers grew larger than this are given back after use rather than kept.
-constexpr std::size_t kKeptTextBytes = std::size_t{4} << 20;
-
-// The buffers each thread writes its unsigned texts into: they keep their capacity from one
-// signing to the next. A nested signing on the same thread starts from empty buffers.
-xml::WrittenXml& kept_texts() { return ThreadCache<xml::WrittenXml>::get(); }
-
-// Gives the written texts' buffers back to the thread, emptied, unless they grew too large.
-void keep(xml::WrittenInvoice& written) {
-  for (auto [from, to] : {std::pair{&written.text, &kept_texts().text}, std::pair{&written.canonical, &kept_texts().canonical}}) {
-    if (from->capacity() > kKeptTextBytes) continue;
-    from->clear();
-    *to = std::move(*from);
-  }
-}
+// The unsigned text each thread writes, kept with its capacity from one signing to the next
+// (the digest input beside it is the thread's canonical text).
+struct WrittenText;
+using KeptText = KeptSlot<std::string, WrittenText>;
+using KeptCanonical = KeptSlot<std::string, kept::CanonicalText>;
 
 }  // namespace
 
 Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const InvoiceSigner& signer,
                                                  const SigningHooks& hooks) {
-  auto written = xml::to_xml_and_digest_input(invoice, std::move(kept_texts()));
+  auto written = xml::to_xml_and_digest_input(invoice, xml::WrittenXml{KeptText::take(), KeptCanonical::take()});
   if (!written) return Err(SigningError(std::move(written).error()));
   std::string& text = written->text;
   Result<SignedBundle, SigningError> bundle = [&]() -> Result<SignedBundle, SigningError> {
@@ -65,9 +57,14 @@ Result<SignedInvoice, SigningError> sign_invoice(FinalizedInvoice invoice, const
       return sign_xml_bundle(signer, text, hooks);
     }
     std::string invoice_hash = hash_base64_of_digest_input(written->canonical);
+    // The digest input is done with: the signing's own check of its output derives it again.
+    KeptCanonical::give(written->canonical);
     return sign_written_bundle(signer, text, written->signing, std::move(invoice_hash), hooks);
   }();
-  keep(*written);  // the unsigned text and its digest input are no longer needed
+  // The unsigned text is no longer needed (nor its digest input, where a test seam had the
+  // text signed as any other).
+  KeptText::give(written->text);
+  KeptCanonical::give(written->canonical);
   if (!bundle) return Err(std::move(bundle).error());
 
   std::string embedded_qr = std::move(bundle->qr_code);

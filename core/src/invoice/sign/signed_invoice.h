@@ -21,7 +21,9 @@
 //
 // Thread safety: immutable once assembled; may be read from any thread while nobody uses it
 // up with `into_xml`. Each thread keeps the buffers `sign_invoice` writes unsigned texts
-// into (up to 4 MiB of capacity each), emptied between calls.
+// and signed documents into, emptied between calls, within its budget of kept memory
+// (kept_memory.h): a signed record that goes hands its document's text to the thread that
+// destroys it, for that thread's next signing.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,11 @@ inline constexpr std::string_view kQrMismatch =
 
 class SignedInvoice {
  public:
+  SignedInvoice(SignedInvoice&&) noexcept = default;
+  SignedInvoice& operator=(SignedInvoice&&) noexcept = default;
+  // The document's text goes to the thread's kept signed text, for the next signing.
+  ~SignedInvoice();
+
   const invoice::FinalizedInvoice& invoice() const noexcept { return invoice_; }
   const SignedProperties& properties() const noexcept { return properties_; }
   // The base64 QR text rebuilt from the invoice record and the signing texts.

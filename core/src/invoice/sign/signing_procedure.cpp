@@ -21,6 +21,7 @@
 #include "invoice/xml/invoice_xml.h"
 #include "invoice/xml/nav.h"
 #include "invoice/xml/parse/field_readers.h"
+#include "kept_memory.h"
 #include "thread_cache.h"
 
 namespace zerqana::sign {
@@ -276,7 +277,8 @@ Result<SignedBundle, SigningError> sign_written_bundle(const InvoiceSigner& sign
                                                record.issue_time, record.payable_amount, record.tax_amount});
   };
   const auto splice = [&](const fragments::SigningFragments& rendered) -> Result<std::string, std::string> {
-    return fragments::insert_signature_fragments(xml, record.extensions_at, record.references_end, rendered);
+    return fragments::insert_signature_fragments(xml, record.extensions_at, record.references_end, rendered,
+                                                 KeptSlot<std::string, kept::SignedText>::take());
   };
   return sign_read(signer, std::move(invoice_hash), std::move(time), qr_fields, splice, hooks);
 }

@@ -405,11 +405,13 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
 }
 
 std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t extensions_at,
-                                       std::size_t references_end, const SigningFragments& fragments) {
+                                       std::size_t references_end, const SigningFragments& fragments,
+                                       std::string storage) {
   if (extensions_at > references_end || references_end > invoice_xml.size()) {
     throw std::logic_error("signing offsets outside the invoice text");
   }
-  std::string out;
+  std::string out = std::move(storage);
+  out.clear();
   out.reserve(invoice_xml.size() + extensions_bytes(fragments.extension) + fragments.qr_reference.size() +
               fragments.signature.size());
   out += invoice_xml.substr(0, extensions_at);

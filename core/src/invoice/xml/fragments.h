@@ -117,8 +117,10 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
 // child that begins at `references_end`, the first after the additional document
 // references (the writer records both offsets, invoice_xml.h). Offsets out of order or
 // past the text are a broken invariant (std::logic_error).
+// The text is written into `storage`, emptied first, whose capacity it keeps.
 std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t extensions_at,
-                                       std::size_t references_end, const SigningFragments& fragments);
+                                       std::size_t references_end, const SigningFragments& fragments,
+                                       std::string storage = {});
 
 // `text` with every occurrence of `placeholder` replaced by `value`, or kPlaceholderCount
 // when it does not occur exactly `count` times (non-overlapping, left to right).

@@ -45,13 +45,17 @@ constexpr std::string_view kMissingVersion =
 constexpr std::string_view kXmlnsPrefix = "xmlns";
 constexpr std::size_t kHardMaxBytes = std::size_t{1} << 30;
 // Bytes of text per tree node, a little under what indented invoices show: only the node
-// array's first capacity (it still grows past it).
+// array's first capacity for a short text (it still grows past it).
 constexpr std::size_t kTypicalBytesPerNode = 20;
 // Nodes per element (indentation gives most elements a text node beside them) and per
 // attribute, as invoices show them: the first capacities of those arrays, which would
 // otherwise grow by copying several times per load.
 constexpr std::size_t kTypicalNodesPerElement = 2;
 constexpr std::size_t kTypicalNodesPerAttribute = 8;
+// From this length on, the arrays are sized from the text's markup, counted once, instead:
+// growing them by copying would move megabytes, and their first capacity is what the thread
+// keeps for the next load.
+constexpr std::size_t kCountedMarkupBytes = std::size_t{64} << 10;
 // Up to this many attributes on one tag, a repeated name is looked for pair by pair; more
 // are sorted, so that a hostile tag costs n log n.
 constexpr std::size_t kPairwiseAttributes = 8;
@@ -229,9 +233,9 @@ bool is_tree_fault(XML_Error code) {
          code == XML_ERROR_MISPLACED_XML_PI || code == XML_ERROR_NO_ELEMENTS;
 }
 
-// Texts up to this long leave the parser and the builder's vectors to the thread for the
-// next load. What a longer (perhaps hostile) text made them grow to, a few tags with very
-// many attributes for instance, is given back instead of being held by the thread.
+// Texts up to this long leave the builder's working vectors to the thread for the next load.
+// What a longer (perhaps hostile) text made them grow to, a few tags with very many
+// attributes for instance, is given back instead of being held by the thread.
 constexpr std::size_t kKeptStateTextBytes = std::size_t{256} << 10;
 
 // Small blocks that Expat's parsers on one thread have freed, kept for their next requests.
@@ -266,6 +270,7 @@ class BlockCache {
     if (block == nullptr) block = std::malloc(kHeader + usable);
     if (block == nullptr) return nullptr;
     std::memcpy(block, &usable, sizeof usable);
+    live_ += usable;
     return static_cast<char*>(block) + kHeader;
   }
 
@@ -273,6 +278,7 @@ class BlockCache {
     if (pointer == nullptr) return;
     void* block = static_cast<char*>(pointer) - kHeader;
     const std::size_t usable = usable_size(block);
+    live_ -= usable;
     BlockCache* cache = current();
     if (usable <= kLargestKeptBlock && cache != nullptr &&
         cache->blocks_.give(block, class_of(usable), usable, kKeptBytes)) {
@@ -291,6 +297,7 @@ class BlockCache {
       void* grown = std::realloc(block, kHeader + size);
       if (grown == nullptr) return nullptr;
       std::memcpy(grown, &size, sizeof size);
+      live_ += size - usable;
       return static_cast<char*>(grown) + kHeader;
     }
     void* moved = allocate(size);
@@ -300,8 +307,14 @@ class BlockCache {
     return moved;
   }
 
+  // The usable bytes of the blocks Expat's parsers on this thread hold now (every parser is
+  // made, used and freed on one thread).
+  static std::size_t live_bytes() noexcept { return live_; }
+
  private:
   static std::size_t class_of(std::size_t usable) noexcept { return usable / kStep - 1; }
+
+  static inline thread_local constinit std::size_t live_ = 0;
 
   static std::size_t usable_size(const void* block) noexcept {
     std::size_t usable;
@@ -318,15 +331,13 @@ const XML_Memory_Handling_Suite kRecyclingMemory = {&BlockCache::allocate, &Bloc
 XML_Parser create_parser() { return XML_ParserCreate_MM("UTF-8", &kRecyclingMemory, nullptr); }
 
 // An Expat parser the calling thread keeps between parses: creating one costs about as
-// much as parsing a small document, and a reset keeps its buffers and tables. A parse
-// takes the thread's parser (or a new one when a parse on this thread holds it already)
-// and hands it back when it ends, unless it read a text longer than kKeptStateTextBytes.
+// much as parsing a small document, and a reset keeps its buffers and tables (its input
+// buffer grows to the longest text it read). A parse takes the thread's parser (or a new one
+// when a parse on this thread holds it already) and hands it back when it ends, unless what
+// the thread's parsers hold then does not fit the thread's budget of kept memory.
 class KeptParser {
  public:
-  explicit KeptParser(std::size_t text_bytes)
-      : parser_(std::exchange(kept().parser, nullptr)),
-        keep_(text_bytes <= kKeptStateTextBytes),
-        exceptions_(std::uncaught_exceptions()) {
+  KeptParser() : parser_(take()), exceptions_(std::uncaught_exceptions()) {
     if (parser_ == nullptr) {
       parser_ = create_parser();
     } else if (XML_ParserReset(parser_, "UTF-8") == XML_FALSE) {
@@ -338,8 +349,13 @@ class KeptParser {
   }
   // A parser left by an exception thrown through Expat's frames is not used again.
   ~KeptParser() {
-    if (keep_ && std::uncaught_exceptions() == exceptions_ && kept().parser == nullptr) kept().parser = parser_;
-    else XML_ParserFree(parser_);
+    Holder& holder = kept();
+    if (std::uncaught_exceptions() == exceptions_ && holder.parser == nullptr &&
+        holder.bytes.admit(BlockCache::live_bytes())) {
+      holder.parser = parser_;
+    } else {
+      XML_ParserFree(parser_);
+    }
   }
   KeptParser(const KeptParser&) = delete;
   KeptParser& operator=(const KeptParser&) = delete;
@@ -351,6 +367,7 @@ class KeptParser {
   struct Holder {
     BlockCache blocks;
     XML_Parser parser = nullptr;
+    KeptBytes bytes;  // what the kept parser holds
     Holder() { BlockCache::current() = &blocks; }
     ~Holder() {
       if (parser != nullptr) XML_ParserFree(parser);
@@ -359,6 +376,12 @@ class KeptParser {
     }
   };
   static Holder& kept() { return ThreadCache<Holder>::get(); }
+
+  static XML_Parser take() {
+    Holder& holder = kept();
+    holder.bytes.release();
+    return std::exchange(holder.parser, nullptr);
+  }
 
   // Expat salts its name tables against crafted collisions, by default from the system's
   // random source at every parse, which costs a system call each time. Each thread draws
@@ -380,7 +403,6 @@ class KeptParser {
   }
 
   XML_Parser parser_;
-  bool keep_;
   int exceptions_;
 };
 
@@ -438,7 +460,7 @@ class TreeBuilder {
     doc_.nodes_.push_back(document);
     open_.push_back({Document::kDocumentNode, kNoNode});
 
-    const KeptParser kept_parser(text_.size());
+    const KeptParser kept_parser;
     XML_Parser parser = kept_parser.get();
     parser_ = parser;
     XML_SetUserData(parser, this);
@@ -822,14 +844,40 @@ class TreeBuilder {
   // ---- Tree ------------------------------------------------------------------------
   // Sizes the character arena once from the text, so that it never grows while loading:
   // every name, value and text it holds comes from its own bytes of the text (references
-  // only shrink), beside the xml binding. The node array starts at a typical density.
+  // only shrink), beside the xml binding. The node array starts at a typical density for a
+  // short text; a longer one is measured (markup_bounds).
   void reserve_arenas() {
     doc_.chars_.reserve(text_.size() + kXmlNamespace.size() + 3);
-    const auto nodes = static_cast<std::size_t>(
-        std::min<std::uint64_t>(text_.size() / kTypicalBytesPerNode + 1, limits_.max_dom_nodes + 1ull));
-    doc_.nodes_.reserve(nodes);
-    doc_.elements_.reserve(nodes / kTypicalNodesPerElement);
-    doc_.attributes_.reserve(nodes / kTypicalNodesPerAttribute);
+    std::uint64_t nodes = text_.size() / kTypicalBytesPerNode + 1;
+    std::uint64_t elements = nodes / kTypicalNodesPerElement;
+    std::uint64_t attributes = nodes / kTypicalNodesPerAttribute;
+    if (text_.size() >= kCountedMarkupBytes) {
+      const MarkupBounds bounds = markup_bounds(text_);
+      nodes = bounds.nodes;
+      elements = attributes = bounds.elements;
+    }
+    const std::uint64_t most = limits_.max_dom_nodes + 1ull;
+    doc_.nodes_.reserve(static_cast<std::size_t>(std::min(nodes, most)));
+    doc_.elements_.reserve(static_cast<std::size_t>(std::min(elements, most)));
+    doc_.attributes_.reserve(static_cast<std::size_t>(std::min(attributes, most)));
+  }
+
+  // What the markup of a text allows at most: every node but the document node and text
+  // nodes is made by a markup construct that starts with "<" (an element by its start tag
+  // alone, so not by a "</"), and a text node lies between two constructs or at an end.
+  struct MarkupBounds {
+    std::uint64_t elements = 0;
+    std::uint64_t nodes = 0;
+  };
+  static MarkupBounds markup_bounds(std::string_view text) {
+    std::uint64_t opens = 0;
+    std::uint64_t closes = 0;
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '<', end - p))) != nullptr; ++p) {
+      ++opens;
+      if (p + 1 < end && p[1] == '/') ++closes;
+    }
+    return {opens - closes, 1 + (opens - closes) + (opens + 1)};
   }
 
   // Appends a node under the innermost open element; false once the node bound is reached.
@@ -998,27 +1046,29 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
 
 namespace {
 
-constexpr std::size_t kKeptTrees = 2;
-
-std::vector<Document>& kept_trees() { return ThreadCache<std::vector<Document>>::get(); }
+// The trees a thread keeps for its ScratchTrees: a few, within the thread's budget.
+struct KeptTrees {
+  static constexpr std::size_t kTrees = 2;
+  std::array<Document, kTrees> trees;
+  std::array<KeptBytes, kTrees> bytes;
+  std::size_t count = 0;
+};
 
 }  // namespace
 
 ScratchTree::ScratchTree() {
-  std::vector<Document>& kept = kept_trees();
-  if (kept.empty()) return;
-  tree_ = std::move(kept.back());
-  kept.pop_back();
+  KeptTrees& kept = ThreadCache<KeptTrees>::get();
+  if (kept.count == 0) return;
+  --kept.count;
+  kept.bytes[kept.count].release();
+  tree_ = std::move(kept.trees[kept.count]);
 }
 
 ScratchTree::~ScratchTree() {
   tree_.clear();  // no view of a text that is about to go stays behind
-  try {
-    std::vector<Document>& kept = kept_trees();
-    if (kept.size() < kKeptTrees && tree_.held_bytes() <= kKeptTreeBytes) kept.push_back(std::move(tree_));
-  } catch (const std::bad_alloc&) {
-    // No memory for the thread's list of kept trees: this one is freed instead.
-  }
+  KeptTrees* kept = ThreadCache<KeptTrees>::if_alive();
+  if (kept == nullptr || kept->count == KeptTrees::kTrees || !kept->bytes[kept->count].admit(tree_.held_bytes())) return;
+  kept->trees[kept->count++] = std::move(tree_);
 }
 
 Result<void, XmlError> ScratchTree::load(std::string_view text, const XmlLimits& limits) {
@@ -1141,7 +1191,7 @@ class EventStream {
 }  // namespace
 
 Result<void, std::string> stream_events(std::string_view fragment, EventHandler& handler) {
-  const KeptParser parser(fragment.size());
+  const KeptParser parser;
   return EventStream(parser.get(), fragment, handler).run();
 }
 

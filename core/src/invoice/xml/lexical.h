@@ -13,10 +13,11 @@
 // namespace bookkeeping: qualified names and xmlns attributes arrive as written, line ends
 // in text, comments and attribute values already normalised and references resolved.
 //
-// Each thread keeps its Expat parser and the loader's working memory from one load to the
-// next (not after a text over 256 KiB), and up to 64 KiB of small blocks the parser freed,
-// so that a thread loading invoice after invoice does not allocate them again; a load never
-// sees anything of the one before.
+// Each thread keeps its Expat parser (with its input buffer, within the thread's budget of
+// kept memory, kept_memory.h) and the loader's working memory (not after a text over 256 KiB)
+// from one load to the next, and up to 64 KiB of small blocks the parser freed, so that a
+// thread loading invoice after invoice does not allocate them again; a load never sees
+// anything of the one before.
 //
 // Thread safety: reentrant; loads of different texts may run at the same time.
 #pragma once
@@ -46,13 +47,12 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
 // after text and are done with each tree before the next: the arenas keep their capacity,
 // so loading allocates nothing once they are large enough. A ScratchTree takes one of the
 // thread's kept trees (or an empty one) and hands it back, emptied, when it goes; a few are
-// kept, none whose arenas together grew past kKeptTreeBytes. Any number may be alive at once.
+// kept, within the thread's budget of kept memory (kept_memory.h). Any number may be alive
+// at once.
 //
 // Thread safety: a ScratchTree belongs to the thread that made it.
 class ScratchTree {
  public:
-  static constexpr std::size_t kKeptTreeBytes = std::size_t{1} << 20;
-
   ScratchTree();
   ~ScratchTree();
   ScratchTree(const ScratchTree&) = delete;

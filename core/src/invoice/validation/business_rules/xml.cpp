@@ -15,6 +15,7 @@
 #include "invoice/validation/business_rules/whitespace.h"
 #include "invoice/xml/lexical.h"
 #include "invoice/xml/nav.h"
+#include "kept_memory.h"
 #include "thread_cache.h"
 
 namespace zerqana::rules {
@@ -199,11 +200,9 @@ struct Range {
 // The storage of the last view a thread released (its arena and its lists), kept for the
 // next view the thread makes. Giving the blocks back to the heap at the end of every run
 // lets the allocator return its top to the kernel and fault it in again on the next run,
-// which costs more than the rules themselves on a large invoice. Only an arena up to
-// kKeptArenaBytes, and lists of up to kKeptListBytes together, are kept.
+// which costs more than the rules themselves on a large invoice. They are kept within the
+// thread's budget of kept memory (kept_memory.h).
 namespace {
-constexpr std::size_t kKeptArenaBytes = std::size_t{4} << 20;
-constexpr std::size_t kKeptListBytes = std::size_t{4} << 20;
 
 template <class T>
 std::size_t capacity_bytes(const std::vector<T>& v) {
@@ -227,7 +226,9 @@ struct XmlView::Spare {
 
   std::unique_ptr<char[]> arena;
   std::size_t arena_capacity = 0;
+  KeptBytes arena_bytes;
   XmlView::Lists lists;
+  KeptBytes list_bytes;
 };
 
 XmlView::Spare& XmlView::spare() { return ThreadCache<Spare>::get(); }
@@ -251,10 +252,12 @@ class XmlViewBuilder {
  public:
   XmlViewBuilder(const zx::Document& doc, std::uint64_t max_retained_bytes)
       : doc_(doc), max_retained_bytes_(max_retained_bytes), scratch_(scratch()) {
-    XmlView::spare().lists.move_to(view_.lists_);
-    scratch_.clear();
+    XmlView::Spare& spare = XmlView::spare();
+    spare.list_bytes.release();
+    spare.lists.move_to(view_.lists_);
+    scratch_.take();
   }
-  ~XmlViewBuilder() { scratch_.trim(); }
+  ~XmlViewBuilder() { scratch_.keep(); }
   XmlViewBuilder(const XmlViewBuilder&) = delete;
   XmlViewBuilder& operator=(const XmlViewBuilder&) = delete;
 
@@ -285,8 +288,9 @@ class XmlViewBuilder {
   };
 
   // The builder's working lists, kept by the thread with their capacity from one view to
-  // the next (a build never nests in another on one thread).
-  struct Scratch {
+  // the next within the thread's budget of kept memory (a build never nests in another on
+  // one thread).
+  struct ScratchLists {
     std::vector<Pending> pending;
     std::vector<ElementIndex> element_of;    // per node id (elements only)
     std::vector<std::uint64_t> text_before;  // per node id: text bytes of the nodes before it
@@ -307,10 +311,22 @@ class XmlViewBuilder {
       literals.clear();
       piece_slices.clear();
     }
-    // Gives back what one very large document made the lists grow to.
-    void trim() {
-      if (pending.capacity() * sizeof(Pending) + text_before.capacity() * sizeof(std::uint64_t) <= kKeptListBytes) return;
-      *this = Scratch();
+    std::size_t bytes() const {
+      return capacity_bytes(pending) + capacity_bytes(element_of) + capacity_bytes(text_before) +
+             capacity_bytes(names) + capacity_bytes(known_namespaces) + capacity_bytes(name_hashes) +
+             capacity_bytes(literals) + capacity_bytes(piece_slices) + capacity_bytes(rank) + capacity_bytes(next);
+    }
+  };
+  struct Scratch : ScratchLists {
+    KeptBytes kept;
+    // Taken for a build: no longer counted as kept.
+    void take() {
+      kept.release();
+      clear();
+    }
+    // Kept for the next build if the thread's budget takes it; else given back.
+    void keep() {
+      if (!kept.admit(bytes())) static_cast<ScratchLists&>(*this) = ScratchLists();
     }
   };
   static Scratch& scratch() { return ThreadCache<Scratch>::get(); }
@@ -318,6 +334,7 @@ class XmlViewBuilder {
   // Element indices in node order, and the text offset of every node.
   void index_nodes() {
     const std::size_t n = doc_.node_count();
+    pending_.reserve(doc_.element_count());
     element_of_.assign(n, 0);
     text_before_.assign(n + 1, 0);
     for (zx::NodeId id = 0; id < n; ++id) {
@@ -334,7 +351,9 @@ class XmlViewBuilder {
   }
 
   void intern_names() {
-    XmlView::NameIndex ids(pending_.size());
+    // Sized for the distinct names, not the elements (a large invoice repeats a hundred
+    // names): it is made again, twice as large, when they fill it.
+    XmlView::NameIndex ids;
     // The tree does not change while the view is made, so the same namespace bytes at the
     // same address hash alike: most elements share their namespace with the one before.
     std::string_view last_namespace;
@@ -349,6 +368,10 @@ class XmlViewBuilder {
       std::uint32_t id = ids.find(hash, key, names_);
       if (id == XmlView::kNoName) {
         id = static_cast<std::uint32_t>(names_.size());
+        if (names_.size() == ids.room()) {
+          ids = XmlView::NameIndex(2 * ids.room());
+          for (std::uint32_t k = 0; k < id; ++k) ids.insert(name_hashes_[k], k);
+        }
         ids.insert(hash, id);
         names_.push_back(key);
         known_namespaces_.push_back(known_namespace(key.namespace_uri));
@@ -367,6 +390,9 @@ class XmlViewBuilder {
   bool measure() {
     std::vector<std::uint64_t>& rank = scratch_.rank;
     rank.assign(names_.size(), 0);
+    // Every element but the root is one child; each run of text pieces holds a text node.
+    child_nodes_.reserve(pending_.size());
+    piece_slices_.reserve(doc_.node_count() - pending_.size());
     for (Pending& p : pending_) {
       const XmlView::NameKey& name = names_[p.name];
       p.path_length = (p.parent ? pending_[*p.parent].path_length : 0) + kStepFixedBytes +
@@ -522,6 +548,7 @@ class XmlViewBuilder {
   static void take_arena(XmlView& view, std::size_t bytes) {
     XmlView::Spare& kept = XmlView::spare();
     if (kept.arena && kept.arena_capacity >= bytes) {
+      kept.arena_bytes.release();
       view.arena_ = std::move(kept.arena);
       view.arena_capacity_ = kept.arena_capacity;
       kept.arena_capacity = 0;
@@ -588,11 +615,12 @@ XmlView::~XmlView() {
   Spare* alive = ThreadCache<Spare>::if_alive();
   if (alive == nullptr) return;
   Spare& kept = *alive;
-  if (arena_ && arena_capacity_ <= kKeptArenaBytes && arena_capacity_ > kept.arena_capacity) {
+  if (arena_ && arena_capacity_ > kept.arena_capacity && kept.arena_bytes.admit(arena_capacity_)) {
     kept.arena = std::move(arena_);
     kept.arena_capacity = arena_capacity_;
   }
-  if (lists_.bytes() <= kKeptListBytes && lists_.bytes() > kept.lists.bytes()) lists_.move_to(kept.lists);
+  const std::size_t list_bytes = lists_.bytes();
+  if (list_bytes > kept.lists.bytes() && kept.list_bytes.admit(list_bytes)) lists_.move_to(kept.lists);
 }
 
 RuleResult<XmlView> XmlView::parse(std::string_view text, const EvaluationLimits& limits) {

@@ -373,6 +373,8 @@ class XmlView {
     std::uint32_t find(std::uint64_t hash, const NameKey& key, std::span<const NameKey> keys) const;
     // Records `id` for a key not in the table yet.
     void insert(std::uint64_t hash, std::uint32_t id);
+    // Keys the table was made to hold (at most half its slots).
+    std::size_t room() const noexcept { return slots_.size() / 2; }
 
    private:
     struct Slot {
