@@ -1,7 +1,8 @@
 // What a thread keeps from one call to the next, and the blocks a cache keeps for reuse.
 //
-// A call that loads, writes or checks a document works in large buffers: the written and
-// canonical texts, the tree's arenas, the parser's input buffer, the element view's lists.
+// A call that builds, loads, writes or checks a document works in large buffers: the list of
+// lines, the written and canonical texts, the tree's arenas, the parser's input buffer, the
+// element view's lists.
 // Freed at the end of every call, they let the C library hand the top of its heap back to the
 // system, and the next call faults the same pages in again, which on a large invoice costs
 // more than the work itself. So each thread keeps such buffers, emptied, for its next call, up
@@ -36,7 +37,7 @@
 namespace zerqana {
 
 // The most bytes of working buffers one thread keeps from one call to the next.
-inline constexpr std::size_t kMaxKeptBytesPerThread = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxKeptBytesPerThread = std::size_t{64} << 20;
 
 // The calling thread's account of the bytes its caches keep between calls.
 class KeptBudget {

@@ -4,6 +4,7 @@
 #include "invoice/qr/qr_error.h"
 #include "invoice/xml/limits.h"
 #include "invoice/xml/parse/document_file.h"
+#include "kept_memory.h"
 #include "zerqana/common.h"
 
 namespace zerqana {
@@ -15,5 +16,6 @@ static_assert(ZERQANA_MAX_XML_DEPTH == xml::kMaxDepth);
 static_assert(ZERQANA_MAX_XML_NODES == xml::kMaxDomNodes);
 static_assert(ZERQANA_MAX_CSR_CONFIG_FILE_BYTES == csr::kMaxConfigFileBytes);
 static_assert(ZERQANA_MAX_QR_FIELD_BYTES == invoice::kMaxTlvValueBytes);
+static_assert(ZERQANA_MAX_KEPT_BYTES_PER_THREAD == kMaxKeptBytesPerThread);
 
 }  // namespace zerqana

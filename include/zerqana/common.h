@@ -148,6 +148,20 @@
 #define ZERQANA_MAX_QR_FIELD_BYTES ((size_t)255)
 /* Bytes of the options JSON of zerqana_Xml_validate_zatca: two short members need far less. */
 #define ZERQANA_MAX_VALIDATION_OPTIONS_BYTES ((size_t)4096)
+/*
+ * Bytes of working buffers a thread keeps from one call to the next: the list of lines of
+ * its last invoice, the written and canonical texts of an invoice, the trees documents load
+ * into with the XML parser's input buffer, the rules' view of a document and the text of the
+ * last signed document. A thread that builds, signs or validates invoice after invoice reuses
+ * them instead of allocating them again and having the system fault their pages in on every
+ * call. They grow with the largest document a thread has worked on: signing and validating
+ * an invoice of 100 lines keeps about 1.6 MB, of 1,000 lines about 15 MB, of 5,000 lines
+ * (4 MB of XML) about 63 MB. What a larger document makes them grow to is freed when its call
+ * returns, so a thread never keeps more than this after a call; it frees them all when it
+ * ends. Apart from this, a thread that has validated keeps its schema validator
+ * (zerqana/xml.h), and every thread a few small caches of some hundred kilobytes.
+ */
+#define ZERQANA_MAX_KEPT_BYTES_PER_THREAD ((size_t)67108864)
 
 /* ---------------------------------------------------------------------------------- */
 /* Error codes                                                                         */

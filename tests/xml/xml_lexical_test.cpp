@@ -607,14 +607,11 @@ TEST(ScratchTree, LoadsAsAFreshLoadAndNestsAndEmptiesOnFailure) {
 
 // A tree is kept for the thread's next load while the thread's kept memory stays within its
 // bound, however large the document (a thousand-line invoice's tree is megabytes); one that
-// grew past the bound (a document of very many nodes) is freed when its use ends.
+// does not fit beside what the thread keeps already is freed when its use ends.
 TEST(ScratchTree, KeepsTreesWithinTheThreadsBound) {
   std::string large = "<a>";
   for (int i = 0; i < 20000; ++i) large += "<b>text</b>\n";
   large += "</a>";
-  std::string many = "<a>";
-  for (int i = 0; i < 350000; ++i) many += "<!---->";
-  many += "</a>";
   std::thread([&] {
     std::size_t large_bytes = 0;
     {
@@ -623,18 +620,22 @@ TEST(ScratchTree, KeepsTreesWithinTheThreadsBound) {
       large_bytes = scratch.tree().held_bytes();
       ASSERT_GT(large_bytes, std::size_t{1} << 20);
     }
+    const std::size_t held = KeptBudget::held();
+    EXPECT_GE(held, large_bytes);
     {
       lexical::ScratchTree next;
       EXPECT_EQ(next.tree().held_bytes(), large_bytes);
       EXPECT_EQ(next.tree().node_count(), 0u);
-      EXPECT_LE(KeptBudget::held(), kMaxKeptBytesPerThread);
-      ASSERT_TRUE(next.load(many, XmlLimits::standard()));
-      ASSERT_GT(next.tree().held_bytes(), kMaxKeptBytesPerThread);
+      EXPECT_EQ(KeptBudget::held(), held - large_bytes);
+      // Other buffers of the thread take all but a megabyte of the bound meanwhile.
+      ASSERT_TRUE(KeptBudget::admit(kMaxKeptBytesPerThread - KeptBudget::held() - (std::size_t{1} << 20)));
+      ASSERT_TRUE(next.load(large, XmlLimits::standard()));
     }
-    EXPECT_LE(KeptBudget::held(), kMaxKeptBytesPerThread);
+    EXPECT_EQ(KeptBudget::held(), kMaxKeptBytesPerThread - (std::size_t{1} << 20));
     lexical::ScratchTree after;
     EXPECT_LT(after.tree().held_bytes(), std::size_t{1} << 10);
     ASSERT_TRUE(after.load("<a><b/></a>", XmlLimits::standard()));
+    KeptBudget::release(kMaxKeptBytesPerThread - held - (std::size_t{1} << 20) + large_bytes);
   }).join();
 }
 

@@ -41,7 +41,8 @@ inline constexpr std::uint32_t kMaxAmountScale = 2;
 
 class InvoiceBuilder {
  public:
-  explicit InvoiceBuilder(InvoiceType type) : invoice_type(std::move(type)) {}
+  // The list of lines starts from the thread's kept one (finalized_invoice.h), empty.
+  explicit InvoiceBuilder(InvoiceType type) : line_items(KeptLines::take()), invoice_type(std::move(type)) {}
 
   std::optional<std::uint64_t> invoice_counter;
   std::vector<LineItem> line_items;                 // in the order added

@@ -4,20 +4,35 @@
 // belong to its data. It is immutable; the XML writer, the invoice hash and the signer
 // read it.
 //
-// Thread safety: immutable value; may be read from several threads at once.
+// Thread safety: immutable value; may be read from several threads at once. When one goes,
+// its list of lines (emptied) is kept by the thread that destroys it for the next builder
+// the thread makes, within the thread's budget of kept memory (kept_memory.h), so that a
+// thread building large invoice after large invoice does not grow a new list every time.
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "invoice/invoice_data.h"
 #include "invoice/totals.h"
+#include "kept_memory.h"
 
 namespace zerqana::invoice {
 
 class InvoiceBuilder;
 
+// The list of lines of the last invoice a thread was done with.
+struct LineList;
+using KeptLines = KeptSlot<std::vector<LineItem>, LineList>;
+
 class FinalizedInvoice {
  public:
+  FinalizedInvoice(const FinalizedInvoice&) = default;
+  FinalizedInvoice(FinalizedInvoice&&) noexcept = default;
+  FinalizedInvoice& operator=(const FinalizedInvoice&) = default;
+  FinalizedInvoice& operator=(FinalizedInvoice&&) noexcept = default;
+  ~FinalizedInvoice() { KeptLines::give(data_.line_items); }
+
   const InvoiceData& data() const noexcept { return data_; }
   const InvoiceTotals& totals() const noexcept { return totals_; }
 

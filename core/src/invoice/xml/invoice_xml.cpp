@@ -64,14 +64,10 @@ void InvoiceLineXml::write(XmlWriter& out, std::string_view currency) const {
 Result<InvoiceXml, InvoiceXmlError> InvoiceXml::from_invoice(const invoice::FinalizedInvoice& invoice) {
   const auto& data = invoice.data();
   const std::string_view currency = data.currency.as_str();
-  std::vector<InvoiceLineXml> lines;
-  lines.reserve(data.line_items.size());
-  for (std::size_t i = 0; i < data.line_items.size(); ++i) {
-    const auto& line = data.line_items[i];
-    ZQ_ASSIGN_OR_RETURN(auto tax_total, InvoiceLineTaxTotalSer::from_line(line, currency));
-    lines.push_back(InvoiceLineXml{std::to_string(i + 1), line, std::move(tax_total)});
+  for (const invoice::LineItem& line : data.line_items) {
+    ZQ_TRY(InvoiceLineTaxTotalSer::from_line(line, currency));
   }
-  return InvoiceXml(invoice, std::move(lines));
+  return InvoiceXml(invoice);
 }
 
 Decimal InvoiceXml::adjustment_rate() const {
@@ -146,7 +142,12 @@ void InvoiceXml::write(XmlWriter& out, SigningRecord* signing) const {
   const auto subtotals = TaxSubtotalData::from_breakdowns(totals.vat_breakdowns, currency);
   TaxTotalSer{currency, totals.tax_amount, subtotals}.write(out);
   LegalMonetaryTotalSer{currency, totals}.write(out);
-  for (const auto& line : lines_) line.write(out, currency);
+  for (std::size_t i = 0; i < data.line_items.size(); ++i) {
+    const invoice::LineItem& line = data.line_items[i];
+    // from_invoice made this record once already: it cannot fail now.
+    InvoiceLineXml{std::to_string(i + 1), line, InvoiceLineTaxTotalSer::from_line(line, currency).value()}.write(
+        out, currency);
+  }
 
   out.end(nav::kInvoiceRootName);
 }

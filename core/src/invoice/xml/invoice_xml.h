@@ -104,7 +104,8 @@ struct InvoiceLineXml {
 // The whole document, filled from one invoice.
 class InvoiceXml {
  public:
-  // The lines' tax totals are summed here, so this is where a line can fail.
+  // The lines' tax totals are summed here, so this is where a line can fail (each line's
+  // record is made again as it is written: a large invoice's lines need no list of their own).
   static Result<InvoiceXml, InvoiceXmlError> from_invoice(const invoice::FinalizedInvoice& invoice);
 
   // Writes the document; with a `signing` record, also fills it in (its offsets are those
@@ -112,14 +113,12 @@ class InvoiceXml {
   void write(XmlWriter& out, SigningRecord* signing = nullptr) const;
 
  private:
-  InvoiceXml(const invoice::FinalizedInvoice& invoice, std::vector<InvoiceLineXml> lines)
-      : invoice_(invoice), lines_(std::move(lines)) {}
+  explicit InvoiceXml(const invoice::FinalizedInvoice& invoice) : invoice_(invoice) {}
 
   // The VAT rate of the document-level allowance and charge.
   Decimal adjustment_rate() const;
 
   const invoice::FinalizedInvoice& invoice_;
-  std::vector<InvoiceLineXml> lines_;
 };
 
 }  // namespace zerqana::xml
