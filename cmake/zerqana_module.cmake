@@ -18,7 +18,8 @@
 #     directly or through others, for checks of what a module pulls in.
 #   zq_bench(NAME decimal_bench SOURCES decimal_bench.cpp DEPS zq_decimal)
 #   zq_fuzz(NAME tlv_fuzz SOURCES tlv_fuzz.cpp DEPS zq_qr)
-#     A libFuzzer program (clang only, with AddressSanitizer) from sources relative to fuzz/.
+#     A libFuzzer program (clang only, with AddressSanitizer and UBSan, a report of either
+#     ending the run) from sources relative to fuzz/.
 #     Its modules get coverage only when the whole build is compiled with
 #     -fsanitize=fuzzer-no-link, as `make fuzz` does. `make fuzz` builds and runs the program
 #     named like each fuzz/<name>.cmake file.
@@ -127,8 +128,8 @@ function(zq_fuzz)
   endforeach()
   add_executable(${F_NAME} ${srcs})
   target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/core/src)
-  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
-  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
 endfunction()
 
