@@ -5,6 +5,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
+INSTALL_BUILD ?= build-install
 FUZZ_TIME  ?= 60
 FUZZERS    := $(basename $(notdir $(wildcard fuzz/*.cmake)))
 # Every module is compiled with coverage for libFuzzer, AddressSanitizer and UBSan; a UBSan
@@ -15,7 +16,8 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 # The library, test and example builds of this file treat every compiler warning as an error
-# (not the bench and fuzz builds).
+# (not the install, bench and fuzz builds: at -O3, GCC 12 gives false warnings inside its
+# std::string, -Wrestrict and -Wmaybe-uninitialized, and an install must not stop for them).
 STRICT     := -DZERQANA_WERROR=ON
 
 .PHONY: all deps build example test test-sanitize bench install fuzz conformance clean
@@ -73,11 +75,15 @@ conformance: build
 	sh tools/install-deps.sh conformance
 	sh tools/conformance.sh $(BUILD)
 
-# The pkg-config file names the install prefix, so the build is configured for it first.
-install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS) --target zerqana
-	cmake --install $(BUILD)
+# Builds the shared library alone (no test, no example), optimised, in a folder of its own,
+# and installs it stripped with the public headers and the pkg-config file. The pkg-config
+# file names the install prefix, so the build is configured for it first.
+# tools/check_install.sh checks the result.
+install: deps
+	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZERQANA_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target zerqana
+	cmake --install $(INSTALL_BUILD) --strip
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD)
