@@ -243,7 +243,8 @@ ZERQANA_EXPORT uint8_t zerqana_CsidCompliance_env(const zerqana_CsidCompliance *
  * "output contains NUL". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_TextResult zerqana_CsidCompliance_request_id(const zerqana_CsidCompliance *credentials)
     ZERQANA_NOEXCEPT;
-/* Writes the binary security token (the base64 certificate) into out. Errors:
+/* Writes the binary security token into out: the certificate the authority issued, as the
+ * base64 of its base64 DER text (decoded twice it is the DER). Errors:
  * ZERQANA_ERROR_INVALID_ARGUMENT "handle must not be null"; ZERQANA_ERROR_INTERNAL "output
  * write failed". */
 ZERQANA_EXPORT ZERQANA_WARN_UNUSED_RESULT zerqana_Result zerqana_CsidCompliance_binary_security_token(

@@ -856,10 +856,12 @@ class TreeBuilder {
       nodes = bounds.nodes;
       elements = attributes = bounds.elements;
     }
-    const std::uint64_t most = limits_.max_dom_nodes + 1ull;
-    doc_.nodes_.reserve(static_cast<std::size_t>(std::min(nodes, most)));
-    doc_.elements_.reserve(static_cast<std::size_t>(std::min(elements, most)));
-    doc_.attributes_.reserve(static_cast<std::size_t>(std::min(attributes, most)));
+    // No more than the bounds let a load hold (a text of "<" in comments counts high).
+    const std::uint64_t most_nodes = limits_.max_dom_nodes + 1ull;
+    const std::uint64_t most_elements = std::min<std::uint64_t>(limits_.max_elements + 1ull, most_nodes);
+    doc_.nodes_.reserve(static_cast<std::size_t>(std::min(nodes, most_nodes)));
+    doc_.elements_.reserve(static_cast<std::size_t>(std::min(elements, most_elements)));
+    doc_.attributes_.reserve(static_cast<std::size_t>(std::min(attributes, most_elements)));
   }
 
   // What the markup of a text allows at most: every node but the document node and text
