@@ -30,7 +30,7 @@ constexpr std::size_t kLargeBlock = std::size_t{256} << 10;
 thread_local bool t_counting = false;
 thread_local std::size_t t_large_blocks = 0;
 
-void note(std::size_t n) noexcept {
+[[maybe_unused]] void note(std::size_t n) noexcept {
   if (t_counting && n >= kLargeBlock) ++t_large_blocks;
 }
 
