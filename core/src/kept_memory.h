@@ -99,6 +99,14 @@ struct CanonicalText;
 struct SignedText;
 }  // namespace kept
 
+// Whether a kept buffer holding `held` bytes may serve a use that needs `needed`: not one
+// far larger, when what it serves may go on to be held by a record the caller keeps (a small
+// invoice would carry a large one's storage, uncounted, for as long as it lives).
+inline bool fits_use(std::size_t held, std::size_t needed) noexcept {
+  constexpr std::size_t kSlack = std::size_t{64} << 10;
+  return held <= kSlack || held / 2 <= needed;
+}
+
 // One buffer of type `Buffer` (with `clear()` and a `held_bytes` overload) that the calling
 // thread keeps for the next use of kind `Tag`, within the thread's budget.
 template <class Buffer, class Tag = Buffer>
@@ -110,6 +118,14 @@ class KeptSlot {
     Slot& slot = ThreadCache<Slot, Tag>::get();
     slot.bytes.release();
     return std::move(slot.buffer);
+  }
+
+  // The kept buffer when it fits a use of `needed` bytes (fits_use); else a new empty one,
+  // the kept one staying for a larger use.
+  static Buffer take_for(std::size_t needed) {
+    Slot& slot = ThreadCache<Slot, Tag>::get();
+    if (!fits_use(slot.bytes.bytes(), needed)) return Buffer{};
+    return take();
   }
 
   // Keeps `buffer`, emptied, for the next use, unless the thread's budget cannot take it (or

@@ -202,11 +202,11 @@ ZERQANA_EXPORT zerqana_Result zerqana_SignedInvoice_into_xml(zerqana_SignedInvoi
   return common::frame_write(out, [&](zerqana_WriteBuffer& buffer) -> Status {
     ZQ_TRY(common::require(invoice));
     if (!invoice->invoice) return common::fail(common::kInvalidArgument, kInvoiceConsumed);
-    // Used up before the write, so a failed write still releases the record.
-    sign::SignedInvoice taken = std::move(*invoice->invoice);
+    // Used up before the write, so a failed write still releases the record (and hands its
+    // text to the thread's next signing).
+    const sign::SignedInvoice taken = std::move(*invoice->invoice);
     invoice->invoice.reset();
-    const std::string xml = std::move(taken).into_xml();
-    return common::write(xml, buffer);
+    return common::write(taken.xml(), buffer);
   });
 }
 

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "invoice/builder.h"
 #include "invoice/sign/invoice_hash.h"
@@ -22,6 +24,7 @@
 #include "invoice/validation/report.h"
 #include "kept_memory.h"
 #include "support/crypto_test_util.h"
+#include "zerqana.h"
 
 namespace {
 
@@ -158,6 +161,95 @@ TEST(KeptMemory, ValidatingALargeInvoiceAgainTakesNoLargeBlock) {
     EXPECT_EQ(again, first);
     EXPECT_NE(first.find("\"is_valid\":true"), std::string::npos);
     EXPECT_LE(KeptBudget::held(), kMaxKeptBytesPerThread);
+  }).join();
+}
+
+// A small invoice signed after a large one on the same thread holds storage of its own size,
+// not the large one's: the caller may keep such records for long, and what they hold is not
+// counted in the thread's bound. The large buffers stay with the thread for the next large
+// invoice.
+TEST(KeptMemory, ASmallInvoiceAfterALargeOneHoldsItsOwnSize) {
+  std::thread([] {
+    for (int round = 0; round < 2; ++round) {
+      (void)sign::sign_invoice(make_invoice(3000), signer()).value();
+      const std::size_t held = KeptBudget::held();
+      const sign::SignedInvoice small = sign::sign_invoice(make_invoice(1), signer()).value();
+      EXPECT_LE(small.xml().capacity(), 2 * small.xml().size() + (std::size_t{64} << 10));
+      const std::vector<invoice::LineItem>& lines = small.invoice().data().line_items;
+      EXPECT_LE(lines.capacity() * sizeof(invoice::LineItem), std::size_t{64} << 10);
+      EXPECT_GE(KeptBudget::held(), held - (std::size_t{64} << 10));
+    }
+  }).join();
+}
+
+// Through the C interface, a signed document taken with zerqana_SignedInvoice_into_xml hands
+// its text back to the thread as one destroyed does: signing a 1,000-line invoice again takes
+// no large block either way.
+TEST(KeptMemory, TheCInterfaceGivesTheSignedTextBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot be counted";
+#endif
+  const std::string certificate = read_fixture("certs/cert.pem");
+  const std::string key = read_fixture("certs/key.pem");
+  std::thread([&] {
+    zerqana_SignerResult signer_result =
+        zerqana_Signer_from_pem(certificate.data(), certificate.size(), key.data(), key.size());
+    ASSERT_TRUE(signer_result.is_ok);
+    zerqana_Signer* c_signer = signer_result.u.value;
+    zerqana_WriteBuffer* out = zerqana_write_buffer_create(std::size_t{2} << 20);
+    // A 1,000-line invoice through the C builder.
+    zerqana_FinalizedInvoice* invoice = nullptr;
+    const auto build_c = [&] {
+      const zerqana_OptionalText none{nullptr, 0, false};
+      zerqana_InvoiceBuilder* b = zerqana_InvoiceBuilder_new(ZERQANA_INVOICE_KIND_TAX_INVOICE,
+                                                             ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED, none, none, none, none)
+                                      .u.value;
+      zerqana_Address* address =
+          zerqana_Address_new("SA", 2, "Riyadh", 6, "King Fahd Rd", 12, "1234", 4, "12345", 5, none, none, none).u.value;
+      const std::string hash = "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==";
+      std::vector<zerqana_Result> steps = {
+          zerqana_InvoiceBuilder_set_id(b, "INV-1", 5),
+          zerqana_InvoiceBuilder_set_uuid(b, "3cf5ee18-ee25-44ea-a444-2c37ba7f28be", 36),
+          zerqana_InvoiceBuilder_set_issue_datetime(b, "2024-01-15T10:30:00Z", 20),
+          zerqana_InvoiceBuilder_set_currency(b, "SAR", 3),
+          zerqana_InvoiceBuilder_set_previous_invoice_hash(b, hash.data(), hash.size()),
+          zerqana_InvoiceBuilder_set_invoice_counter(b, 1),
+          zerqana_InvoiceBuilder_set_payment_means_code(b, "10", 2),
+          zerqana_InvoiceBuilder_set_vat_category(b, ZERQANA_VAT_CATEGORY_STANDARD),
+          zerqana_InvoiceBuilder_set_seller(b, "Shop", 4, address, "399999999900003", 15, none, none)};
+      for (int i = 0; i < 1000; ++i) {
+        const std::string description = "Item " + std::to_string(i);
+        const std::string price = std::to_string(10 + i) + ".25";
+        const std::string quantity = std::to_string(1 + i % 7);
+        steps.push_back(zerqana_InvoiceBuilder_add_line_item(b, description.data(), description.size(), quantity.data(),
+                                                             quantity.size(), "PCE", 3, price.data(), price.size(), "15",
+                                                             2, ZERQANA_VAT_CATEGORY_STANDARD));
+      }
+      for (const zerqana_Result& step : steps) ASSERT_TRUE(step.is_ok);
+      zerqana_Address_destroy(address);
+      zerqana_FinalizedInvoiceResult built = zerqana_InvoiceBuilder_build(b);
+      zerqana_InvoiceBuilder_destroy(b);
+      ASSERT_TRUE(built.is_ok);
+      invoice = built.u.value;
+    };
+    const auto sign_into = [&] {
+      zerqana_SignedInvoiceResult signed_result = zerqana_Signer_sign(c_signer, invoice);
+      ASSERT_TRUE(signed_result.is_ok);
+      out->len = 0;
+      const zerqana_Result taken = zerqana_SignedInvoice_into_xml(signed_result.u.value, out);
+      EXPECT_TRUE(taken.is_ok);
+      zerqana_SignedInvoice_destroy(signed_result.u.value);
+    };
+    for (int round = 0; round < 3; ++round) {
+      build_c();
+      const std::size_t large = large_blocks_of(sign_into);
+      if (round > 0) {
+        EXPECT_EQ(large, 0u) << "round " << round;
+      }
+      zerqana_FinalizedInvoice_destroy(invoice);
+    }
+    zerqana_write_buffer_destroy(out);
+    zerqana_Signer_destroy(c_signer);
   }).join();
 }
 

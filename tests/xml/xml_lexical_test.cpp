@@ -639,6 +639,21 @@ TEST(ScratchTree, KeepsTreesWithinTheThreadsBound) {
   }).join();
 }
 
+// A long text's arrays are sized from its markup, once: a "<" inside a comment, a CDATA
+// section or a processing instruction makes no node, so a text of them holds about its own
+// size (it held over ten times that when every "<" counted an element).
+TEST(XmlLoaderTree, ArraysOfALongTextAreSizedFromItsMarkup) {
+  const std::string many(200'000, '<');
+  for (const std::string& text : {"<a><!--" + many + "--></a>", "<a><![CDATA[" + many + "]]></a>",
+                                  "<a><?p " + many + "?></a>"}) {
+    SCOPED_TRACE(text.substr(0, 12));
+    auto doc = load(text);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc->node_count(), 3u);
+    EXPECT_LT(doc->held_bytes(), 2 * text.size());
+  }
+}
+
 TEST(XmlLoaderTree, LineEndsAreNormalised) {
   auto doc = load("<a b='1\r\n2'>x\r\ny\rz</a>");
   ASSERT_TRUE(doc.ok());

@@ -1,6 +1,7 @@
 #include "invoice/builder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -10,6 +11,18 @@
 
 namespace zerqana::invoice {
 namespace {
+
+// The list of lines the invoice keeps: a builder starts from its thread's kept list, which a
+// larger invoice before may have grown far beyond this one's lines; the invoice, which the
+// caller may keep for long, then gets a list of its own size, and the large one goes back.
+std::vector<LineItem> own_size(std::vector<LineItem> lines) {
+  if (fits_use(held_bytes(lines), lines.size() * sizeof(LineItem))) return lines;
+  std::vector<LineItem> own;
+  own.reserve(lines.size());
+  std::move(lines.begin(), lines.end(), std::back_inserter(own));
+  KeptLines::give(lines);
+  return own;
+}
 
 using Issues = std::vector<ValidationIssue>;
 
@@ -199,7 +212,7 @@ Result<FinalizedInvoice, InvoiceError> InvoiceBuilder::build() && {
       .invoice_counter = *b.invoice_counter,
       .seller = std::move(*b.seller),
       .buyer = std::move(b.buyer),
-      .line_items = std::move(b.line_items),
+      .line_items = own_size(std::move(b.line_items)),
       .payment_means_code = std::move(*b.payment_means_code),
       .vat_category = *b.vat_category,
       .invoice_type = std::move(b.invoice_type),

@@ -277,8 +277,11 @@ Result<SignedBundle, SigningError> sign_written_bundle(const InvoiceSigner& sign
                                                record.issue_time, record.payable_amount, record.tax_amount});
   };
   const auto splice = [&](const fragments::SigningFragments& rendered) -> Result<std::string, std::string> {
-    return fragments::insert_signature_fragments(xml, record.extensions_at, record.references_end, rendered,
-                                                 KeptSlot<std::string, kept::SignedText>::take());
+    // The text goes on to a record the caller may keep for long: a kept buffer far larger
+    // than it stays with the thread.
+    return fragments::insert_signature_fragments(
+        xml, record.extensions_at, record.references_end, rendered,
+        KeptSlot<std::string, kept::SignedText>::take_for(fragments::inserted_size(xml, rendered) + 1));
   };
   return sign_read(signer, std::move(invoice_hash), std::move(time), qr_fields, splice, hooks);
 }

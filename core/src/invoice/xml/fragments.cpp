@@ -412,8 +412,7 @@ std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t
   }
   std::string out = std::move(storage);
   out.clear();
-  out.reserve(invoice_xml.size() + extensions_bytes(fragments.extension) + fragments.qr_reference.size() +
-              fragments.signature.size());
+  out.reserve(inserted_size(invoice_xml, fragments));
   out += invoice_xml.substr(0, extensions_at);
   append_extensions(out, fragments.extension);
   out += invoice_xml.substr(extensions_at, references_end - extensions_at);
@@ -421,6 +420,11 @@ std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t
   out += fragments.signature;
   out += invoice_xml.substr(references_end);
   return out;
+}
+
+std::size_t inserted_size(std::string_view invoice_xml, const SigningFragments& fragments) {
+  return invoice_xml.size() + extensions_bytes(fragments.extension) + fragments.qr_reference.size() +
+         fragments.signature.size();
 }
 
 Result<std::string, std::string> replace_exactly(std::string_view text, std::string_view placeholder,

@@ -117,10 +117,12 @@ Result<std::string, std::string> apply_signature_fragments(const Document& doc, 
 // child that begins at `references_end`, the first after the additional document
 // references (the writer records both offsets, invoice_xml.h). Offsets out of order or
 // past the text are a broken invariant (std::logic_error).
-// The text is written into `storage`, emptied first, whose capacity it keeps.
+// The text is written into `storage`, emptied first, whose capacity it keeps; it is
+// inserted_size(invoice_xml, fragments) bytes long.
 std::string insert_signature_fragments(std::string_view invoice_xml, std::size_t extensions_at,
                                        std::size_t references_end, const SigningFragments& fragments,
                                        std::string storage = {});
+std::size_t inserted_size(std::string_view invoice_xml, const SigningFragments& fragments);
 
 // `text` with every occurrence of `placeholder` replaced by `value`, or kPlaceholderCount
 // when it does not occur exactly `count` times (non-overlapping, left to right).

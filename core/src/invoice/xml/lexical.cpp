@@ -866,20 +866,34 @@ class TreeBuilder {
 
   // What the markup of a text allows at most: every node but the document node and text
   // nodes is made by a markup construct that starts with "<" (an element by its start tag
-  // alone, so not by a "</"), and a text node lies between two constructs or at an end.
+  // alone, so not by a "</"), and a text node lies between two constructs or at an end. The
+  // inside of a comment, CDATA section or processing instruction is skipped, so that a "<"
+  // there counts nothing; and whatever the markup, an element takes 4 bytes of text at least
+  // ("<a/>"), and a node 2 (a text byte between two of them).
   struct MarkupBounds {
     std::uint64_t elements = 0;
     std::uint64_t nodes = 0;
   };
   static MarkupBounds markup_bounds(std::string_view text) {
+    static constexpr std::string_view kSkipped[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
     std::uint64_t opens = 0;
     std::uint64_t closes = 0;
-    const char* end = text.data() + text.size();
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '<', end - p))) != nullptr; ++p) {
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
       ++opens;
-      if (p + 1 < end && p[1] == '/') ++closes;
+      const std::string_view rest = text.substr(at);
+      std::size_t next = at + 1;
+      if (rest.starts_with("</")) ++closes;
+      for (const auto& [open, close] : kSkipped) {
+        if (!rest.starts_with(open)) continue;
+        const std::size_t end = text.find(close, at + open.size());
+        next = end == std::string_view::npos ? text.size() : end + close.size();
+        break;
+      }
+      at = next;
     }
-    return {opens - closes, 1 + (opens - closes) + (opens + 1)};
+    const std::uint64_t elements = std::min<std::uint64_t>(opens - closes, text.size() / 4);
+    return {elements, std::min<std::uint64_t>(1 + elements + (opens + 1), text.size() / 2 + 2)};
   }
 
   // Appends a node under the innermost open element; false once the node bound is reached.
