@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -241,6 +243,59 @@ TEST(XmlView, NameQueries) {
   const std::string invoice_line("InvoiceLine");
   const QName copied_line_id[] = {{cac, invoice_line}, {cbc, "ID"}};
   EXPECT_EQ(view.path(0, copied_line_id), (std::vector<ElementIndex>{2, 4, 7}));
+}
+
+// `count` distinct local names of 16 letters and digits that share one full name hash: the
+// hash of a 16-byte name depends on its second word only through rotl(first x factor, 5) ^
+// second, so a first word is paired with the second word that gives the first name's value,
+// and kept when that word is letters and digits too.
+std::vector<std::string> names_of_one_hash(std::size_t count) {
+  const auto word_of = [](std::string_view s) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return w;
+  };
+  const auto alnum = [](std::uint64_t w) {
+    for (int i = 0; i < 8; ++i) {
+      const auto c = static_cast<unsigned char>(w >> (8 * i));
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+  };
+  const auto middle = [](std::uint64_t first) { return std::rotl(first * name_hash::kFactor, 5); };
+  const std::string first_name = "nameAAAAzzzzzzzz";
+  const std::uint64_t target = middle(word_of(first_name)) ^ word_of(first_name.substr(8));
+  std::vector<std::string> names{first_name};
+  for (std::uint64_t i = 0; names.size() < count; ++i) {
+    std::string first = "name";
+    for (std::uint64_t v = i, k = 0; k < 4; ++k, v /= 52) first += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 52];
+    const std::uint64_t second = target ^ middle(word_of(first));
+    if (!alnum(second)) continue;
+    std::string name = first;
+    for (int k = 0; k < 8; ++k) name += static_cast<char>(second >> (8 * k));
+    if (name != first_name) names.push_back(name);
+  }
+  return names;
+}
+
+// Names that share their full hash (or crowd one part of the name table, which a document
+// could do as easily: the hash is public) are told apart as any others: each finds its own
+// elements, and a name of that hash that the document lacks finds none.
+TEST(XmlView, NamesThatShareTheirHashAreToldApart) {
+  const std::vector<std::string> names = names_of_one_hash(24);
+  std::string doc = R"(<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" xmlns:x="urn:x">)";
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) doc += "<x:" + names[i] + "/><x:" + names[i] + "/>";
+  doc += "</Invoice>";
+  const XmlView view = view_of(doc);
+  const std::uint64_t hash = name_hash::of(name_hash::of_namespace("urn:x"), names[0]);
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(name_hash::of(name_hash::of_namespace("urn:x"), names[i]), hash);
+    EXPECT_EQ(list(view.all("urn:x", names[i])), (std::vector<ElementIndex>{1 + 2 * i, 2 + 2 * i}));
+  }
+  EXPECT_EQ(name_hash::of(name_hash::of_namespace("urn:x"), names.back()), hash);
+  EXPECT_TRUE(view.all("urn:x", names.back()).empty());
+  EXPECT_TRUE(view.all("urn:y", names[0]).empty());
 }
 
 // Every known name, as the rules' constants carry it: placed when compiled.

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <exception>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -370,9 +372,9 @@ class XmlViewBuilder {
         id = static_cast<std::uint32_t>(names_.size());
         if (names_.size() == ids.room()) {
           ids = XmlView::NameIndex(2 * ids.room());
-          for (std::uint32_t k = 0; k < id; ++k) ids.insert(name_hashes_[k], k);
+          for (std::uint32_t k = 0; k < id; ++k) ids.insert(name_hashes_[k], k, names_[k]);
         }
-        ids.insert(hash, id);
+        ids.insert(hash, id, key);
         names_.push_back(key);
         known_namespaces_.push_back(known_namespace(key.namespace_uri));
         name_hashes_.push_back(hash);
@@ -515,7 +517,7 @@ class XmlViewBuilder {
     next.assign(view_.lists_.name_begin.begin(), view_.lists_.name_begin.end() - 1);
     for (ElementIndex i = 0; i < view_.lists_.name_of.size(); ++i) view_.lists_.by_name[next[view_.lists_.name_of[i]]++] = i;
     view_.name_index_ = XmlView::NameIndex(names.size());
-    for (std::uint32_t id = 0; id < names.size(); ++id) view_.name_index_.insert(name_hashes_[id], id);
+    for (std::uint32_t id = 0; id < names.size(); ++id) view_.name_index_.insert(name_hashes_[id], id, names[id]);
     // Once per document, so that a query by a constant name costs one read.
     view_.lists_.known.resize(known_names::kCount);
     for (std::size_t k = 0; k < known_names::kCount; ++k) {
@@ -637,7 +639,25 @@ std::uint64_t XmlView::NameIndex::hash(std::string_view namespace_uri, std::stri
   return name_hash::of(namespace_hash(namespace_uri), local_name);
 }
 
-XmlView::NameIndex::NameIndex(std::size_t names) {
+namespace {
+
+// The process's key of name tables' slots: drawn once, so that no document can know it.
+std::uint64_t name_table_key() {
+  static const std::uint64_t key = [] {
+    try {
+      std::random_device source;
+      return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception&) {
+      // No random source: the address of this function varies between processes all the same.
+      return reinterpret_cast<std::uintptr_t>(&name_table_key) * name_hash::kNamespaceSeed;
+    }
+  }();
+  return key;
+}
+
+}  // namespace
+
+XmlView::NameIndex::NameIndex(std::size_t names) : key_(name_table_key()) {
   // At most half full, so a probe meets an empty slot soon.
   std::size_t capacity = 8;
   unsigned bits = 3;
@@ -658,13 +678,22 @@ std::uint32_t XmlView::NameIndex::find(std::uint64_t hash, const NameKey& key, s
     if (slot.hash != hash) continue;
     const NameKey& k = keys[slot.id];
     if (same_text(k.local_name, key.local_name) && same_text(k.namespace_uri, key.namespace_uri)) return slot.id;
+    // Every other key of this hash is in the ordered list.
+    if (shared_hash_.empty()) return kNoName;
+    const auto shared = shared_hash_.find(key);
+    return shared == shared_hash_.end() ? kNoName : shared->second;
   }
 }
 
-void XmlView::NameIndex::insert(std::uint64_t hash, std::uint32_t id) {
+void XmlView::NameIndex::insert(std::uint64_t hash, std::uint32_t id, const NameKey& key) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(hash);
-  while (slots_[i].id != kNoName) i = (i + 1) & mask;
+  for (; slots_[i].id != kNoName; i = (i + 1) & mask) {
+    if (slots_[i].hash == hash) {
+      shared_hash_.emplace(key, id);
+      return;
+    }
+  }
   slots_[i] = Slot{hash, id};
 }
 

@@ -60,6 +60,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -365,14 +366,21 @@ class XmlView {
   // Name ids by name: an open-addressed table of (hash, id) over a list of keys held by its
   // owner. The rules ask for names by string hundreds of times per document, so a look-up
   // hashes the name once, compares stored hashes, and reads a key only on a hash match.
+  //
+  // The hash is public and fixed (rule tables hold it from compile time), so a document's
+  // names could be chosen to crowd one part of the table, or to share one hash, and make
+  // every insertion and look-up walk past all the others. A slot's place therefore mixes the
+  // hash with a key the process draws at random, and the names after the first of one full
+  // hash go to an ordered list of their own: both cost a document of crafted names about as
+  // much as any other.
   class NameIndex {
    public:
     static std::uint64_t hash(std::string_view namespace_uri, std::string_view local_name) noexcept;
     // An empty table with room for `names` keys.
     explicit NameIndex(std::size_t names = 0);
     std::uint32_t find(std::uint64_t hash, const NameKey& key, std::span<const NameKey> keys) const;
-    // Records `id` for a key not in the table yet.
-    void insert(std::uint64_t hash, std::uint32_t id);
+    // Records `id`, the id of `key`, which is not in the table yet.
+    void insert(std::uint64_t hash, std::uint32_t id, const NameKey& key);
     // Keys the table was made to hold (at most half its slots).
     std::size_t room() const noexcept { return slots_.size() / 2; }
 
@@ -381,9 +389,19 @@ class XmlView {
       std::uint64_t hash = 0;
       std::uint32_t id = kNoName;
     };
-    std::size_t home(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash >> shift_); }
+    struct KeyLess {
+      bool operator()(const NameKey& a, const NameKey& b) const noexcept {
+        return a.local_name != b.local_name ? a.local_name < b.local_name : a.namespace_uri < b.namespace_uri;
+      }
+    };
+    std::size_t home(std::uint64_t hash) const noexcept {
+      return static_cast<std::size_t>(((hash ^ key_) * name_hash::kFactor) >> shift_);
+    }
     std::vector<Slot> slots_;
     unsigned shift_ = 63;
+    std::uint64_t key_ = 0;
+    // The ids of keys whose hash an earlier key of the table has (none in a real document).
+    std::map<NameKey, std::uint32_t, KeyLess> shared_hash_;
   };
   std::uint32_t name_id(std::string_view namespace_uri, std::string_view local_name) const;
   std::uint32_t name_id(const QName& name) const;
