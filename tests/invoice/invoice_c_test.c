@@ -19,13 +19,7 @@ int main(void) {
   CHECK(address.is_ok && created.is_ok);
   if (!address.is_ok || !created.is_ok) return 1;
   b = created.u.value;
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_id(b, TEXT("INV-1"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_uuid(b, TEXT("3cf5ee18-ee25-44ea-a444-2c37ba7f28be"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_issue_datetime(b, TEXT("2024-01-15T10:30:00Z"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_currency(b, TEXT("SAR"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_previous_invoice_hash(b, TEXT("hash"))));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_invoice_counter(b, 1)));
-  CHECK(zq_ok(zerqana_InvoiceBuilder_set_payment_means_code(b, TEXT("10"))));
+  zq_fill_document_fields(b);
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_vat_category(b, ZERQANA_VAT_CATEGORY_STANDARD)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_set_seller(b, TEXT("Shop"), address.u.value, TEXT("300000000000003"), absent, absent)));
   CHECK(zq_ok(zerqana_InvoiceBuilder_add_line_item(b, TEXT("Item"), TEXT("3"), TEXT("PCE"), TEXT("0.35"), TEXT("15"),

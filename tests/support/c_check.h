@@ -98,6 +98,19 @@ static inline bool zq_ok(zerqana_Result r) {
   return false;
 }
 
+/* Fills the fields every invoice needs besides its parties, lines and VAT category: id,
+ * UUID, issue time, currency SAR, a previous-invoice hash ("hash"), counter 1 and payment
+ * means 10 (cash). */
+static inline void zq_fill_document_fields(zerqana_InvoiceBuilder *b) {
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_id(b, TEXT("INV-1"))));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_uuid(b, TEXT("3cf5ee18-ee25-44ea-a444-2c37ba7f28be"))));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_issue_datetime(b, TEXT("2024-01-15T10:30:00Z"))));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_currency(b, TEXT("SAR"))));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_previous_invoice_hash(b, TEXT("hash"))));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_invoice_counter(b, 1)));
+  CHECK(zq_ok(zerqana_InvoiceBuilder_set_payment_means_code(b, TEXT("10"))));
+}
+
 /* The whole file as a new NUL-terminated string (free() it); NULL when it cannot be read. */
 static inline char *zq_read_file(const char *path, size_t *len) {
   FILE *f = fopen(path, "rb");
