@@ -40,11 +40,9 @@
  *
  * No exception or other failure ever leaves a function of the library except through its
  * result: an internal failure is reported as ZERQANA_ERROR_INTERNAL "internal operation
- * panicked". So is memory running out, but in two places where the libraries underneath end
- * the process instead: GMP, in which the rule stages of six-stage validation compute (and
- * which writes in decimal a certificate serial or object identifier arc longer than 64
- * bytes), and the C library when it cannot record the clean-up of a thread's per-thread
- * objects (on the thread's first call).
+ * panicked". So is memory running out, but in one place where a library underneath ends the
+ * process instead: GMP, in which the rule stages of six-stage validation compute (and which
+ * writes in decimal a certificate serial or object identifier arc longer than 64 bytes).
  *
  * Thread safety. The library keeps no global state in this layer and takes no locks.
  * Every function may be called from any thread, but one handle or zerqana_WriteBuffer
