@@ -6,10 +6,13 @@
 // Freed at the end of every call, they let the C library hand the top of its heap back to the
 // system, and the next call faults the same pages in again, which on a large invoice costs
 // more than the work itself. So each thread keeps such buffers, emptied, for its next call, up
-// to kMaxKeptBytesPerThread in all (ZERQANA_MAX_KEPT_BYTES_PER_THREAD in the public header):
-// `KeptBudget` is the thread's account of what its caches keep, `KeptSlot` one buffer kept
-// under it. A buffer that would pass the bound is freed instead, so a document too large for
-// it is worked on as before, and a thread never keeps more than the bound after a call.
+// to a bound in all (kMaxKeptBytesPerThread, ZERQANA_MAX_KEPT_BYTES_PER_THREAD in the public
+// header, unless the host sets another): `KeptBudget` is the thread's account of what its
+// caches keep, `KeptSlot` one buffer kept under it. A buffer that would pass the bound is
+// freed instead, so a document too large for it is worked on as before, and a thread never
+// keeps more than the bound after a call. `KeptMemoryScope` marks a call of the interface:
+// when the outermost one ends, a thread that holds more than a bound lowered meanwhile, or
+// whose host asked for its memory back, frees what it keeps.
 //
 // KeptBlocks holds C-library blocks (std::malloc) on one free list per size class, up to a
 // bound on the bytes it holds, and frees what it still holds when it ends. Each block starts
@@ -17,10 +20,12 @@
 // aligned as malloc's); while a block is kept, the list's link lives there. Under the
 // address sanitizer a kept block's usable part reads as freed until it is handed out again,
 // so a use of a block after it was given back is reported as it would be after free().
-// A plain value for one thread: nothing in it is shared.
+// A plain value for one thread: nothing in it is shared, but the bound, which any thread may
+// set.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -36,16 +41,18 @@
 
 namespace zerqana {
 
-// The most bytes of working buffers one thread keeps from one call to the next.
+// The most bytes of working buffers one thread keeps from one call to the next, unless the
+// host sets another bound (KeptBudget::set_bound).
 inline constexpr std::size_t kMaxKeptBytesPerThread = std::size_t{64} << 20;
 
 // The calling thread's account of the bytes its caches keep between calls.
 class KeptBudget {
  public:
-  // Counts `bytes` more as kept and answers true, unless that would pass
-  // kMaxKeptBytesPerThread: then nothing is counted and the buffer is to be freed.
+  // Counts `bytes` more as kept and answers true, unless that would pass the bound: then
+  // nothing is counted and the buffer is to be freed.
   static bool admit(std::size_t bytes) noexcept {
-    if (bytes > kMaxKeptBytesPerThread - held_) return false;
+    const std::size_t most = bound();
+    if (held_ > most || bytes > most - held_) return false;
     held_ += bytes;
     return true;
   }
@@ -54,9 +61,49 @@ class KeptBudget {
   // What the thread's caches keep now.
   static std::size_t held() noexcept { return held_; }
 
+  // The bound of every thread; a new one holds for what threads keep from then on. Answers
+  // the bound before.
+  static std::size_t set_bound(std::size_t bytes) noexcept { return bound_.exchange(bytes, std::memory_order_relaxed); }
+  static std::size_t bound() noexcept { return bound_.load(std::memory_order_relaxed); }
+
  private:
   // Trivially destructible, so a cache that ends late in the thread's exit still counts down.
   static inline thread_local constinit std::size_t held_ = 0;
+  static inline constinit std::atomic<std::size_t> bound_{kMaxKeptBytesPerThread};
+};
+
+// One call of the library's interface on the calling thread, as far as what the thread keeps
+// is concerned. Calls nest (a host's write-buffer function may call the library while a call
+// writes into it): when the outermost one ends, the thread frees everything it keeps (as
+// ThreadCaches::release_all) if it holds more than the bound, which happens only after the
+// bound was lowered, or if its memory was asked back during the call.
+class KeptMemoryScope {
+ public:
+  KeptMemoryScope() noexcept { ++depth_; }
+  ~KeptMemoryScope() {
+    if (--depth_ == 0 && (release_asked_ || KeptBudget::held() > KeptBudget::bound())) release();
+  }
+  KeptMemoryScope(const KeptMemoryScope&) = delete;
+  KeptMemoryScope& operator=(const KeptMemoryScope&) = delete;
+
+  // Frees what the calling thread keeps now, or at the end of the call it is inside of, whose
+  // objects may be in use.
+  static void release_thread_memory() noexcept {
+    if (depth_ == 0) {
+      release();
+    } else {
+      release_asked_ = true;
+    }
+  }
+
+ private:
+  static void release() noexcept {
+    release_asked_ = false;
+    ThreadCaches::release_all();
+  }
+
+  static inline thread_local constinit unsigned depth_ = 0;
+  static inline thread_local constinit bool release_asked_ = false;
 };
 
 // Bytes admitted to the thread's budget for one kept buffer; released when it goes. Belongs

@@ -269,6 +269,12 @@ ZERQANA_EXPORT bool zerqana_is_utf8(const char* ptr, size_t len) noexcept {
   return common::is_utf8(std::string_view(ptr, len));
 }
 
+ZERQANA_EXPORT size_t zerqana_set_max_kept_bytes_per_thread(size_t bytes) noexcept {
+  return zerqana::KeptBudget::set_bound(bytes);
+}
+
+ZERQANA_EXPORT void zerqana_release_thread_memory(void) noexcept { zerqana::KeptMemoryScope::release_thread_memory(); }
+
 ZERQANA_EXPORT void* zerqana_alloc(size_t size, size_t alignment) noexcept {
   constexpr std::size_t kLargest = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
   if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "error/umbrella/error.h"
+#include "kept_memory.h"
 #include "no_cancel.h"
 #include "result.h"
 #include "zerqana/common.h"
@@ -198,7 +199,8 @@ T to_c(T&& value) noexcept {
 // behind a handle value (released to the caller only on success).
 template <class R = zerqana_Result, class Body>
 R frame(Body&& body) noexcept {
-  const zerqana::NoCancel no_cancel;  // a cancellation would unwind into the catch-all
+  const zerqana::KeptMemoryScope call;  // outermost: memory kept beyond the bound given back after it
+  const zerqana::NoCancel no_cancel;    // a cancellation would unwind into the catch-all
   try {
     auto answer = std::forward<Body>(body)();
     if (!answer) return detail::error_result<R>(std::move(answer).error());
@@ -233,6 +235,7 @@ zerqana_Result frame_write(zerqana_WriteBuffer* buffer, Body&& body) noexcept {
 // Runs the body of a method that cannot fail: an exception gives `fallback`.
 template <class T, class Body>
 T frame_or(T fallback, Body&& body) noexcept {
+  const zerqana::KeptMemoryScope call;
   try {
     return std::forward<Body>(body)();
   } catch (...) {

@@ -147,19 +147,56 @@
 /* Bytes of the options JSON of zerqana_Xml_validate_zatca: two short members need far less. */
 #define ZERQANA_MAX_VALIDATION_OPTIONS_BYTES ((size_t)4096)
 /*
- * Bytes of working buffers a thread keeps from one call to the next: the list of lines of
- * its last invoice, the written and canonical texts of an invoice, the trees documents load
- * into with the XML parser's input buffer, the rules' view of a document and the text of the
- * last signed document. A thread that builds, signs or validates invoice after invoice reuses
- * them instead of allocating them again and having the system fault their pages in on every
- * call. They grow with the largest document a thread has worked on: signing and validating
- * an invoice of 100 lines keeps about 1.6 MB, of 1,000 lines about 15 MB, of 5,000 lines
- * (4 MB of XML) about 63 MB. What a larger document makes them grow to is freed when its call
- * returns, so a thread never keeps more than this after a call; it frees them all when it
- * ends. Apart from this, a thread that has validated keeps its schema validator
- * (zerqana/xml.h), and every thread a few small caches of some hundred kilobytes.
+ * Bytes of working buffers a thread keeps from one call to the next, unless the host sets
+ * another bound (zerqana_set_max_kept_bytes_per_thread): the list of lines of its last
+ * invoice, the written and canonical texts of an invoice, the trees documents load into with
+ * the XML parser's input buffer, the rules' view of a document and the text of the last signed
+ * document. A thread that builds, signs or validates invoice after invoice reuses them instead
+ * of allocating them again and having the system fault their pages in on every call. They
+ * grow with the largest document a thread has worked on: signing and validating an invoice of
+ * 100 lines keeps about 1.6 MB, of 1,000 lines about 15 MB, of 5,000 lines (4 MB of XML) about
+ * 63 MB. What a larger document makes them grow to is freed when its call returns, so a thread
+ * never keeps more than the bound after a call. Apart from them, a thread that has validated
+ * keeps its schema validator (zerqana/xml.h), and every thread a few small caches of some
+ * hundred kilobytes. A thread frees all of it when it ends, whenever its first call came (from
+ * a pthread key destructor or a C++ thread_local destructor too), or when it calls
+ * zerqana_release_thread_memory.
  */
 #define ZERQANA_MAX_KEPT_BYTES_PER_THREAD ((size_t)67108864)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Sets the bound on the working buffers every thread keeps between calls (see
+ * ZERQANA_MAX_KEPT_BYTES_PER_THREAD, the bound until a host sets another) and answers the bound
+ * before. It holds for every thread from its next call on; 0 keeps no working buffers between
+ * calls (each call then allocates its buffers anew and frees them before it returns, which on
+ * documents of thousands of lines costs more than the work itself). A thread that holds more
+ * than a lowered bound frees everything it keeps at the end of its next call, as
+ * zerqana_release_thread_memory does. What threads keep apart from working buffers (the
+ * validator and the small caches) is not bounded by it. Safe to call from any thread at any
+ * time; answers, documents and reports do not depend on the bound. Cannot fail.
+ */
+ZERQANA_EXPORT size_t zerqana_set_max_kept_bytes_per_thread(size_t bytes) ZERQANA_NOEXCEPT;
+
+/*
+ * Frees what the calling thread keeps for its next calls: its working buffers, its schema
+ * validator and its small caches. Its next calls work as a fresh thread's first calls do, and
+ * cost what those cost: the first validation makes the thread's validator again (a small
+ * invoice's validation takes about 0.2 ms longer), and the first calls on a large invoice
+ * have the system fault their buffers in again. After a thread signed and validated an
+ * invoice of 5,000 lines, the C library's count of memory in use (mallinfo2) comes back to
+ * within 1 MB of where it stood before the thread's first call. Called from a write buffer's
+ * grow function during a call, it frees when that call ends instead. Other threads keep what
+ * they keep. Cannot fail.
+ */
+ZERQANA_EXPORT void zerqana_release_thread_memory(void) ZERQANA_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
 
 /* ---------------------------------------------------------------------------------- */
 /* Error codes                                                                         */

@@ -34,8 +34,8 @@
  * about twice that much besides. The compile is made by the call that finds the names past
  * that bound, which returns a fraction of a second later than it would have (one document
  * of a few megabytes can hold that many names). A thread that has validated may keep a
- * validator of its own until it ends (a few hundred kilobytes; never more than about 5 MB,
- * whatever it validated), beside the working buffers every thread keeps for its next calls
+ * validator of its own until it ends or calls zerqana_release_thread_memory (a few hundred
+ * kilobytes; never more than about 5 MB, whatever it validated), beside the working buffers every thread keeps for its next calls
  * (the document's tree and the rules' view of it among them: ZERQANA_MAX_KEPT_BYTES_PER_THREAD,
  * zerqana/common.h). If memory runs out while Xerces-C starts (the first schema
  * validation of the process), the failure is kept: every later call that needs the schema

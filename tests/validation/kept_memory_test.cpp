@@ -23,6 +23,7 @@
 #include "invoice/validation/pipeline.h"
 #include "invoice/validation/report.h"
 #include "kept_memory.h"
+#include "support/c_invoice_lines.h"
 #include "support/crypto_test_util.h"
 #include "zerqana.h"
 
@@ -197,41 +198,7 @@ TEST(KeptMemory, TheCInterfaceGivesTheSignedTextBack) {
     ASSERT_TRUE(signer_result.is_ok);
     zerqana_Signer* c_signer = signer_result.u.value;
     zerqana_WriteBuffer* out = zerqana_write_buffer_create(std::size_t{2} << 20);
-    // A 1,000-line invoice through the C builder.
     zerqana_FinalizedInvoice* invoice = nullptr;
-    const auto build_c = [&] {
-      const zerqana_OptionalText none{nullptr, 0, false};
-      zerqana_InvoiceBuilder* b = zerqana_InvoiceBuilder_new(ZERQANA_INVOICE_KIND_TAX_INVOICE,
-                                                             ZERQANA_INVOICE_SUB_TYPE_SIMPLIFIED, none, none, none, none)
-                                      .u.value;
-      zerqana_Address* address =
-          zerqana_Address_new("SA", 2, "Riyadh", 6, "King Fahd Rd", 12, "1234", 4, "12345", 5, none, none, none).u.value;
-      const std::string hash = "NWZlY2ViNjZmZmM4NmYzOGQ5NTI3ODZjNmQ2OTZjNzljMmRiYzIzOWRkNGU5MWI0NjcyOWQ3M2EyN2ZiNTdlOQ==";
-      std::vector<zerqana_Result> steps = {
-          zerqana_InvoiceBuilder_set_id(b, "INV-1", 5),
-          zerqana_InvoiceBuilder_set_uuid(b, "3cf5ee18-ee25-44ea-a444-2c37ba7f28be", 36),
-          zerqana_InvoiceBuilder_set_issue_datetime(b, "2024-01-15T10:30:00Z", 20),
-          zerqana_InvoiceBuilder_set_currency(b, "SAR", 3),
-          zerqana_InvoiceBuilder_set_previous_invoice_hash(b, hash.data(), hash.size()),
-          zerqana_InvoiceBuilder_set_invoice_counter(b, 1),
-          zerqana_InvoiceBuilder_set_payment_means_code(b, "10", 2),
-          zerqana_InvoiceBuilder_set_vat_category(b, ZERQANA_VAT_CATEGORY_STANDARD),
-          zerqana_InvoiceBuilder_set_seller(b, "Shop", 4, address, "399999999900003", 15, none, none)};
-      for (int i = 0; i < 1000; ++i) {
-        const std::string description = "Item " + std::to_string(i);
-        const std::string price = std::to_string(10 + i) + ".25";
-        const std::string quantity = std::to_string(1 + i % 7);
-        steps.push_back(zerqana_InvoiceBuilder_add_line_item(b, description.data(), description.size(), quantity.data(),
-                                                             quantity.size(), "PCE", 3, price.data(), price.size(), "15",
-                                                             2, ZERQANA_VAT_CATEGORY_STANDARD));
-      }
-      for (const zerqana_Result& step : steps) ASSERT_TRUE(step.is_ok);
-      zerqana_Address_destroy(address);
-      zerqana_FinalizedInvoiceResult built = zerqana_InvoiceBuilder_build(b);
-      zerqana_InvoiceBuilder_destroy(b);
-      ASSERT_TRUE(built.is_ok);
-      invoice = built.u.value;
-    };
     const auto sign_into = [&] {
       zerqana_SignedInvoiceResult signed_result = zerqana_Signer_sign(c_signer, invoice);
       ASSERT_TRUE(signed_result.is_ok);
@@ -241,7 +208,8 @@ TEST(KeptMemory, TheCInterfaceGivesTheSignedTextBack) {
       zerqana_SignedInvoice_destroy(signed_result.u.value);
     };
     for (int round = 0; round < 3; ++round) {
-      build_c();
+      invoice = zq_c_invoice_of_lines(1000);
+      ASSERT_NE(invoice, nullptr);
       const std::size_t large = large_blocks_of(sign_into);
       if (round > 0) {
         EXPECT_EQ(large, 0u) << "round " << round;
