@@ -654,6 +654,90 @@ TEST(XmlLoaderTree, ArraysOfALongTextAreSizedFromItsMarkup) {
   }
 }
 
+// What a well-formed text of `bytes` bytes holds at most: an element for every 4 bytes
+// ("<a/>"), an attribute for every 5 (` a=""`), and two nodes for every 5, text and empty
+// elements in turn ("x<a/>"), beside the document node and the document element.
+lexical::ArrayCapacities most_a_well_formed_text_holds(std::size_t bytes) {
+  return {2 * bytes / 5 + 2, bytes / 4, bytes / 5};
+}
+
+// Fills `unit` between `head` and `tail` to `bytes` bytes at least.
+std::string filled(std::string_view head, std::string_view unit, std::string_view tail, std::size_t bytes) {
+  return std::string(head) + repeat(unit, (bytes - head.size() - tail.size() + unit.size() - 1) / unit.size()) +
+         std::string(tail);
+}
+
+// A long text of many "<" takes no more room up front than a well-formed text of its length
+// could fill, nor than the load's bounds let it: one where they open nothing (in text, in an
+// attribute value) or sit inside a comment, CDATA section or processing instruction takes
+// what the markup around them makes; one of tags with no room for text between them takes
+// what the length allows. Up to about 1 MB the length is the tighter cap, then the node bound.
+TEST(XmlLoaderTree, FirstCapacitiesStayWithinWhatATextOfTheLengthHolds) {
+  struct Shape {
+    const char* name;
+    std::string_view head, unit, tail;
+    bool units_count;  // whether each unit counts as markup
+  };
+  const Shape shapes[] = {
+      {"only <", "", "<", "", false},
+      {"< in text", "<r>", "<", "</r>", false},
+      {"< in an attribute value", "<r a='", "<", "'/>", false},
+      {"<> in text", "<r>", "<>", "</r>", false},
+      {"< in a comment", "<r><!--", "<", "--></r>", false},
+      {"< in an unclosed comment", "<r><!--", "<", "", false},
+      {"< in a CDATA section", "<r><![CDATA[", "<", "]]></r>", false},
+      {"< in a processing instruction", "<r><?p ", "<", "?></r>", false},
+      {"< in an unclosed processing instruction", "<r><?p ", "<", "", false},
+      {"empty elements", "<r>", "<a/>", "</r>", true},
+      {"processing instructions without a target", "<r>", "<?\?>", "</r>", true},
+      {"start tags", "<r>", "<a>", "</r>", true},
+  };
+  const XmlLimits limits = XmlLimits::standard();
+  for (const std::size_t bytes : {lexical::kCountedMarkupBytes, std::size_t{512} << 10, std::size_t{1} << 20}) {
+    for (const Shape& shape : shapes) {
+      const std::string text = filled(shape.head, shape.unit, shape.tail, bytes);
+      SCOPED_TRACE(std::string(shape.name) + " in " + std::to_string(text.size()) + " bytes");
+      const lexical::ArrayCapacities first = lexical::first_capacities(text, limits);
+      const lexical::ArrayCapacities most = most_a_well_formed_text_holds(text.size());
+      EXPECT_LE(first.nodes, std::min<std::size_t>(most.nodes, limits.max_dom_nodes + 1));
+      EXPECT_LE(first.elements, std::min<std::size_t>(most.elements, limits.max_elements + 1));
+      EXPECT_LE(first.attributes, std::min<std::size_t>(most.attributes, limits.max_elements + 1));
+      if (!shape.units_count) {
+        EXPECT_LE(first.nodes, 8u);
+      }
+    }
+  }
+}
+
+// The other side of the cap: the densest well-formed texts, and a long invoice, load into
+// arrays that never outgrow their first capacities, so that none of them is copied while the
+// tree grows.
+TEST(XmlLoaderTree, DenseTextsFitTheirFirstCapacities) {
+  const std::string invoice = read_file(testing::samples_dir() / "Simplified/Invoice/Simplified_Invoice.xml");
+  const std::size_t line_start = invoice.find("<cac:InvoiceLine>");
+  const std::size_t line_end = invoice.find("</cac:InvoiceLine>") + std::string_view("</cac:InvoiceLine>").size();
+  ASSERT_NE(line_start, std::string::npos);
+  const std::string_view line = std::string_view(invoice).substr(line_start, line_end - line_start);
+  const std::size_t bytes = lexical::kCountedMarkupBytes;
+  const std::string texts[] = {
+      filled("<r>", "x<a/>", "x</r>", bytes),
+      filled("<r>", "<a/>", "</r>", bytes),
+      filled("<r>", "x<?a?>", "x</r>", bytes),
+      filled("<r>", "x<a b='' c=''/>", "x</r>", bytes),
+      filled("<?a?><r>", "<a><!----></a>", "</r><!---->", bytes),
+      filled(std::string_view(invoice).substr(0, line_start), line, std::string_view(invoice).substr(line_start),
+             bytes),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 24));
+    auto doc = load(text);
+    ASSERT_TRUE(doc.ok()) << doc.error().to_string();
+    const lexical::ArrayCapacities first = lexical::first_capacities(text, XmlLimits::standard());
+    EXPECT_GE(first.nodes, doc->node_count());
+    EXPECT_GE(first.elements, doc->element_count());
+  }
+}
+
 TEST(XmlLoaderTree, LineEndsAreNormalised) {
   auto doc = load("<a b='1\r\n2'>x\r\ny\rz</a>");
   ASSERT_TRUE(doc.ok());

@@ -52,10 +52,6 @@ constexpr std::size_t kTypicalBytesPerNode = 20;
 // otherwise grow by copying several times per load.
 constexpr std::size_t kTypicalNodesPerElement = 2;
 constexpr std::size_t kTypicalNodesPerAttribute = 8;
-// From this length on, the arrays are sized from the text's markup, counted once, instead:
-// growing them by copying would move megabytes, and their first capacity is what the thread
-// keeps for the next load.
-constexpr std::size_t kCountedMarkupBytes = std::size_t{64} << 10;
 // Up to this many attributes on one tag, a repeated name is looked for pair by pair; more
 // are sorted, so that a hostile tag costs n log n.
 constexpr std::size_t kPairwiseAttributes = 8;
@@ -223,6 +219,59 @@ bool at_markup_level(std::string_view text, std::size_t at) {
     i = end + close.size();
   }
   return true;
+}
+
+// Whether a "<" followed by `next` may open markup: a tag's name (bytes from 0x80 on may
+// start one), an end tag's "/", the "!" of a comment or CDATA section, the "?" of a
+// processing instruction.
+bool may_open_markup(char next) {
+  const auto b = static_cast<unsigned char>(next);
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b == '/' || b == '!' ||
+         b == '?' || b >= 0x80;
+}
+
+// What the markup of a text allows at most: every node but the document node and text
+// nodes is made by a markup construct that starts with "<" (an element by its start tag
+// alone, so not by a "</"), and a text node lies between two constructs or at an end. The
+// inside of a comment, CDATA section or processing instruction is skipped, so that a "<"
+// there counts nothing. Elsewhere a "<" before a byte that opens no markup (another "<", a
+// space, a quote, a digit) is a fault where the parser stops, so nothing from it on is
+// counted: a run of "<" in text or in an attribute value counts nothing.
+struct MarkupBounds {
+  std::uint64_t elements = 0;
+  std::uint64_t nodes = 0;
+};
+MarkupBounds markup_bounds(std::string_view text) {
+  static constexpr std::string_view kSkipped[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  std::uint64_t opens = 0;
+  std::uint64_t closes = 0;
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    if (at + 1 == text.size() || !may_open_markup(text[at + 1])) break;
+    ++opens;
+    const std::string_view rest = text.substr(at);
+    std::size_t next = at + 1;
+    if (rest.starts_with("</")) ++closes;
+    for (const auto& [open, close] : kSkipped) {
+      if (!rest.starts_with(open)) continue;
+      const std::size_t end = text.find(close, at + open.size());
+      next = end == std::string_view::npos ? text.size() : end + close.size();
+      break;
+    }
+    at = next;
+  }
+  const std::uint64_t elements = opens - closes;
+  return {elements, 1 + elements + (opens + 1)};
+}
+
+// What a well-formed text of `bytes` bytes holds at most, whatever its markup. An element
+// takes 4 bytes of it at least ("<a/>", or a start tag of 3 and an end tag of 4), and an
+// attribute 5 (` a=""`). A text node takes a byte, and each lies between two of the
+// text's tags, comments and processing instructions (of 3 bytes at least, 5 for "<?a?>",
+// 7 for "<!---->"), so nodes are densest as text and empty elements in turn, two in 5
+// bytes ("x<a/>"); the document node and the document element come beside them.
+lexical::ArrayCapacities most_in_text(std::size_t bytes) {
+  return {2 * bytes / 5 + 2, bytes / 4, bytes / 5};
 }
 
 // Expat errors that a well-formed, bounded text can still meet only while the tree is
@@ -844,56 +893,13 @@ class TreeBuilder {
   // ---- Tree ------------------------------------------------------------------------
   // Sizes the character arena once from the text, so that it never grows while loading:
   // every name, value and text it holds comes from its own bytes of the text (references
-  // only shrink), beside the xml binding. The node array starts at a typical density for a
-  // short text; a longer one is measured (markup_bounds).
+  // only shrink), beside the xml binding. The other arrays take their first capacities.
   void reserve_arenas() {
     doc_.chars_.reserve(text_.size() + kXmlNamespace.size() + 3);
-    std::uint64_t nodes = text_.size() / kTypicalBytesPerNode + 1;
-    std::uint64_t elements = nodes / kTypicalNodesPerElement;
-    std::uint64_t attributes = nodes / kTypicalNodesPerAttribute;
-    if (text_.size() >= kCountedMarkupBytes) {
-      const MarkupBounds bounds = markup_bounds(text_);
-      nodes = bounds.nodes;
-      elements = attributes = bounds.elements;
-    }
-    // No more than the bounds let a load hold (a text of "<" in comments counts high).
-    const std::uint64_t most_nodes = limits_.max_dom_nodes + 1ull;
-    const std::uint64_t most_elements = std::min<std::uint64_t>(limits_.max_elements + 1ull, most_nodes);
-    doc_.nodes_.reserve(static_cast<std::size_t>(std::min(nodes, most_nodes)));
-    doc_.elements_.reserve(static_cast<std::size_t>(std::min(elements, most_elements)));
-    doc_.attributes_.reserve(static_cast<std::size_t>(std::min(attributes, most_elements)));
-  }
-
-  // What the markup of a text allows at most: every node but the document node and text
-  // nodes is made by a markup construct that starts with "<" (an element by its start tag
-  // alone, so not by a "</"), and a text node lies between two constructs or at an end. The
-  // inside of a comment, CDATA section or processing instruction is skipped, so that a "<"
-  // there counts nothing; and whatever the markup, an element takes 4 bytes of text at least
-  // ("<a/>"), and a node 2 (a text byte between two of them).
-  struct MarkupBounds {
-    std::uint64_t elements = 0;
-    std::uint64_t nodes = 0;
-  };
-  static MarkupBounds markup_bounds(std::string_view text) {
-    static constexpr std::string_view kSkipped[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-    std::uint64_t opens = 0;
-    std::uint64_t closes = 0;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos) {
-      ++opens;
-      const std::string_view rest = text.substr(at);
-      std::size_t next = at + 1;
-      if (rest.starts_with("</")) ++closes;
-      for (const auto& [open, close] : kSkipped) {
-        if (!rest.starts_with(open)) continue;
-        const std::size_t end = text.find(close, at + open.size());
-        next = end == std::string_view::npos ? text.size() : end + close.size();
-        break;
-      }
-      at = next;
-    }
-    const std::uint64_t elements = std::min<std::uint64_t>(opens - closes, text.size() / 4);
-    return {elements, std::min<std::uint64_t>(1 + elements + (opens + 1), text.size() / 2 + 2)};
+    const lexical::ArrayCapacities first = lexical::first_capacities(text_, limits_);
+    doc_.nodes_.reserve(first.nodes);
+    doc_.elements_.reserve(first.elements);
+    doc_.attributes_.reserve(first.attributes);
   }
 
   // Appends a node under the innermost open element; false once the node bound is reached.
@@ -1058,6 +1064,27 @@ Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimi
   if (text.size() > kHardMaxBytes) return Err(XmlError::limit(kLimitInputBytes));
   TreeBuilder builder(text, limits, std::move(reuse));
   return builder.run();
+}
+
+ArrayCapacities first_capacities(std::string_view text, const XmlLimits& limits) {
+  std::uint64_t nodes = text.size() / kTypicalBytesPerNode + 1;
+  std::uint64_t elements = nodes / kTypicalNodesPerElement;
+  std::uint64_t attributes = nodes / kTypicalNodesPerAttribute;
+  // A long text's markup is counted: growing the arrays by copying would move megabytes, and
+  // their first capacities are what the thread keeps for the next load.
+  if (text.size() >= kCountedMarkupBytes) {
+    const MarkupBounds bounds = markup_bounds(text);
+    nodes = bounds.nodes;
+    elements = attributes = bounds.elements;
+  }
+  // A text of many "<" counts high: no more than a well-formed text of its length holds,
+  // nor than the bounds let a load hold.
+  const ArrayCapacities most = most_in_text(text.size());
+  const std::uint64_t most_nodes = std::min<std::uint64_t>(limits.max_dom_nodes + 1ull, most.nodes);
+  const std::uint64_t most_elements = std::min({limits.max_elements + 1, most_nodes, std::uint64_t{most.elements}});
+  return {static_cast<std::size_t>(std::min(nodes, most_nodes)),
+          static_cast<std::size_t>(std::min(elements, most_elements)),
+          static_cast<std::size_t>(std::min({attributes, most_elements, std::uint64_t{most.attributes}}))};
 }
 
 namespace {

@@ -43,6 +43,21 @@ Result<Document, XmlError> document_with_limits(std::string_view text, const Xml
 // tree back in and allocates nothing once the arenas are large enough.
 Result<Document, XmlError> document_reusing(std::string_view text, const XmlLimits& limits, Document reuse);
 
+// The first capacities a load of `text` gives the tree's arrays, before the text is read:
+// for a text shorter than kCountedMarkupBytes a typical invoice's density, for a longer one
+// the most nodes and elements its markup allows (counted in one pass; attributes one per
+// element), so that an accepted text's tree never outgrows them. Never more than the bounds
+// of `limits` let a load hold, nor than a well-formed text of the same length holds: a node
+// for every 2.5 bytes, an element for every 4, an attribute for every 5. A tree that needs
+// more still grows.
+inline constexpr std::size_t kCountedMarkupBytes = std::size_t{64} << 10;
+struct ArrayCapacities {
+  std::size_t nodes = 0;  // the document node included
+  std::size_t elements = 0;
+  std::size_t attributes = 0;
+};
+ArrayCapacities first_capacities(std::string_view text, const XmlLimits& limits);
+
 // A tree the calling thread keeps from one load to the next, for callers that load text
 // after text and are done with each tree before the next: the arenas keep their capacity,
 // so loading allocates nothing once they are large enough. A ScratchTree takes one of the
