@@ -53,7 +53,8 @@ bench: deps
 
 # Builds the libFuzzer programs of fuzz/ with clang and runs each for FUZZ_TIME seconds,
 # keeping its corpus in $(FUZZ_BUILD)/corpus/<name> (seeded from fuzz/seeds/<name>), with the
-# dictionary fuzz/<name>.dict when there is one. Not part of `make test`.
+# dictionary fuzz/<name>.dict and the libFuzzer flags of fuzz/<name>.options (one or more a
+# line, "#" starts a comment line) when there are. Not part of `make test`.
 fuzz:
 	sh tools/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -64,8 +65,9 @@ fuzz:
 	for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$f && \
 	  dict=; [ -f fuzz/$$f.dict ] && dict=-dict=fuzz/$$f.dict; \
+	  options=; [ -f fuzz/$$f.options ] && options=$$(grep -v '^#' fuzz/$$f.options); \
 	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 $$dict \
-	    $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
+	    $$options $(FUZZ_BUILD)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 
 # Compares the library's business rules with the authority's rule stylesheets (run by Saxon-HE)
