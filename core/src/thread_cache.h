@@ -10,9 +10,11 @@
 // while destructors run, so what a call from a host's thread_local destructor or pthread
 // key destructor makes is freed too, whenever the thread's first call came. (A thread_local
 // object with a destructor of its own, made that late, would never be destroyed: the C
-// library has run the thread's C++ destructors already.) The main thread's objects stay
-// until the process ends, as exit() runs no key destructors, so calls from atexit handlers
-// find them.
+// library has run the thread's C++ destructors already.) The C library gives key
+// destructors PTHREAD_DESTRUCTOR_ITERATIONS rounds only: what a call in the last round makes
+// stays unless the caller frees it (zerqana_release_thread_memory). The main thread's objects
+// stay until the process ends, as exit() runs no key destructors, so calls from atexit
+// handlers find them.
 //
 // `ThreadCaches::release_all()` frees the calling thread's objects at once; the next use
 // makes them anew, as on a fresh thread. Nothing may hold a reference into one across it.

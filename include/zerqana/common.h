@@ -44,7 +44,8 @@
  * process instead: GMP, in which the rule stages of six-stage validation compute (and which
  * writes in decimal a certificate serial or object identifier arc longer than 64 bytes).
  *
- * Thread safety. The library keeps no global state in this layer and takes no locks.
+ * Thread safety. The library keeps no global state in this layer but the bound of
+ * zerqana_set_max_kept_bytes_per_thread (an atomic value), and takes no locks.
  * Every function may be called from any thread, but one handle or zerqana_WriteBuffer
  * must not be used by two threads at the same time; distinct ones may be used in
  * parallel. A call holds off POSIX thread cancellation (pthread_cancel) while it runs: a
@@ -160,7 +161,10 @@
  * keeps its schema validator (zerqana/xml.h), and every thread a few small caches of some
  * hundred kilobytes. A thread frees all of it when it ends, whenever its first call came (from
  * a pthread key destructor or a C++ thread_local destructor too), or when it calls
- * zerqana_release_thread_memory.
+ * zerqana_release_thread_memory. One case the C library leaves out: it runs key destructors
+ * in PTHREAD_DESTRUCTOR_ITERATIONS rounds (4) and no more, so a key destructor that calls
+ * the library in the last round (one that sets its key again to run as late as it can) must
+ * end with zerqana_release_thread_memory.
  */
 #define ZERQANA_MAX_KEPT_BYTES_PER_THREAD ((size_t)67108864)
 
@@ -175,7 +179,8 @@ extern "C" {
  * calls (each call then allocates its buffers anew and frees them before it returns, which on
  * documents of thousands of lines costs more than the work itself). A thread that holds more
  * than a lowered bound frees everything it keeps at the end of its next call, as
- * zerqana_release_thread_memory does. What threads keep apart from working buffers (the
+ * zerqana_release_thread_memory does (a call that works: not the destroy functions, nor the
+ * accessors that cannot fail, such as zerqana_BindingError_code). What threads keep apart from working buffers (the
  * validator and the small caches) is not bounded by it. Safe to call from any thread at any
  * time; answers, documents and reports do not depend on the bound. Cannot fail.
  */
@@ -189,8 +194,9 @@ ZERQANA_EXPORT size_t zerqana_set_max_kept_bytes_per_thread(size_t bytes) ZERQAN
  * have the system fault their buffers in again. After a thread signed and validated an
  * invoice of 5,000 lines, the C library's count of memory in use (mallinfo2) comes back to
  * within 1 MB of where it stood before the thread's first call. Called from a write buffer's
- * grow function during a call, it frees when that call ends instead. Other threads keep what
- * they keep. Cannot fail.
+ * grow function during a call, it frees when that call ends instead (from its flush function,
+ * at once: the call is done with what it kept by then). Other threads keep what they keep.
+ * Cannot fail.
  */
 ZERQANA_EXPORT void zerqana_release_thread_memory(void) ZERQANA_NOEXCEPT;
 

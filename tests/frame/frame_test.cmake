@@ -19,6 +19,7 @@ zq_test(NAME oom_test SOURCES oom_test.cpp DEPS zerqana)
 zq_test(NAME system_io_test SOURCES system_io_test.cpp DEPS zq_base)
 include(${CMAKE_SOURCE_DIR}/tests/support/test_locale.cmake)
 zq_use_test_locale(system_io_test)
-# Nothing of the library is destroyed at exit, so that a host's exit handlers may call it.
+# Nothing of the library is destroyed at exit, so that a host's exit handlers may call it, and
+# no thread_local object has a destructor (one made late in a thread's end would never run).
 add_test(NAME frame_no_exit_destructors
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_no_exit_destructors.sh $<TARGET_FILE:zerqana>)

@@ -33,8 +33,9 @@ constexpr bool kCountsMalloc = true;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 // What a thread may hold after it gave its memory back: nothing of its own, but the C
-// library's and the process's own bookkeeping moves a little (some 60 KB here).
-constexpr std::size_t kReleasedSlack = kMiB;
+// library's and the process's own bookkeeping moves a little (some 60 KB here). Less than
+// its validator and small caches alone, so a release that kept them fails.
+constexpr std::size_t kReleasedSlack = std::size_t{256} << 10;
 // What a thread keeps besides its working buffers: its validator and small caches (some
 // 500 to 750 KB here).
 constexpr std::size_t kBesidesBuffers = 2 * kMiB;
@@ -300,8 +301,10 @@ TEST(ThreadMemory, AThreadMeetsALoweredBoundAtTheEndOfItsNextCall) {
   });
 }
 
-// A release asked from a write buffer's grow function, while a call writes its result, acts
-// when the call ends: the call's objects are not freed under it, and its answer is whole.
+// A release asked from a write buffer's grow function, while a call writes its result, leaves
+// the answer whole and the thread's memory given back once the call returns. (That it waits
+// for the end of the call is held by kept_budget_test: no call of today's has a kept object in
+// use while it writes.)
 TEST(ThreadMemory, AReleaseAskedDuringACallActsWhenTheCallEnds) {
   const Answers& fresh = fresh_answers(1000);
   struct Growing {
