@@ -13,14 +13,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/c_invoice_lines.h"
+#include "support/c_results.h"
+#include "support/crypto_test_util.h"
 #include "zerqana.h"
 
 namespace {
@@ -45,33 +45,23 @@ std::size_t malloc_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
-std::string fixture(const std::string& relative) {
-  const char* dir = std::getenv("ZQ_FIXTURES_DIR");
-  std::ifstream in(std::string(dir != nullptr ? dir : ZQ_FIXTURES_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 const std::string& certificate() {
-  static const std::string text = fixture("certs/cert.pem");
+  static const std::string text = zerqana::crypto::testing::read_fixture("certs/cert.pem");
   return text;
 }
 const std::string& private_key() {
-  static const std::string text = fixture("certs/key.pem");
+  static const std::string text = zerqana::crypto::testing::read_fixture("certs/key.pem");
   return text;
 }
 
 // The text a call writes, or "(failed)".
 template <class Call>
-std::string text_of(Call&& call, std::size_t capacity = 4096) {
-  zerqana_WriteBuffer* buffer = zerqana_write_buffer_create(capacity);
-  const zerqana_Result r = call(buffer);
-  std::string text = r.is_ok ? std::string(zerqana_write_buffer_bytes(buffer), zerqana_write_buffer_len(buffer))
-                             : std::string("(failed)");
+std::string text_of(Call&& call) {
+  const zqtest::Buffer out;
+  const zerqana_Result r = call(out.b);
+  if (r.is_ok) return out.text();
   zerqana_BindingError_destroy(r.u.error);
-  zerqana_write_buffer_destroy(buffer);
-  return text;
+  return "(failed)";
 }
 
 // What a round of calls answers: an invoice of some lines built, signed and validated in six
@@ -282,7 +272,7 @@ TEST(ThreadMemory, AnswersDoNotDependOnTheBoundAndAThreadKeepsWithinIt) {
 // however small that call.
 TEST(ThreadMemory, AThreadMeetsALoweredBoundAtTheEndOfItsNextCall) {
   const Answers& fresh = fresh_answers(5000);
-  const std::string small = fixture("samples/Simplified/Invoice/Simplified_Invoice.xml");
+  const std::string small = zerqana::crypto::testing::read_fixture("samples/Simplified/Invoice/Simplified_Invoice.xml");
   const std::string small_hash =
       text_of([&](zerqana_WriteBuffer* out) { return zerqana_Xml_hash(small.data(), small.size(), out); });
   on_new_thread([&] {
